@@ -1,0 +1,2 @@
+#include "kw_boundary.h"
+int main() { return 0; }
