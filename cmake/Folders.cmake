@@ -53,15 +53,15 @@ function(addin_folder_tests name)
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
-# Links a static folder library completely, so that units that only register
-# themselves from static initialisers are kept.
+# Links static folder libraries completely, so that units that only register
+# themselves from static initialisers are kept: their object files are linked
+# directly (the archive itself still supplies the usage requirements).
 function(addin_link_whole target scope)
   foreach(lib IN LISTS ARGN)
     get_target_property(kind ${lib} TYPE)
     if(kind STREQUAL "STATIC_LIBRARY")
-      target_link_libraries(${target} ${scope} "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
-    else()
-      target_link_libraries(${target} ${scope} ${lib})
+      target_sources(${target} PRIVATE $<TARGET_OBJECTS:${lib}>)
     endif()
+    target_link_libraries(${target} ${scope} ${lib})
   endforeach()
 endfunction()

@@ -1,2 +1,95 @@
-#include "kw_boundary.h"
-int main() { return 0; }
+// addin-host: the stand-in host's command line.
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "Host.h"
+#include "HostHome.h"
+#include "msgbox/msgbox.h"
+#include "text/utf.h"
+
+namespace {
+
+std::filesystem::path ExecutableFolder() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::current_path() : exe.parent_path();
+}
+
+std::filesystem::path DefaultLibrary() {
+    auto beside = ExecutableFolder() / "libQX_Quavistar480_RCD_OXL.so";
+    if (std::filesystem::exists(beside)) return beside;
+#ifdef ADDIN_DEFAULT_LIBRARY
+    return ADDIN_DEFAULT_LIBRARY;
+#else
+    return beside;
+#endif
+}
+
+// Nobody is at the screen: every box is printed and gets the caller's
+// no-user answer.
+void ShowBoxesOnStderr() {
+    plat::SetMessageBoxHandler([](const plat::MessageBoxRequest& box) -> std::optional<int> {
+        std::cerr << "[" << plat::ToUtf8(box.caption) << "] " << plat::ToUtf8(box.text) << "\n";
+        return std::nullopt;
+    });
+}
+
+int RunLoad(host::Host& h) {
+    h.Load();
+    std::cout << "handshake: " << (h.HandshakeAccepted() ? "accepted" : "refused") << "\n";
+    if (!h.HandshakeAccepted()) return 2;
+    std::cout << "add-in: " << plat::ToUtf8(h.AddInName()) << "\n";
+    for (const auto& c : h.Classes()) std::cout << "class: " << c.typeName << "\n";
+    if (auto* init = h.Export<void(void*)>("AAddIn", "Init")) {
+        init(h.AddInObject());
+        for (const auto& f : h.FormClasses()) std::cout << "form class: " << f << "\n";
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Stand-in host for the safety-tester add-in"};
+    app.require_subcommand(1);
+    std::string home;
+    std::string library;
+    bool trace = false;
+    app.add_option("--home", home, "host home folder (default: ~/.local/share/addin-host)");
+    app.add_option("--addin", library, "path of the add-in library");
+    app.add_flag("--trace", trace, "print the host calls as they happen");
+
+    auto* load = app.add_subcommand("load", "load the add-in, handshake and initialise it; print what it handed over");
+    auto* init = app.add_subcommand("init", "create the home folder layout and the host database if missing");
+
+    CLI11_PARSE(app, argc, argv);
+
+    try {
+        host::HostOptions options;
+        options.home = home.empty() ? host::DefaultHome() : std::filesystem::path(home);
+        options.library = library.empty() ? DefaultLibrary() : std::filesystem::path(library);
+        options.trace = trace;
+        ShowBoxesOnStderr();
+
+        if (init->parsed()) {
+            bool created = host::InitHome(options.home);
+            std::cout << (created ? "created " : "unchanged ") << options.home.string() << "\n";
+            return 0;
+        }
+        if (load->parsed()) {
+            host::InitHome(options.home);
+            host::Host h(options);
+            int rc = RunLoad(h);
+            std::cout.flush();
+            return rc;
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "addin-host: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

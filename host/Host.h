@@ -1,0 +1,134 @@
+// The stand-in host: loads the add-in library, answers the handshake, serves
+// the five table functions and every named host function registered with it,
+// and keeps a call log.
+//
+// One Host is current at a time: the table functions and the named host
+// functions are plain C functions and reach their state through Current().
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kw_boundary.h"
+
+namespace host {
+
+struct HostOptions {
+    std::filesystem::path home;            // host home folder
+    std::filesystem::path library;         // the add-in library
+    bool trace = false;                    // print host calls as they happen
+    bool acceptHandshake = true;           // answer of the handshake
+    bool offerTaskKinds = true;            // version record's task-kinds flag
+    int32_t hostContext = 0x4B57;          // opaque value handed to the add-in
+    std::u16string appName = u"Prüfdatenbank";
+};
+
+struct RegisteredClass {
+    std::string typeName;
+    KW_ClassFactory factory = nullptr;
+};
+
+class Host;
+
+// Installs a group of named host functions on a host (one per host class).
+using HostFunctionInstaller = void (*)(Host&);
+
+class Host {
+public:
+    explicit Host(HostOptions options);
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    static Host* Current();
+
+    // dlopen the library and call its entry export (and PLESO_RO when it
+    // has one). Throws std::runtime_error when the library cannot be loaded.
+    void Load();
+    bool Loaded() const { return library_ != nullptr; }
+
+    // Calls PLESO again on the same record (a second entry call).
+    void CallEntry();
+
+    const HostOptions& Options() const { return options_; }
+    HostOptions& MutableOptions() { return options_; }
+    KW_CAddInInit& Record() { return record_; }
+
+    // Outcome of the handshake of the last entry call.
+    bool HandshakeAccepted() const { return handshakeAccepted_; }
+    const std::vector<RegisteredClass>& Classes() const { return classes_; }
+    void* AddInObject() const { return addIn_; }
+    int32_t AddInHandle() const { return addInHandle_; }
+    std::u16string AddInName() const;
+
+    // Named host functions, answered to the add-in's Resolve.
+    void AddFunction(const std::string& className, const std::string& methodName, void* fn);
+    template <class Fn>
+    void Add(const std::string& className, const std::string& methodName, Fn* fn) {
+        AddFunction(className, methodName, reinterpret_cast<void*>(fn));
+    }
+    void RemoveFunction(const std::string& className, const std::string& methodName);
+    void* Resolve(const std::string& className, const std::string& methodName);
+
+    // A named add-in function (null when the add-in has none).
+    void* LookupExport(const char* className, const char* methodName) const;
+    template <class Sig>
+    Sig* Export(const char* className, const char* methodName) const {
+        return reinterpret_cast<Sig*>(LookupExport(className, methodName));
+    }
+
+    // Call log: one line per host call.
+    void Log(std::string line);
+    const std::vector<std::string>& CallLog() const { return log_; }
+    size_t CountCalls(const std::string& prefix) const;
+
+    // Host's last error, as "CAddIn" GetLastError/GetLastErrorMessage report it.
+    void SetLastError(int32_t code, std::u16string message);
+    void ClearLastError() { SetLastError(0, {}); }
+    int32_t LastErrorCode() const { return lastErrorCode_; }
+    const std::u16string& LastErrorMessage() const { return lastErrorMessage_; }
+
+    // Keeps a text answered to the add-in; the pointer stays valid until the
+    // same slot answers again.
+    const char16_t* Answer(const std::string& slot, std::u16string text);
+
+    // Form classes the add-in registered through "CAddIn" RegisterFormClass.
+    std::vector<std::string>& FormClasses() { return formClasses_; }
+
+    // Folders of the host's home.
+    std::filesystem::path LogFolder() const { return options_.home / "Log"; }
+
+    // Table functions (C ABI).
+    static int32_t HandshakeFn(int32_t magic, int32_t version);
+    static void RegisterClassFn(KW_CAddInInit* record, const char* typeName, KW_ClassFactory factory);
+    static int32_t GetClassIdFn(KW_CAddInInit* record, const char* typeName);
+    static int32_t RegisterAddInFn(void* addIn, int32_t hostContext);
+    static void* ResolveFn(const char* className, const char* methodName);
+
+private:
+    HostOptions options_;
+    void* library_ = nullptr;
+    KW_CHostFunctions functions_{};
+    KW_CAddInInit record_{};
+    bool handshakeAccepted_ = false;
+    std::vector<RegisteredClass> classes_;
+    void* addIn_ = nullptr;
+    int32_t addInHandle_ = 0;
+    std::map<std::pair<std::string, std::string>, void*> hostFunctions_;
+    std::vector<std::string> log_;
+    int32_t lastErrorCode_ = 0;
+    std::u16string lastErrorMessage_;
+    std::map<std::string, std::u16string> answers_;
+    std::vector<std::string> formClasses_;
+};
+
+// Every group of host functions, installed by the Host constructor.
+void InstallHostFunctions(Host& host);
+
+}  // namespace host

@@ -1,0 +1,11 @@
+#include "HostFunctions.h"
+
+#include "Host.h"
+
+namespace host {
+
+void InstallHostFunctions(Host& host) {
+    InstallCAddIn(host);
+}
+
+}  // namespace host

@@ -1,0 +1,10 @@
+// The groups of named host functions, one installer per host class (or
+// family of classes). Each later host unit adds its installer here and to
+// InstallHostFunctions.
+#pragma once
+
+namespace host {
+class Host;
+
+void InstallCAddIn(Host& host);
+}  // namespace host

@@ -1,0 +1,22 @@
+// Registration of the framework's named functions and proxy classes, in the
+// framework's fixed unit order (which is also the order in which its classes
+// reach the host). Runs once while the library is loaded, after the add-in's
+// own units.
+#include "AW_AddIn.h"
+#include "AW_Units.h"
+
+namespace AW {
+
+void RegisterFrameworkUnits() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    // Units in order; each registers its functions, then its class.
+    RegisterAddInFunctions();
+}
+
+namespace {
+const bool registered = (RegisterFrameworkUnits(), true);
+}
+
+}  // namespace AW

@@ -1,0 +1,145 @@
+// The entry export and handshake through the stand-in host with the real
+// library. Every test runs in its own process (CTest), so each one sees a
+// freshly loaded library.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Host.h"
+#include "msgbox/msgbox.h"
+#include "test_paths.h"
+#include "text/utf.h"
+
+namespace {
+
+host::HostOptions Options(const testpaths::TempDir& home, bool accept = true) {
+    host::HostOptions o;
+    o.home = home.path();
+    o.library = testpaths::AddInLibrary();
+    o.acceptHandshake = accept;
+    return o;
+}
+
+TEST(Entry, RefusedHandshakeLeavesTheRecordAsTheHostFilledIt) {
+    testpaths::TempDir home;
+    host::Host h(Options(home, false));
+    KW_CAddInInit& r = h.Record();
+    r.Magic = 7;
+    r.Version = 8;
+    KW_CAddInFunctions sentinel{};
+    r.AddInFunctions = &sentinel;
+    r.AddIn = &sentinel;
+    h.Load();
+    EXPECT_FALSE(h.HandshakeAccepted());
+    EXPECT_EQ(r.Magic, 7);
+    EXPECT_EQ(r.Version, 8);
+    EXPECT_EQ(r.AddInName, nullptr);
+    EXPECT_EQ(r.AddIn, &sentinel);
+    EXPECT_EQ(r.AddInFunctions, &sentinel);
+    EXPECT_TRUE(h.Classes().empty());
+    EXPECT_EQ(h.CountCalls("RegisterAddIn"), 0u);
+}
+
+TEST(Entry, AcceptedHandshakeWritesTheRecordAndHandsOverClasses) {
+    testpaths::TempDir home;
+    host::Host h(Options(home));
+    h.Load();
+    ASSERT_TRUE(h.HandshakeAccepted());
+    const KW_CAddInInit& r = h.Record();
+    EXPECT_EQ(r.Magic, 0x53462B41);
+    EXPECT_EQ(r.Version, 1100);
+    EXPECT_EQ(plat::ToUtf8(h.AddInName()), "QX_Rorevurerad::Quavistar_480_RCD_OXL");
+    EXPECT_NE(r.AddIn, nullptr);
+    EXPECT_EQ(r.AddIn, h.AddInObject());
+    EXPECT_NE(h.AddInHandle(), 0);
+    ASSERT_NE(r.AddInFunctions, nullptr);
+    ASSERT_FALSE(h.Classes().empty());
+    EXPECT_EQ(h.Classes().front().typeName, "QX_Quavistar480_RCD_OXL::CAddIn");
+    EXPECT_NE(h.Classes().front().factory, nullptr);
+    // The handshake comes first, the add-in is registered before the classes.
+    const auto& log = h.CallLog();
+    auto pos = [&](const std::string& prefix) {
+        for (size_t i = 0; i < log.size(); ++i)
+            if (log[i].rfind(prefix, 0) == 0) return i;
+        return log.size();
+    };
+    EXPECT_LT(pos("Handshake"), pos("RegisterAddIn"));
+    EXPECT_LT(pos("RegisterAddIn"), pos("RegisterClass"));
+}
+
+TEST(Entry, LookupExportAnswersRegisteredKeysOnly) {
+    testpaths::TempDir home;
+    host::Host h(Options(home));
+    h.Load();
+    struct Case {
+        const char* cls;
+        const char* method;
+        bool found;
+    } cases[] = {
+        {"AAddIn", "Init", true},         {"AAddIn", "GetAddInName", true},
+        {"AAddIn", "DoJSONCommand", true}, {"aaddin", "Init", false},
+        {"AAddIn", "init", false},         {"AAddIn", "NoSuchMethod", false},
+        {"", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(h.LookupExport(c.cls, c.method) != nullptr, c.found) << c.cls << "." << c.method;
+}
+
+TEST(Entry, AddInTextKeysAnswerThroughTheObjectsBuffer) {
+    testpaths::TempDir home;
+    host::Host h(Options(home));
+    h.Load();
+    auto* name = h.Export<const char16_t*(void*)>("AAddIn", "GetAddInName");
+    auto* group = h.Export<const char16_t*(void*)>("AAddIn", "GetGroupName");
+    ASSERT_TRUE(name && group);
+    EXPECT_EQ(std::u16string(name(h.AddInObject())), u"QX_Rorevurerad::Quavistar_480_RCD_OXL");
+    const char16_t* empty = group(h.AddInObject());
+    ASSERT_NE(empty, nullptr);  // an empty text is an empty string, never null
+    EXPECT_EQ(empty[0], u'\0');
+
+    auto* cmd64 = h.Export<int32_t(void*, const char16_t*, int64_t*)>("AAddIn", "DoCommandLine64");
+    ASSERT_NE(cmd64, nullptr);
+    int64_t wide = 99;
+    EXPECT_EQ(cmd64(h.AddInObject(), u"anything", &wide), 0);
+    EXPECT_EQ(wide, 0);
+}
+
+class SecondEntry : public ::testing::Test {
+protected:
+    void TearDown() override { plat::SetMessageBoxHandler({}); }
+    std::vector<plat::MessageBoxRequest> boxes;
+};
+
+TEST_F(SecondEntry, ReportsTheMissingRegistryAndHandsNothingOverTwice) {
+    testpaths::TempDir home;
+    host::Host h(Options(home));
+    h.Load();
+    size_t classes = h.Classes().size();
+    plat::SetMessageBoxHandler([this](const plat::MessageBoxRequest& b) -> std::optional<int> {
+        boxes.push_back(b);
+        return plat::IDNO;  // the user chooses to go on
+    });
+    h.CallEntry();
+    EXPECT_TRUE(h.HandshakeAccepted());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, u"Internal error");
+    EXPECT_NE(plat::ToUtf8(boxes[0].text).find("AW_RegisteredClasses\nLine 152\n\n Throw Assertion ?"),
+              std::string::npos);
+    EXPECT_EQ(h.Classes().size(), classes);
+}
+
+TEST_F(SecondEntry, WithNobodyAtTheScreenTheAssertionThrows) {
+    testpaths::TempDir home;
+    host::Host h(Options(home));
+    h.Load();
+    size_t classes = h.Classes().size();
+    try {
+        h.CallEntry();
+        FAIL() << "expected the assertion to throw";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("Line 152"), std::string::npos);
+    }
+    EXPECT_EQ(h.Classes().size(), classes);
+}
+
+}  // namespace
