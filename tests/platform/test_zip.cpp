@@ -1,0 +1,79 @@
+// The ZIP writer: entries read back with the unzip side of the same library.
+#include <gtest/gtest.h>
+#include <minizip/unzip.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "test_paths.h"
+#include "vcl/exception.h"
+#include "zip/zip_writer.h"
+
+namespace {
+
+struct Entry {
+    int method;
+    std::string content;
+};
+
+std::map<std::string, Entry> ReadArchive(const std::filesystem::path& path) {
+    std::map<std::string, Entry> out;
+    unzFile z = unzOpen64(path.c_str());
+    EXPECT_NE(z, nullptr);
+    if (!z) return out;
+    for (int rc = unzGoToFirstFile(z); rc == UNZ_OK; rc = unzGoToNextFile(z)) {
+        char name[256];
+        unz_file_info64 info{};
+        unzGetCurrentFileInfo64(z, &info, name, sizeof name, nullptr, 0, nullptr, 0);
+        std::string content(info.uncompressed_size, '\0');
+        unzOpenCurrentFile(z);
+        int n = unzReadCurrentFile(z, content.data(), static_cast<unsigned>(content.size()));
+        EXPECT_EQ(n, static_cast<int>(content.size()));
+        EXPECT_EQ(unzCloseCurrentFile(z), UNZ_OK) << name;  // checks the CRC
+        out[name] = {static_cast<int>(info.compression_method), content};
+    }
+    unzClose(z);
+    return out;
+}
+
+void Write(const std::filesystem::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
+
+TEST(ZipWriter, DeflatesOrStoresByExtensionAndKeepsContent) {
+    testpaths::TempDir dir;
+    const std::string text(5000, 'a');
+    struct Case {
+        const char* name;
+        int method;
+    } cases[] = {{"Settings.ini", 8}, {"trace.log", 8}, {"old.ZIP", 0}, {"a.gz", 0}, {"b.tgz", 0},
+                 {"c.lzh", 0},       {"d.arj", 0},     {"e.arc", 0},   {"f.zoo", 0}, {"empty.dat", 8}};
+    auto archive = dir.path() / "support.msf";
+    {
+        plat::ZipWriter zip(archive);
+        for (const auto& c : cases) {
+            auto src = dir.path() / c.name;
+            Write(src, std::string(c.name) == "empty.dat" ? "" : text);
+            zip.AddFile(src, c.name);
+        }
+        EXPECT_EQ(zip.EntryCount(), std::size(cases));
+    }
+    auto entries = ReadArchive(archive);
+    ASSERT_EQ(entries.size(), std::size(cases));
+    for (const auto& c : cases) {
+        const Entry& e = entries[c.name];
+        EXPECT_EQ(e.method, c.method) << c.name;
+        EXPECT_EQ(e.content, std::string(c.name) == "empty.dat" ? "" : text) << c.name;
+    }
+}
+
+TEST(ZipWriter, FailuresAreReported) {
+    testpaths::TempDir dir;
+    EXPECT_THROW(plat::ZipWriter(dir.path() / "no/such/folder/a.zip"), vcl::Exception);
+    plat::ZipWriter zip(dir.path() / "a.zip");
+    EXPECT_THROW(zip.AddFile(dir.path() / "missing.txt", "missing.txt"), vcl::Exception);
+    zip.Close();
+    Write(dir.path() / "x.txt", "x");
+    EXPECT_THROW(zip.AddFile(dir.path() / "x.txt", "x.txt"), vcl::Exception);
+}
+
+}  // namespace
