@@ -9,6 +9,7 @@ packages=(
   zlib1g-dev libminizip-dev unzip
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
+  python3
 )
 
 missing=()
