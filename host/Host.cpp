@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "HostLinks.h"
 #include "text/utf.h"
 
 namespace host {
@@ -21,6 +22,7 @@ Host::Host(HostOptions options) : options_(std::move(options)) {
     record_.HostContext = options_.hostContext;
     record_.HostFunctions = &functions_;
     KW_StrAssign(&record_.HostAppName, options_.appName.data(), options_.appName.size());
+    links_ = std::make_unique<HostLinks>(*this);
     g_current = this;
     InstallHostFunctions(*this);
 }

@@ -35,6 +35,7 @@ struct RegisteredClass {
 };
 
 class Host;
+class HostLinks;
 
 // Installs a group of named host functions on a host (one per host class).
 using HostFunctionInstaller = void (*)(Host&);
@@ -101,6 +102,11 @@ public:
     // Form classes the add-in registered through "CAddIn" RegisterFormClass.
     std::vector<std::string>& FormClasses() { return formClasses_; }
 
+    // Host objects paired with add-in objects, and the state behind the
+    // host classes of the add-in's proxies (menus, lists, results, values,
+    // testers, stream buffers).
+    HostLinks& Links() { return *links_; }
+
     // Folders of the host's home.
     std::filesystem::path LogFolder() const { return options_.home / "Log"; }
 
@@ -126,6 +132,7 @@ private:
     std::u16string lastErrorMessage_;
     std::map<std::string, std::u16string> answers_;
     std::vector<std::string> formClasses_;
+    std::unique_ptr<HostLinks> links_;
 };
 
 // Every group of host functions, installed by the Host constructor.

@@ -6,6 +6,7 @@ namespace host {
 
 void InstallHostFunctions(Host& host) {
     InstallCAddIn(host);
+    InstallLinks(host);
 }
 
 }  // namespace host

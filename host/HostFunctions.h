@@ -7,4 +7,7 @@ namespace host {
 class Host;
 
 void InstallCAddIn(Host& host);
+// NewLink/DelLink of every proxy host class, "CMenuItem", "CLST", "CResults",
+// "CValues", the tester classes and "AStdStreambuf".
+void InstallLinks(Host& host);
 }  // namespace host

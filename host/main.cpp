@@ -8,6 +8,7 @@
 
 #include "Host.h"
 #include "HostHome.h"
+#include "HostLinks.h"
 #include "msgbox/msgbox.h"
 #include "text/utf.h"
 
@@ -46,6 +47,7 @@ int RunLoad(host::Host& h) {
     for (const auto& c : h.Classes()) std::cout << "class: " << c.typeName << "\n";
     if (auto* init = h.Export<void(void*)>("AAddIn", "Init")) {
         init(h.AddInObject());
+        for (const auto& m : h.Links().MenuLines()) std::cout << "menu: " << m << "\n";
         for (const auto& f : h.FormClasses()) std::cout << "form class: " << f << "\n";
     }
     return 0;

@@ -3,6 +3,8 @@
 // reach the host). Runs once while the library is loaded, after the add-in's
 // own units.
 #include "AW_AddIn.h"
+#include "AW_Lists.h"
+#include "AW_MenuItem.h"
 #include "AW_Units.h"
 
 namespace AW {
@@ -12,7 +14,16 @@ void RegisterFrameworkUnits() {
     if (done) return;
     done = true;
     // Units in order; each registers its functions, then its class.
+    RegisterCLST_MachineUnit();
+    RegisterCMenuItemUnit();
+    RegisterCEvalItemsUnit();
     RegisterAddInFunctions();
+    RegisterCResultsUnit();
+    RegisterCTransfersUnit();
+    RegisterCValuesUnit();
+    RegisterCLSTUnit();
+    RegisterCLST_InventoryUnit();
+    RegisterCScriptUnit();
 }
 
 namespace {

@@ -1,0 +1,287 @@
+#include "HostLinks.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+#include "Host.h"
+#include "HostFunctions.h"
+#include "dataset/dataset.h"
+#include "text/utf.h"
+
+namespace host {
+
+HostLinks::HostLinks(Host& host) : host_(host) {}
+HostLinks::~HostLinks() = default;
+
+int32_t HostLinks::NewLink(const std::string& hostClass, void* addInObject) {
+    int32_t handle = nextHandle_++;
+    objects_[handle] = HostObject{handle, hostClass, addInObject, {}};
+    if (hostClass == "CMenuItem") {
+        menuItems_[handle] = MenuItemState{};
+        menuOrder_.push_back(handle);
+    }
+    host_.Log("NewLink " + hostClass + " -> " + std::to_string(handle));
+    return handle;
+}
+
+bool HostLinks::DelLink(const std::string& viaClass, int32_t handle) {
+    host_.Log("DelLink " + viaClass + " " + std::to_string(handle));
+    auto it = objects_.find(handle);
+    if (it == objects_.end()) return false;
+    objects_.erase(it);
+    dataSets_.erase(handle);
+    if (auto m = menuItems_.find(handle); m != menuItems_.end()) {
+        if (m->second.parent) {
+            if (auto* p = MenuItem(m->second.parent)) std::erase(p->children, handle);
+        }
+        menuItems_.erase(m);
+        std::erase(menuOrder_, handle);
+    }
+    return true;
+}
+
+HostObject* HostLinks::Find(int32_t handle) {
+    auto it = objects_.find(handle);
+    return it == objects_.end() ? nullptr : &it->second;
+}
+
+int32_t HostLinks::CreateThroughNewObject(const std::string& exportClass, const std::string& hostClass) {
+    auto* newObject = host_.Export<void*(int32_t)>(exportClass.c_str(), "NewObject");
+    if (!newObject) throw std::runtime_error("the add-in has no " + exportClass + ".NewObject");
+    int32_t handle = nextHandle_++;
+    objects_[handle] = HostObject{handle, hostClass, nullptr, exportClass};
+    if (hostClass == "CMenuItem") {
+        menuItems_[handle] = MenuItemState{};
+        menuOrder_.push_back(handle);
+    }
+    host_.Log("host object " + hostClass + " " + std::to_string(handle) + " via " + exportClass + ".NewObject");
+    objects_[handle].addInObject = newObject(handle);
+    return handle;
+}
+
+void HostLinks::DeleteThroughDelObject(int32_t handle) {
+    HostObject* obj = Find(handle);
+    if (!obj) return;
+    std::string exportClass = obj->exportClass.empty() ? obj->hostClass : obj->exportClass;
+    auto* delObject = host_.Export<void(void*)>(exportClass.c_str(), "DelObject");
+    if (!delObject) throw std::runtime_error("the add-in has no " + exportClass + ".DelObject");
+    host_.Log("host releases " + std::to_string(handle) + " via " + exportClass + ".DelObject");
+    delObject(obj->addInObject);
+    // The host's own side goes with it (no DelLink from the add-in).
+    objects_.erase(handle);
+    dataSets_.erase(handle);
+    if (menuItems_.erase(handle)) std::erase(menuOrder_, handle);
+}
+
+void* HostLinks::CreateThroughFactory(const std::string& typeName, int32_t handle) {
+    for (const auto& c : host_.Classes()) {
+        if (c.typeName != typeName || !c.factory) continue;
+        host_.Log("factory " + typeName + " " + std::to_string(handle));
+        void* object = c.factory(handle);
+        if (handle != 0) {
+            if (HostObject* o = Find(handle)) o->addInObject = object;
+        }
+        return object;
+    }
+    throw std::runtime_error("the add-in registered no class " + typeName);
+}
+
+MenuItemState* HostLinks::MenuItem(int32_t handle) {
+    auto it = menuItems_.find(handle);
+    return it == menuItems_.end() ? nullptr : &it->second;
+}
+
+bool HostLinks::ClickMenuItem(int32_t handle) {
+    HostObject* obj = Find(handle);
+    if (!obj || !obj->addInObject) return false;
+    auto* click = host_.Export<void(void*)>("CMenuItem", "Click");
+    if (!click) return false;
+    host_.Log("click " + std::to_string(handle));
+    click(obj->addInObject);
+    return true;
+}
+
+std::vector<std::string> HostLinks::MenuLines() const {
+    std::vector<std::string> lines;
+    std::function<void(int32_t, int)> emit = [&](int32_t handle, int depth) {
+        auto it = menuItems_.find(handle);
+        if (it == menuItems_.end()) return;
+        const MenuItemState& m = it->second;
+        std::string line(static_cast<size_t>(depth) * 2, ' ');
+        if (depth == 0)
+            line += m.menu ? "menu " + std::to_string(m.menu) + " position " + std::to_string(m.position) + ": "
+                           : "not inserted: ";
+        else
+            line += "- ";
+        line += plat::ToUtf8(m.caption) + " (command " + std::to_string(m.command) + ")";
+        if (!m.visible) line += " [hidden]";
+        if (!m.enabled) line += " [disabled]";
+        lines.push_back(line);
+        for (int32_t child : m.children) emit(child, depth + 1);
+    };
+    for (int32_t handle : menuOrder_) {
+        auto it = menuItems_.find(handle);
+        if (it != menuItems_.end() && it->second.parent == 0) emit(handle, 0);
+    }
+    return lines;
+}
+
+std::vector<int64_t> HostLinks::InventoryIds() const {
+    return inventorySource_ ? inventorySource_() : inventoryIds_;
+}
+
+vcl::TMemDataSet* HostLinks::DataSetFor(int32_t listHandle) {
+    auto it = dataSets_.find(listHandle);
+    if (it != dataSets_.end()) return it->second.get();
+    HostObject* obj = Find(listHandle);
+    std::string cls = obj ? obj->hostClass : "";
+    std::unique_ptr<vcl::TMemDataSet> ds;
+    if (cls == "CLST_Inventory") {
+        ds = std::make_unique<vcl::TMemDataSet>(std::vector<std::u16string>{u"DEV_ID"});
+        for (int64_t id : InventoryIds()) ds->AppendRecord({vcl::TFieldValue(id)});
+    } else if (cls == "CLST_Machine") {
+        ds = std::make_unique<vcl::TMemDataSet>(std::vector<std::u16string>{u"MACHINE_ID"});
+    } else {
+        ds = std::make_unique<vcl::TMemDataSet>(std::vector<std::u16string>{u"ID"});
+    }
+    ds->First();
+    auto* raw = ds.get();
+    dataSets_[listHandle] = std::move(ds);
+    return raw;
+}
+
+int32_t HostLinks::NewStreamBuffer(std::vector<uint8_t> bytes) {
+    int32_t handle = nextHandle_++;
+    streams_[handle].bytes = std::move(bytes);
+    objects_[handle] = HostObject{handle, "AStdStreambuf", nullptr, {}};
+    return handle;
+}
+
+StreamBufferState* HostLinks::StreamBuffer(int32_t handle) {
+    auto it = streams_.find(handle);
+    return it == streams_.end() ? nullptr : &it->second;
+}
+
+// ---------------------------------------------------------------------------
+// Named host functions.
+
+namespace {
+
+Host& H() { return *Host::Current(); }
+HostLinks& L() { return H().Links(); }
+
+// The host classes whose "NewLink" the add-in's proxies call, and the family
+// roots whose "DelLink" they call.
+constexpr const char* kNewLinkClasses[] = {
+    "CEvalItems", "CResults",   "CTransfers",   "CValues",    "CScript",       "CMenuItem",
+    "CLST",       "ALST_Base",  "CLST_Machine", "CLST_Inventory", "CM_Device", "AM_Tester",
+    "CM_SafetyTester", "CDevice", "CSafetyTester", "CStdTransferInStream",
+};
+constexpr const char* kDelLinkClasses[] = {
+    "CEvalItems", "CResults", "CTransfers", "CValues", "CScript", "CMenuItem", "CLST", "AObject",
+    "CStdTransferInStream",
+};
+
+template <size_t I>
+int32_t NewLinkOf(int32_t, void* object) {
+    return L().NewLink(kNewLinkClasses[I], object);
+}
+template <size_t I>
+void DelLinkOf(int32_t link) {
+    L().DelLink(kDelLinkClasses[I], link);
+}
+
+template <size_t... I>
+void AddNewLinks(Host& h, std::index_sequence<I...>) {
+    (h.Add(kNewLinkClasses[I], "NewLink", &NewLinkOf<I>), ...);
+}
+template <size_t... I>
+void AddDelLinks(Host& h, std::index_sequence<I...>) {
+    (h.Add(kDelLinkClasses[I], "DelLink", &DelLinkOf<I>), ...);
+}
+
+std::string Handle(int32_t link) { return std::to_string(link); }
+
+// "CMenuItem"
+MenuItemState& Item(int32_t link) {
+    if (MenuItemState* m = L().MenuItem(link)) return *m;
+    throw std::runtime_error("no host menu item " + Handle(link));
+}
+void MenuSetCommand(int32_t link, int32_t command) {
+    H().Log("CMenuItem.SetCommand " + Handle(link) + " " + std::to_string(command));
+    Item(link).command = command;
+}
+void MenuSetCaption(int32_t link, const char16_t* caption) {
+    std::u16string text = caption ? caption : u"";
+    H().Log("CMenuItem.SetCaption " + Handle(link) + " " + plat::ToUtf8(text));
+    Item(link).caption = text;
+}
+void MenuInsertIn(int32_t link, int32_t menu, int32_t position) {
+    H().Log("CMenuItem.InsertIn " + Handle(link) + " " + std::to_string(menu) + " " + std::to_string(position));
+    Item(link).menu = menu;
+    Item(link).position = position;
+}
+void MenuAdd(int32_t link, int32_t child) {
+    H().Log("CMenuItem.Add " + Handle(link) + " " + Handle(child));
+    MenuItemState& parent = Item(link);
+    MenuItemState& sub = Item(child);
+    sub.parent = link;
+    parent.children.push_back(child);
+}
+void* MenuGetMenuItem(int32_t link) {
+    H().Log("CMenuItem.GetMenuItem " + Handle(link));
+    Item(link);
+    // The host's visual menu items are not modelled yet.
+    return nullptr;
+}
+void MenuSetEnabled(int32_t link, bool enabled) {
+    H().Log("CMenuItem.SetEnabled " + Handle(link) + (enabled ? " 1" : " 0"));
+    Item(link).enabled = enabled;
+}
+void MenuSetVisible(int32_t link, bool visible) {
+    H().Log("CMenuItem.SetVisible " + Handle(link) + (visible ? " 1" : " 0"));
+    Item(link).visible = visible;
+}
+int32_t MenuGetCommand(int32_t link) {
+    H().Log("CMenuItem.GetCommand " + Handle(link));
+    return Item(link).command;
+}
+
+// "CLST", "CResults", "CValues"
+vcl::TDataSet* ListGetDataSet(int32_t link) {
+    H().Log("CLST.GetDataSet " + Handle(link));
+    return L().DataSetFor(link);
+}
+void ResultsClear(int32_t link) {
+    H().Log("CResults.Clear " + Handle(link));
+    ++L().ResultsCleared()[link];
+}
+void ValuesAdd(int32_t link, double value) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", value);
+    H().Log("CValues.Add " + Handle(link) + " " + buf);
+    L().Values()[link].push_back(value);
+}
+
+}  // namespace
+
+void InstallLinks(Host& h) {
+    AddNewLinks(h, std::make_index_sequence<std::size(kNewLinkClasses)>{});
+    AddDelLinks(h, std::make_index_sequence<std::size(kDelLinkClasses)>{});
+    h.Add("CMenuItem", "SetCommand", &MenuSetCommand);
+    h.Add("CMenuItem", "SetCaption", &MenuSetCaption);
+    h.Add("CMenuItem", "InsertIn", &MenuInsertIn);
+    h.Add("CMenuItem", "Add", &MenuAdd);
+    h.Add("CMenuItem", "GetMenuItem", &MenuGetMenuItem);
+    h.Add("CMenuItem", "SetEnabled", &MenuSetEnabled);
+    h.Add("CMenuItem", "SetVisible", &MenuSetVisible);
+    h.Add("CMenuItem", "GetCommand", &MenuGetCommand);
+    h.Add("CLST", "GetDataSet", &ListGetDataSet);
+    h.Add("CResults", "Clear", &ResultsClear);
+    h.Add("CValues", "Add", &ValuesAdd);
+}
+
+}  // namespace host

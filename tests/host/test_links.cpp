@@ -1,0 +1,112 @@
+// Proxy classes of the real library as the stand-in host sees them: which
+// classes reach the host and in which order, and pairs that the host makes
+// and ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Host.h"
+#include "HostLinks.h"
+#include "test_paths.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+struct Loaded {
+    testpaths::TempDir home;
+    host::Host h{Options()};
+    host::HostOptions Options() {
+        host::HostOptions o;
+        o.home = home.path();
+        o.library = testpaths::AddInLibrary();
+        return o;
+    }
+    Loaded() { h.Load(); }
+    Strings LinkCalls() const {
+        Strings out;
+        for (const auto& line : h.CallLog())
+            if (line.rfind("NewLink", 0) == 0 || line.rfind("DelLink", 0) == 0) out.push_back(line);
+        return out;
+    }
+};
+
+TEST(Links, TheFrameworksProxyClassesFollowTheAddInsOwnInTheirUnitOrder) {
+    Loaded l;
+    Strings names;
+    for (const auto& c : l.h.Classes()) {
+        names.push_back(c.typeName);
+        EXPECT_NE(c.factory, nullptr) << c.typeName;
+    }
+    const Strings proxies{"AW::CLST_Machine", "AW::CMenuItem", "AW::CEvalItems", "AW::CResults", "AW::CTransfers",
+                          "AW::CValues",      "AW::CLST",      "AW::CLST_Inventory", "AW::CScript"};
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), "QX_Quavistar480_RCD_OXL::CAddIn");
+    // The proxies come as one block, in unit order, after every class of
+    // the add-in itself.
+    auto first = std::find(names.begin(), names.end(), proxies.front());
+    ASSERT_NE(first, names.end());
+    Strings block(first, names.end());
+    Strings framework;
+    for (const auto& n : block)
+        if (n.rfind("AW::C", 0) == 0 && n.rfind("AW::CRo", 0) != 0 && n != "AW::CStdTransferInStream")
+            framework.push_back(n);
+    EXPECT_EQ(framework, proxies);
+    for (auto it = names.begin(); it != first; ++it) EXPECT_EQ(it->rfind("QX_Quavistar480_RCD_OXL::", 0), 0u) << *it;
+}
+
+TEST(Links, PairsTheHostMakesThroughNewObjectEndThroughDelObjectWithoutDelLink) {
+    Loaded l;
+    const char* classes[] = {"CMenuItem", "CLST", "CLST_Machine", "CLST_Inventory", "CResults",
+                             "CValues",   "CEvalItems", "CTransfers", "CScript"};
+    std::vector<int32_t> handles;
+    for (const char* c : classes) {
+        int32_t handle = l.h.Links().CreateThroughNewObject(c, c);
+        ASSERT_NE(l.h.Links().Find(handle)->addInObject, nullptr) << c;
+        handles.push_back(handle);
+    }
+    for (int32_t handle : handles) l.h.Links().DeleteThroughDelObject(handle);
+    EXPECT_TRUE(l.LinkCalls().empty());
+    EXPECT_TRUE(l.h.Links().Objects().empty());
+}
+
+TEST(Links, ObjectsOfTheFactoriesGetOneNewLinkAndTheirDelObjectNoDelLink) {
+    Loaded l;
+    struct Case {
+        const char* typeName;
+        const char* exportClass;
+        const char* hostClass;
+    } cases[] = {
+        {"AW::CLST_Inventory", "CLST_Inventory", "CLST_Inventory"},
+        {"AW::CMenuItem", "CMenuItem", "CMenuItem"},
+        {"AW::CValues", "CValues", "CValues"},
+    };
+    for (const auto& c : cases) {
+        size_t before = l.LinkCalls().size();
+        void* object = l.h.Links().CreateThroughFactory(c.typeName, 0);
+        Strings calls = l.LinkCalls();
+        ASSERT_EQ(calls.size(), before + 1) << c.typeName;
+        EXPECT_EQ(calls.back().rfind(std::string("NewLink ") + c.hostClass + " -> ", 0), 0u) << calls.back();
+        // A factory called with a handle takes it over without a host call.
+        void* taken = l.h.Links().CreateThroughFactory(c.typeName, 777);
+        EXPECT_EQ(l.LinkCalls().size(), before + 1);
+        auto* del = l.h.Export<void(void*)>(c.exportClass, "DelObject");
+        ASSERT_NE(del, nullptr);
+        del(object);
+        del(taken);
+        EXPECT_EQ(l.LinkCalls().size(), before + 1) << c.typeName;
+    }
+}
+
+TEST(Links, AClickOnAnEntryTheHostMadeReachesNoReceiver) {
+    Loaded l;
+    int32_t handle = l.h.Links().CreateThroughNewObject("CMenuItem", "CMenuItem");
+    l.h.Links().MenuItem(handle)->command = 204;
+    EXPECT_TRUE(l.h.Links().ClickMenuItem(handle));
+    EXPECT_EQ(l.h.CountCalls("CMenuItem.GetCommand"), 0u);
+    l.h.Links().DeleteThroughDelObject(handle);
+}
+
+}  // namespace
