@@ -14,13 +14,7 @@ def cstr(s):
     return "nullptr" if s is None else '"' + s + '"'
 
 
-def write_if_changed(path, text):
-    try:
-        with open(path, encoding="utf-8") as f:
-            if f.read() == text:
-                return
-    except OSError:
-        pass
+def write_file(path, text):
     with open(path, "w", encoding="utf-8") as f:
         f.write(text)
 
@@ -112,7 +106,7 @@ def main():
     lines.append("};")
     lines.append("const size_t kFieldNameCount = std::size(kFieldNames);")
     lines.append("}  // namespace classtable::data")
-    write_if_changed(out, "\n".join(lines) + "\n")
+    write_file(out, "\n".join(lines) + "\n")
 
 
 if __name__ == "__main__":
