@@ -1,0 +1,41 @@
+// The add-in's numbered texts: text number N (0..300) is the text of the N-th
+// key of a fixed key table in the add-in's text-id file
+// "Data/AddIn_QX_Quavistar_480_RCD_OXL_German.ids" (section "IDS", keys
+// written with nine digits).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace QX_Quavistar480_RCD_OXL {
+
+// Name of the text-id file, relative to the add-in's folder.
+inline constexpr const char16_t* gTextFileName = u"Data/AddIn_QX_Quavistar_480_RCD_OXL_German.ids";
+
+inline constexpr int gTextCount = 301;
+
+namespace detail {
+constexpr std::array<int32_t, gTextCount + 1> MakeTextIds() {
+    std::array<int32_t, gTextCount + 1> ids{};
+    std::size_t n = 0;
+    for (int32_t k = 100000001; k <= 100000004; ++k) ids[n++] = k;  // numbers 0..3
+    for (int32_t k = 200000000; k <= 200000053; ++k) ids[n++] = k;  // 4..57
+    for (int32_t k = 210000000; k <= 210000131; ++k) ids[n++] = k;  // 58..189
+    for (int32_t k = 210000133; k <= 210000186; ++k) ids[n++] = k;  // 190..243 (210000132 is not used)
+    for (int32_t k = 300000000; k <= 300000056; ++k) ids[n++] = k;  // 244..300
+    ids[n] = -1;
+    return ids;
+}
+}  // namespace detail
+
+// The key table in its stored form: 301 ids followed by -1.
+inline constexpr std::array<int32_t, gTextCount + 1> gTextIds = detail::MakeTextIds();
+static_assert(gTextIds[0] == 100000001 && gTextIds[190] == 210000133 && gTextIds[300] == 300000056 &&
+              gTextIds[301] == -1);
+
+// The id of text number N. A number outside 0..300 has no text: throws
+// vcl::Exception instead of reading outside the table.
+int32_t TextId(int number);
+
+}  // namespace QX_Quavistar480_RCD_OXL
