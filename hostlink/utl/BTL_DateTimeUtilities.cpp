@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "UTL_Assert.h"
 #include "UTL_STR_UtilitiesW.h"
@@ -105,7 +107,71 @@ double StrToDateTimeLenient(std::u16string_view text) {
         return 0.0;
     }
     double dt = 0.0;
-    return vcl::TryStrToDateTime(text, dt) ? dt : 0.0;
+    if (vcl::TryStrToDateTime(text, dt)) return dt;
+    return TryIsoTextToDateTime(text, dt) ? dt : 0.0;
+}
+
+bool TryIsoTextToDateTime(std::u16string_view text, double& dateTime) {
+    while (!text.empty() && text.front() <= u' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() <= u' ') text.remove_suffix(1);
+    size_t i = 0;
+    // Exactly `digits` decimal digits.
+    auto number = [&](size_t digits, int& value) {
+        if (text.size() - i < digits) return false;
+        value = 0;
+        for (size_t k = 0; k < digits; ++k) {
+            char16_t c = text[i + k];
+            if (c < u'0' || c > u'9') return false;
+            value = value * 10 + (c - u'0');
+        }
+        i += digits;
+        return true;
+    };
+    auto expect = [&](char16_t c) {
+        if (i < text.size() && text[i] == c) {
+            ++i;
+            return true;
+        }
+        return false;
+    };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    double fraction = 0;
+    if (!number(4, year) || !expect(u'-') || !number(2, month) || !expect(u'-') || !number(2, day)) return false;
+    if (i < text.size()) {
+        if (!expect(u' ') && !expect(u'T')) return false;
+        if (!number(2, hour) || !expect(u':') || !number(2, minute)) return false;
+        if (expect(u':')) {
+            if (!number(2, second)) return false;
+            if (expect(u'.')) {
+                double scale = 0.1;
+                size_t start = i;
+                while (i < text.size() && text[i] >= u'0' && text[i] <= u'9' && i - start < 9) {
+                    fraction += (text[i] - u'0') * scale;
+                    scale /= 10;
+                    ++i;
+                }
+                if (i == start) return false;
+            }
+        }
+    }
+    if (i != text.size()) return false;
+    double date = 0, time = 0;
+    int ms = static_cast<int>(std::lround(fraction * 1000));
+    if (ms == 1000) ms = 999;
+    if (!vcl::TryEncodeDate(year, month, day, date) || !vcl::TryEncodeTime(hour, minute, second, ms, time))
+        return false;
+    dateTime = date < 0 ? date - time : date + time;
+    return true;
+}
+
+std::u16string DateTimeToIsoText(double dateTime) {
+    int year, month, day, hour, minute, second, ms;
+    if (!vcl::DecodeDate(dateTime, year, month, day)) return u"";
+    vcl::DecodeTime(dateTime, hour, minute, second, ms);
+    char buf[40];
+    int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+    if (ms != 0) std::snprintf(buf + n, sizeof buf - static_cast<size_t>(n), ".%03d", ms);
+    return std::u16string(buf, buf + std::strlen(buf));
 }
 
 double IncMonths(double date, int32_t n) {

@@ -40,9 +40,17 @@ void SplitDate(std::u16string_view text, std::u16string& day, std::u16string& mo
 double StrToDateLenient(std::u16string_view text);
 
 // A non-zero number within the date range is the day count itself;
-// otherwise the text is parsed as a date-time in the current formats; 0
-// when that fails too.
+// otherwise the text is parsed as a date-time in the current formats, then
+// as ISO 8601 text (the tester file's form); 0 when nothing fits.
 double StrToDateTimeLenient(std::u16string_view text);
+
+// ISO 8601 date-times as the tester file keeps them: "YYYY-MM-DD", then
+// optionally " " or "T" and "HH:MM", ":SS" and a fraction of a second
+// (rounded to milliseconds); blanks around are allowed.
+bool TryIsoTextToDateTime(std::u16string_view text, double& dateTime);
+// "YYYY-MM-DD HH:MM:SS", with ".zzz" when the milliseconds are not 0;
+// empty for values outside the date range.
+std::u16string DateTimeToIsoText(double dateTime);
 
 // The date n months later (n may be negative), the day limited to the new
 // month's length, the time of day kept. A resulting year below 50 gets 2000

@@ -188,8 +188,10 @@ std::u16string FormatSection(std::u16string_view section, double absValue, bool 
     if (intPlaces == 0 && fracPlaces == 0) {
         // A section without placeholders is a literal text.
     } else {
-        char buf[400];
-        std::snprintf(buf, sizeof buf, "%.*f", fracPlaces, absValue);
+        const int length = std::snprintf(nullptr, 0, "%.*f", fracPlaces, absValue);
+        std::string buf(static_cast<size_t>(length) + 1, '\0');
+        std::snprintf(buf.data(), buf.size(), "%.*f", fracPlaces, absValue);
+        buf.resize(static_cast<size_t>(length));
         std::string_view all(buf);
         size_t dot = all.find('.');
         std::string_view ip = all.substr(0, dot);

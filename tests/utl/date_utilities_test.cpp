@@ -180,3 +180,50 @@ TEST(IncMonths, KeepsTheTimeOfDay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IsoDateTimes, TheTesterFilesForm) {
+    struct Case {
+        const char16_t* text;
+        bool ok;
+        double dt;
+    } cases[] = {
+        {u"2024-01-31", true, 45322},
+        {u"2024-02-29 12:00:00", true, 45351.5},
+        {u"2024-02-29T06:00", true, 45351.25},
+        {u" 2024-01-31 12:00:00.500 ", true, 45322.5 + 0.5 / 86400},
+        {u"1899-12-29 06:00:00", true, -1.25},
+        {u"2023-02-29", false, 0},
+        {u"2024-13-01", false, 0},
+        {u"2024-01-31 24:00:00", false, 0},
+        {u"2024-1-31", false, 0},
+        {u"2024-01-31 12", false, 0},
+        {u"2024-01-31 12:00:00Z", false, 0},
+        {u"31.01.2024", false, 0},
+        {u"", false, 0},
+    };
+    for (const Case& c : cases) {
+        double dt = -7;
+        EXPECT_EQ(UTL::TryIsoTextToDateTime(c.text, dt), c.ok) << plat::ToUtf8(c.text);
+        EXPECT_NEAR(dt, c.ok ? c.dt : -7, 1e-9) << plat::ToUtf8(c.text);
+    }
+    // The lenient reader takes the ISO form where the current formats fail.
+    vcl::CFormatSettingsScope scope;
+    EXPECT_EQ(UTL::StrToDateTimeLenient(u"2024-02-29 12:00:00"), 45351.5);
+    EXPECT_EQ(UTL::StrToDateTimeLenient(u"29.02.2024 12:00:00"), 45351.5);
+}
+
+TEST(IsoDateTimes, WrittenAndReadBack) {
+    EXPECT_EQ(UTL::DateTimeToIsoText(45322), u"2024-01-31 00:00:00");
+    EXPECT_EQ(UTL::DateTimeToIsoText(45351.75), u"2024-02-29 18:00:00");
+    EXPECT_EQ(UTL::DateTimeToIsoText(45322.5 + 0.25 / 86400), u"2024-01-31 12:00:00.250");
+    EXPECT_EQ(UTL::DateTimeToIsoText(std::numeric_limits<double>::quiet_NaN()), u"");
+    for (double dt : {0.0, -1.25, 45351.123456, 2958465.999, -693593.0}) {
+        double back = 0;
+        ASSERT_TRUE(UTL::TryIsoTextToDateTime(UTL::DateTimeToIsoText(dt), back)) << dt;
+        EXPECT_NEAR(back, dt, 0.0005 / 86400 + 1e-9) << dt;
+    }
+}
+
+}  // namespace

@@ -123,8 +123,14 @@ TEST(FormatFloat, Patterns) {
         {u"0;(0)", -5, u"(5)"},
         {u"0;-0;'zero'", 0, u"zero"},
         {u"'No. '0", 7, u"No. 7"},
+        {u"0", 1e20, u"100000000000000000000"},
     };
     for (const Case& c : cases) EXPECT_EQ(vcl::FormatFloat(c.format, c.value), c.text) << plat::ToUtf8(c.format);
+    // The largest double with many decimal places is written in full.
+    std::u16string many = u"0." + std::u16string(120, u'0');
+    std::u16string text = vcl::FormatFloat(many, std::numeric_limits<double>::max());
+    EXPECT_EQ(text.size(), 309u + 1u + 120u);
+    EXPECT_EQ(text.substr(0, 5), u"17976");
 }
 
 TEST(DayCounts, EncodeKnownDates) {
