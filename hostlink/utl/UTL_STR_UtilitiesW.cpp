@@ -196,6 +196,12 @@ double StrToFloat(std::u16string_view text) {
     return v;
 }
 
+bool IsFloat(std::string_view text) { return IsFloat(plat::ToUtf16(text)); }
+double StrToFloatDef(std::string_view text, double defaultValue) {
+    return StrToFloatDef(plat::ToUtf16(text), defaultValue);
+}
+double StrToFloat(std::string_view text) { return StrToFloat(plat::ToUtf16(text)); }
+
 // ---- number to text -----------------------------------------------------
 
 std::u16string FormatNumber(std::u16string_view pattern, int64_t n) {

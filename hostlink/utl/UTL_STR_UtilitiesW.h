@@ -75,8 +75,11 @@ bool TryStrToFloat(std::string_view text, double& value);
 bool TryStrToFloat(const char16_t* text, double& value);
 bool TryStrToFloat(const char* text, double& value);
 bool IsFloat(std::u16string_view text);
+bool IsFloat(std::string_view text);
 double StrToFloatDef(std::u16string_view text, double defaultValue);
+double StrToFloatDef(std::string_view text, double defaultValue);
 double StrToFloat(std::u16string_view text);  // vcl::EConvertError when it fails
+double StrToFloat(std::string_view text);
 
 // ---- number to text -----------------------------------------------------
 

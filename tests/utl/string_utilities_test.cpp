@@ -150,9 +150,13 @@ TEST(TryStrToFloat, BothDecimalSeparatorsUnderEitherSetting) {
             EXPECT_EQ(wide, c.ok ? c.value : -9) << narrow;
             EXPECT_EQ(nar, c.ok ? c.value : -9) << narrow;
             EXPECT_EQ(UTL::IsFloat(c.text), c.ok) << narrow;
+            EXPECT_EQ(UTL::IsFloat(narrow), c.ok) << narrow;
             EXPECT_EQ(UTL::StrToFloatDef(c.text, 7.0), c.ok ? c.value : 7.0) << narrow;
+            EXPECT_EQ(UTL::StrToFloatDef(narrow, 7.0), c.ok ? c.value : 7.0) << narrow;
         }
         EXPECT_THROW(UTL::StrToFloat(u"x"), vcl::EConvertError);
+        EXPECT_THROW(UTL::StrToFloat(std::string_view("x")), vcl::EConvertError);
+        EXPECT_EQ(UTL::StrToFloat(std::string_view("0,5")), 0.5);
         EXPECT_EQ(UTL::NormalizeDecimalSeparator(u"1.5,2"), std::u16string(u"1") + separator + u"5,2");
         EXPECT_EQ(UTL::NormalizeDecimalSeparator(u"1,5,2"), std::u16string(u"1") + separator + u"5,2");
     }
