@@ -1,0 +1,94 @@
+#include "launcher/launcher.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <mutex>
+#include <utility>
+
+#include "lasterror/lasterror.h"
+#include "text/utf.h"
+
+extern char** environ;
+
+namespace plat {
+namespace {
+
+struct State {
+    std::mutex lock;
+    LaunchHandler handler;
+    std::vector<LaunchRequest> record;
+};
+
+State& S() {
+    static State s;
+    return s;
+}
+
+std::optional<pid_t> Spawn(const std::vector<std::string>& argv) {
+    if (argv.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return std::nullopt;
+    }
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = argv[0].find('/') == std::string::npos
+                 ? posix_spawnp(&pid, argv[0].c_str(), nullptr, nullptr, args.data(), environ)
+                 : posix_spawn(&pid, argv[0].c_str(), nullptr, nullptr, args.data(), environ);
+    if (rc != 0) {
+        SetLastError(rc == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+        return std::nullopt;
+    }
+    return pid;
+}
+
+}  // namespace
+
+bool ShellLaunch(const LaunchRequest& request) {
+    LaunchHandler handler;
+    {
+        std::lock_guard g(S().lock);
+        S().record.push_back(request);
+        handler = S().handler;
+    }
+    return handler ? handler(request) : true;
+}
+
+LaunchHandler SetLaunchHandler(LaunchHandler handler) {
+    std::lock_guard g(S().lock);
+    return std::exchange(S().handler, std::move(handler));
+}
+
+std::vector<LaunchRequest> RecordedLaunches() {
+    std::lock_guard g(S().lock);
+    return S().record;
+}
+
+void ClearRecordedLaunches() {
+    std::lock_guard g(S().lock);
+    S().record.clear();
+}
+
+bool OpenWithXdgOpen(const LaunchRequest& request) {
+    auto pid = Spawn({"xdg-open", ToUtf8(request.file)});
+    if (!pid) return false;
+    // Reap it without waiting for the viewer: xdg-open itself returns at once.
+    int status = 0;
+    waitpid(*pid, &status, WNOHANG);
+    return true;
+}
+
+std::optional<int> RunAndWait(const std::vector<std::string>& argv) {
+    auto pid = Spawn(argv);
+    if (!pid) return std::nullopt;
+    int status = 0;
+    while (waitpid(*pid, &status, 0) < 0) {
+        if (errno != EINTR) return std::nullopt;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace plat

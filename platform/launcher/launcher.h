@@ -1,0 +1,40 @@
+// Shell launches (ShellExecute of documents and mail links) and started
+// programs. Every launch is recorded so that tests can see it; a handler
+// decides what really happens. Without a handler nothing is started and the
+// launch counts as done. The host may install OpenWithXdgOpen, which starts
+// "xdg-open" with the file as its one argument (no shell).
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+struct LaunchRequest {
+    std::u16string verb;        // "open"
+    std::u16string file;        // document, folder or URL (mailto:...)
+    std::u16string parameters;
+    std::u16string directory;
+    int show = 1;               // 1: normal window
+};
+
+using LaunchHandler = std::function<bool(const LaunchRequest&)>;
+
+// Records the launch and answers whether it succeeded.
+bool ShellLaunch(const LaunchRequest& request);
+// Installs the handler (empty: record only); answers the previous one.
+LaunchHandler SetLaunchHandler(LaunchHandler handler);
+std::vector<LaunchRequest> RecordedLaunches();
+void ClearRecordedLaunches();
+
+// A handler that starts xdg-open with the file as its argument and does not wait.
+bool OpenWithXdgOpen(const LaunchRequest& request);
+
+// Starts a program with an argument vector (argv[0] is looked up in PATH
+// when it has no "/"), never through a shell, and waits for it to end.
+// Nothing when it could not be started; else its exit status.
+std::optional<int> RunAndWait(const std::vector<std::string>& argv);
+
+}  // namespace plat

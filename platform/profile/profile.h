@@ -1,0 +1,72 @@
+// Private-profile (ini) files, with the semantics of the Windows profile
+// functions, on UTF-8 text files:
+// - "[section]" lines open a section; "key=value" lines hold values; lines
+//   starting with ";" and lines without "=" are not keys.
+// - Sections and keys match without regard to case; the first occurrence of
+//   a section or of a key within it wins; names and values are trimmed of
+//   blanks and tabs.
+// - A write replaces the key's line in place, or appends the key at the end
+//   of its section, or appends the section at the end of the file. A new file
+//   is created when its folder exists. A missing folder, or a file whose mode
+//   bits allow no writing (checked by the bits, not by access(), so that it
+//   holds for root too), make the write fail with the last error set.
+// - Nothing is cached: every call reads the file anew.
+// File names are wide texts; "\" is taken as "/". A name without a folder
+// lives in the profile folder (the stand-in of the Windows folder).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+// The folder in which names without a folder and the default profile live
+// (default: $XDG_CONFIG_HOME or $HOME/.config, then "addin-profile/").
+std::u16string ProfileFolder();
+void SetProfileFolder(const std::u16string& folder);
+// The file that stands in for the Windows profile (win.ini) when no file is named.
+std::u16string DefaultProfileFile();
+
+// The file's path as the file system sees it (UTF-8, "/" separators,
+// names without folder placed in the profile folder).
+std::string ProfileFilePath(const std::u16string& file);
+
+// The value of the key; nothing when the file, the section or the key is missing.
+std::optional<std::u16string> ProfileGetString(const std::u16string& file, std::u16string_view section,
+                                               std::u16string_view key);
+// The value read as GetPrivateProfileInt does: leading blanks, an optional
+// sign, decimal digits or "0x" and hexadecimal digits; 0 when the value holds
+// no number; the default when the key is missing.
+int32_t ProfileGetInt(const std::u16string& file, std::u16string_view section, std::u16string_view key,
+                      int32_t defaultValue);
+// Names of the sections / of the keys of one section, in file order, each once.
+std::vector<std::u16string> ProfileSectionNames(const std::u16string& file);
+std::vector<std::u16string> ProfileKeyNames(const std::u16string& file, std::u16string_view section);
+
+// Writes the key (replace in place or append). False with the last error set on failure.
+bool ProfileWriteString(const std::u16string& file, std::u16string_view section, std::u16string_view key,
+                        std::u16string_view value);
+// Removes the key's line (true also when there was none, as long as the file
+// is writable or missing).
+bool ProfileDeleteKey(const std::u16string& file, std::u16string_view section, std::u16string_view key);
+// Removes the section with all its lines.
+bool ProfileDeleteSection(const std::u16string& file, std::u16string_view section);
+// Writes cached changes: there is no cache, so this only answers true.
+bool ProfileFlush(const std::u16string& file);
+
+// File attributes as the ini layer sees them.
+bool ProfileFileExists(const std::u16string& file);
+// Nothing for a missing file; else whether no write bit is set.
+std::optional<bool> ProfileFileIsReadOnly(const std::u16string& file);
+// Sets or clears the read-only state (clearing gives the owner the write bit).
+bool ProfileSetReadOnly(const std::u16string& file, bool readOnly);
+
+// Case-insensitive comparison of names (ASCII and Latin-1 letters).
+bool ProfileNamesEqual(std::u16string_view a, std::u16string_view b);
+// Blanks and tabs removed at both ends.
+std::u16string ProfileTrim(std::u16string_view text);
+
+}  // namespace plat

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "lasterror/lasterror.h"
+#include "profile/profile.h"
+#include "text/utf.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProfileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("profile-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::u16string File(const char* name) { return plat::ToUtf16((dir_ / name).string()); }
+    void Put(const char* name, const std::string& text) { std::ofstream(dir_ / name, std::ios::binary) << text; }
+    std::string Get(const char* name) {
+        std::ifstream in(dir_ / name, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(ProfileTest, ReadsWithoutRegardToCaseFirstOccurrenceWinsValuesTrimmed) {
+    Put("a.ini",
+        "; comment=x\r\n[Main]\r\n  Key One =  first value  \r\nkey one=second\r\nno equals sign\r\n"
+        "[main]\r\nOther=in second block\r\n[Zweite]\r\n\xC3\x84nderung=\xC3\xBC\r\n");
+    auto f = File("a.ini");
+    EXPECT_EQ(plat::ProfileGetString(f, u"MAIN", u"KEY ONE"), u"first value");
+    // The first section of a name is the one used; a later block of the same name is not merged.
+    EXPECT_EQ(plat::ProfileGetString(f, u"main", u"Other"), std::nullopt);
+    EXPECT_EQ(plat::ProfileGetString(f, u"zweite", u"\u00e4nderung"), u"\u00fc");
+    EXPECT_EQ(plat::ProfileGetString(f, u"Main", u"no equals sign"), std::nullopt);
+    EXPECT_EQ(plat::ProfileGetString(File("missing.ini"), u"Main", u"Key One"), std::nullopt);
+    EXPECT_EQ(plat::ProfileSectionNames(f), (std::vector<std::u16string>{u"Main", u"Zweite"}));
+    EXPECT_EQ(plat::ProfileKeyNames(f, u"MAIN"), (std::vector<std::u16string>{u"Key One"}));
+}
+
+TEST_F(ProfileTest, IntegerReadAsTheWindowsFunctionDoes) {
+    Put("n.ini", "[S]\nA=42x\nB=-7\nC=0x1F\nD=abc\nE=\n");
+    auto f = File("n.ini");
+    struct Case { const char16_t* key; int32_t expected; } cases[] = {
+        {u"A", 42}, {u"B", -7}, {u"C", 31}, {u"D", 0}, {u"E", 0}, {u"Missing", 99}};
+    for (const auto& c : cases) EXPECT_EQ(plat::ProfileGetInt(f, u"S", c.key, 99), c.expected) << plat::ToUtf8(c.key);
+}
+
+TEST_F(ProfileTest, WriteReplacesInPlaceAppendsToSectionOrFileAndKeepsOtherLines) {
+    Put("w.ini", "; keep me\n[A]\nx=1\ny=2\n\n[B]\nz=3\n");
+    auto f = File("w.ini");
+    ASSERT_TRUE(plat::ProfileWriteString(f, u"a", u"Y", u"20"));
+    ASSERT_TRUE(plat::ProfileWriteString(f, u"A", u"new", u"n"));
+    ASSERT_TRUE(plat::ProfileWriteString(f, u"C", u"k", u"v"));
+    EXPECT_EQ(Get("w.ini"), "; keep me\n[A]\nx=1\nY=20\nnew=n\n\n[B]\nz=3\n[C]\nk=v\n");
+    ASSERT_TRUE(plat::ProfileDeleteKey(f, u"A", u"x"));
+    ASSERT_TRUE(plat::ProfileDeleteSection(f, u"b"));
+    EXPECT_EQ(Get("w.ini"), "; keep me\n[A]\nY=20\nnew=n\n\n[C]\nk=v\n");
+}
+
+TEST_F(ProfileTest, NewFileIsCreatedInWindowsFormat) {
+    auto f = File("new.ini");
+    ASSERT_TRUE(plat::ProfileWriteString(f, u"S", u"k", u"\u00e4"));
+    EXPECT_EQ(Get("new.ini"), "[S]\r\nk=\xC3\xA4\r\n");
+}
+
+TEST_F(ProfileTest, WriteFailsOnMissingFolderAndOnReadOnlyModeBits) {
+    plat::SetLastError(0);
+    EXPECT_FALSE(plat::ProfileWriteString(File("nope/x.ini"), u"S", u"k", u"v"));
+    EXPECT_EQ(plat::GetLastError(), plat::ERROR_PATH_NOT_FOUND);
+
+    Put("ro.ini", "[S]\nk=old\n");
+    auto f = File("ro.ini");
+    ASSERT_TRUE(plat::ProfileSetReadOnly(f, true));
+    EXPECT_EQ(plat::ProfileFileIsReadOnly(f), true);
+    // Also as root, where access() would allow the write.
+    EXPECT_FALSE(plat::ProfileWriteString(f, u"S", u"k", u"new"));
+    EXPECT_EQ(plat::GetLastError(), plat::ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(plat::ProfileDeleteSection(f, u"S"));
+    EXPECT_EQ(Get("ro.ini"), "[S]\nk=old\n");
+    ASSERT_TRUE(plat::ProfileSetReadOnly(f, false));
+    EXPECT_TRUE(plat::ProfileWriteString(f, u"S", u"k", u"new"));
+    EXPECT_EQ(plat::ProfileGetString(f, u"S", u"k"), u"new");
+}
+
+TEST_F(ProfileTest, NameWithoutFolderLivesInProfileFolder) {
+    plat::SetProfileFolder(plat::ToUtf16(dir_.string()));
+    ASSERT_TRUE(plat::ProfileWriteString(u"bare.ini", u"S", u"k", u"v"));
+    EXPECT_TRUE(fs::exists(dir_ / "bare.ini"));
+    EXPECT_EQ(plat::ProfileGetString(plat::DefaultProfileFile(), u"S", u"k"), std::nullopt);
+    plat::SetProfileFolder(u"");
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "launcher/launcher.h"
+#include "registry/registry.h"
+#include "shellfolders/shellfolders.h"
+#include "text/utf.h"
+#include "version/version.h"
+
+namespace {
+
+TEST(Registry, KeysAndNamesMatchWithoutRegardToCaseAndDeleteTakesSubKeys) {
+    using namespace plat::registry;
+    Clear();
+    SetValue(Root::CurrentUser, u"Software\\A\\B", u"Desktop", std::u16string(u"x"));
+    SetValue(Root::CurrentUser, u"software\\a\\b", u"DESKTOP", std::u16string(u"y"));
+    SetValue(Root::CurrentUser, u"Software\\A\\B", u"Count", uint32_t{3});
+    EXPECT_EQ(GetString(Root::CurrentUser, u"SOFTWARE\\a\\b", u"desktop"), u"y");
+    EXPECT_EQ(GetString(Root::CurrentUser, u"Software\\A\\B", u"Count"), std::nullopt);  // not a text
+    EXPECT_EQ(ValueNames(Root::CurrentUser, u"Software\\A\\B"), (std::vector<std::u16string>{u"Desktop", u"Count"}));
+    EXPECT_FALSE(KeyExists(Root::LocalMachine, u"Software\\A\\B"));
+    EXPECT_TRUE(KeyExists(Root::CurrentUser, u"Software\\A"));
+    EXPECT_TRUE(DeleteKey(Root::CurrentUser, u"software\\a"));
+    EXPECT_FALSE(KeyExists(Root::CurrentUser, u"Software\\A\\B"));
+    EXPECT_TRUE(KeyExists(Root::CurrentUser, u"Software"));
+    Clear();
+}
+
+TEST(ShellFolders, TableFromEnvironmentAndOverrides) {
+    plat::ResetSpecialFolders();
+    std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    ::setenv("HOME", "/home/tester", 1);
+    ::unsetenv("XDG_DOCUMENTS_DIR");
+    ::setenv("XDG_DESKTOP_DIR", "/srv/desk", 1);
+    EXPECT_EQ(plat::SpecialFolderPath(plat::CSIDL_COMMON_DOCUMENTS), u"/home/tester/Documents/");
+    EXPECT_EQ(plat::SpecialFolderPath(plat::CSIDL_DESKTOPDIRECTORY), u"/srv/desk/");
+    EXPECT_EQ(plat::SpecialFolderPath(0x7777), u"");
+    plat::SetSpecialFolder(plat::CSIDL_COMMON_DOCUMENTS, u"/data/shared");
+    EXPECT_EQ(plat::SpecialFolderPath(plat::CSIDL_COMMON_DOCUMENTS), u"/data/shared/");
+    plat::ResetSpecialFolders();
+    ::unsetenv("XDG_DESKTOP_DIR");
+    ::setenv("HOME", home.c_str(), 1);
+}
+
+TEST(VersionBlocks, LookupByBareNameAndQueryByTranslation) {
+    plat::VersionBlock block;
+    block.strings["ProductName"] = "Pr\xC3\xBC" "fer";
+    plat::RegisterVersionBlock(u"libX.so", block);
+    EXPECT_GT(plat::GetFileVersionInfoSize(u"/any/folder/libX.so"), 0u);
+    EXPECT_EQ(plat::GetFileVersionInfoSize(u"/any/folder/libY.so"), 0u);
+    auto got = plat::GetFileVersionInfo(u"libX.so");
+    ASSERT_TRUE(got);
+    EXPECT_EQ(plat::VerQueryString(*got, "StringFileInfo\\040704E4\\ProductName"), "Pr\xC3\xBC" "fer");
+    EXPECT_EQ(plat::VerQueryString(*got, "StringFileInfo\\040904B0\\ProductName"), std::nullopt);
+    EXPECT_EQ(plat::VerQueryString(*got, "StringFileInfo\\040704E4\\Comments"), std::nullopt);
+    plat::UnregisterVersionBlock(u"libX.so");
+    EXPECT_EQ(plat::GetFileVersionInfoSize(u"libX.so"), 0u);
+}
+
+TEST(Launcher, RecordsLaunchesAndHandlerDecides) {
+    plat::ClearRecordedLaunches();
+    EXPECT_TRUE(plat::ShellLaunch({u"open", u"/docs/Manual_ger.pdf", u"", u"", 1}));
+    auto previous = plat::SetLaunchHandler([](const plat::LaunchRequest& r) { return r.file.starts_with(u"mailto:"); });
+    EXPECT_FALSE(plat::ShellLaunch({u"open", u"/x.rtf", u"", u"", 1}));
+    EXPECT_TRUE(plat::ShellLaunch({u"open", u"mailto:a@b", u"", u"", 1}));
+    plat::SetLaunchHandler(previous);
+    auto rec = plat::RecordedLaunches();
+    ASSERT_EQ(rec.size(), 3u);
+    EXPECT_EQ(rec[0].file, u"/docs/Manual_ger.pdf");
+    EXPECT_EQ(rec[2].file, u"mailto:a@b");
+    plat::ClearRecordedLaunches();
+}
+
+TEST(Launcher, RunAndWaitUsesAnArgumentVectorWithoutShell) {
+    // A shell would expand the quotes and the semicolon; the vector keeps them as one argument.
+    EXPECT_EQ(plat::RunAndWait({"/bin/sh", "-c", "exit 3"}), 3);
+    EXPECT_EQ(plat::RunAndWait({"test", "a;b", "=", "a;b"}), 0);
+    EXPECT_EQ(plat::RunAndWait({"/nonexistent/program"}), std::nullopt);
+}
+
+}  // namespace
