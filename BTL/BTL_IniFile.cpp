@@ -1,0 +1,268 @@
+#include "BTL_IniFile.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "BTL_IDSFile.h"
+#include "BTL_TextUtil.h"
+#include "WIN_IniFileW.h"
+#include "lasterror/lasterror.h"
+#include "profile/profile.h"
+#include "text/utf.h"
+#include "vcl/exception.h"
+
+namespace BTL {
+namespace {
+
+constexpr size_t kBufferChars = 65535;
+
+std::u16string Cut(std::u16string text) {
+    if (text.size() > kBufferChars - 1) text.resize(kBufferChars - 1);
+    return text;
+}
+
+bool SplitLine(const std::u16string& line, std::u16string& key, std::u16string& value) {
+    size_t eq = line.find(u'=');
+    if (eq == std::u16string::npos) return false;
+    key = Trim(line.substr(0, eq));
+    value = Trim(line.substr(eq + 1));
+    return true;
+}
+
+}  // namespace
+
+// ---- AIniImp ----
+
+void AIniImp::SetOptions(int32_t a, int32_t b) {
+    optionA_ = a;
+    optionB_ = b;
+}
+
+void AIniImp::SetFileName(const std::u16string& name) {
+    fileName_ = name;
+    folder_ = FolderOfFile(name);
+    size_t cut = name.find_last_of(u"/\\");
+    bareName_ = cut == std::u16string::npos ? name : name.substr(cut + 1);
+}
+
+void AIniImp::SetSection(const std::u16string& section) { section_ = section; }
+
+bool AIniImp::SectionExists(const std::u16string& section) {
+    CStrings keys;
+    ReadSection(section, keys);
+    return !keys.empty();
+}
+
+bool AIniImp::ValueExists(const std::u16string& section, const std::u16string& key) {
+    CStrings keys;
+    ReadSection(section, keys);
+    return std::any_of(keys.begin(), keys.end(), [&](const std::u16string& k) { return SameText(k, key); });
+}
+
+bool AIniImp::KeyExists(const std::u16string& key) { return ValueExists(section_, key); }
+
+void AIniImp::ReadValues(const std::u16string& section, CStrings& list) {
+    CIniImpSection scope(*this, section);
+    CStrings keys;
+    ReadSection(section, keys);
+    list.clear();
+    for (const auto& k : keys) list.push_back(ReadString(k, u""));
+}
+
+void AIniImp::ReadSectionValues(const std::u16string& section, CStrings& list) {
+    CIniImpSection scope(*this, section);
+    CStrings keys;
+    ReadSection(section, keys);
+    list.clear();
+    for (const auto& k : keys) list.push_back(k + u"=" + ReadString(k, u""));
+}
+
+void AIniImp::ReadKeysAndValues(const std::u16string& section, CStrings& keys, CStrings& values) {
+    CIniImpSection scope(*this, section);
+    keys.clear();
+    values.clear();
+    ReadSection(section, keys);
+    for (const auto& k : keys) values.push_back(ReadString(k, u""));
+}
+
+void AIniImp::WriteMissingValues(const std::u16string& section, const CStrings& lines) {
+    CIniImpSection scope(*this, section);
+    CStrings present;
+    ReadSection(section, present);
+    for (const auto& line : lines) {
+        std::u16string key, value;
+        if (!SplitLine(line, key, value)) continue;
+        bool has = std::any_of(present.begin(), present.end(),
+                               [&](const std::u16string& k) { return SameText(k, key); });
+        if (!has) WriteString(key, value);
+    }
+}
+
+void AIniImp::WriteSectionValues(const std::u16string& section, const CStrings& lines) {
+    CIniImpSection scope(*this, section);
+    for (const auto& line : lines) {
+        std::u16string key, value;
+        if (SplitLine(line, key, value)) WriteString(key, value);
+    }
+}
+
+void AIniImp::EraseAll() {
+    CStrings sections;
+    ReadSections(sections);
+    for (const auto& s : sections) EraseSection(s);
+}
+
+bool AIniImp::ReadBool(const std::u16string& key, bool defaultValue) {
+    return TextToIntDef(ReadString(key, u""), defaultValue ? 1 : 0) != 0;
+}
+
+char AIniImp::ReadChar(const std::u16string& key, char defaultValue) {
+    std::u16string text = ReadString(key, std::u16string(1, static_cast<unsigned char>(defaultValue)));
+    return text.empty() ? 0 : static_cast<char>(text[0] & 0xFF);
+}
+
+char16_t AIniImp::ReadWideChar(const std::u16string& key, char16_t defaultValue) {
+    std::u16string text = ReadString(key, std::u16string(1, defaultValue));
+    return text.empty() ? 0 : text[0];
+}
+
+int32_t AIniImp::ReadInteger(const std::u16string& key, int32_t defaultValue) {
+    return TextToIntDef(ReadString(key, u""), defaultValue);
+}
+
+int64_t AIniImp::ReadInt64(const std::u16string& key, int64_t defaultValue) {
+    return TextToInt64Def(ReadString(key, u""), defaultValue);
+}
+
+double AIniImp::ReadFloat(const std::u16string& key, double defaultValue) {
+    std::u16string text = ReadString(key, u"");
+    if (text == u"+oo") return std::numeric_limits<double>::max();
+    if (text == u"-oo") return -std::numeric_limits<double>::max();
+    return TextToFloatDef(text, defaultValue);
+}
+
+void AIniImp::WriteBool(const std::u16string& key, bool value) { WriteString(key, value ? u"1" : u"0"); }
+void AIniImp::WriteChar(const std::u16string& key, char c) {
+    WriteString(key, std::u16string(1, static_cast<unsigned char>(c)));
+}
+void AIniImp::WriteWideChar(const std::u16string& key, char16_t c) { WriteString(key, std::u16string(1, c)); }
+void AIniImp::WriteInteger(const std::u16string& key, int32_t n) { WriteString(key, IntToText(n)); }
+void AIniImp::WriteInt64(const std::u16string& key, int64_t n) { WriteString(key, IntToText(n)); }
+void AIniImp::WriteFloat(const std::u16string& key, double x) { WriteString(key, FloatToText(x)); }
+
+// ---- CIniImpSection ----
+
+CIniImpSection::CIniImpSection(AIniImp& imp, const std::u16string& section) : imp_(imp), previous_(imp.Section()) {
+    imp_.SetSection(section);
+}
+
+CIniImpSection::~CIniImpSection() { imp_.SetSection(previous_); }
+
+// ---- CWIN_IniFileImp ----
+
+uint32_t CWIN_IniFileImp::MakeWritableAndFlush() {
+    auto readOnly = plat::ProfileFileIsReadOnly(fileName_);
+    if (!readOnly || *readOnly) {
+        if (!plat::ProfileSetReadOnly(fileName_, false)) return plat::GetLastError();
+    }
+    return Flush() ? 0 : plat::GetLastError();
+}
+
+bool CWIN_IniFileImp::Flush() { return plat::ProfileFlush(fileName_); }
+
+bool CWIN_IniFileImp::IsReadOnly() { return plat::ProfileFileIsReadOnly(fileName_).value_or(false); }
+
+bool CWIN_IniFileImp::FileExists() { return plat::ProfileFileExists(fileName_); }
+
+bool CWIN_IniFileImp::ValueExists(const std::u16string& section, const std::u16string& key) {
+    auto value = plat::ProfileGetString(fileName_, section, key);
+    return value && !value->empty();
+}
+
+void CWIN_IniFileImp::ReadSections(CStrings& list) {
+    list.clear();
+    for (auto& name : plat::ProfileSectionNames(fileName_)) list.push_back(std::move(name));
+}
+
+void CWIN_IniFileImp::ReadSection(const std::u16string& section, CStrings& list) {
+    list.clear();
+    for (auto& name : plat::ProfileKeyNames(fileName_, section)) list.push_back(std::move(name));
+}
+
+void CWIN_IniFileImp::EraseSection(const std::u16string& section) {
+    if (!plat::ProfileDeleteSection(fileName_, section)) RaiseWriteError();
+}
+
+bool CWIN_IniFileImp::DeleteKey(const std::u16string& key) {
+    return plat::ProfileDeleteKey(fileName_, section_, key);
+}
+
+int32_t CWIN_IniFileImp::ReadInteger(const std::u16string& key, int32_t defaultValue) {
+    return plat::ProfileGetInt(fileName_, section_, key, defaultValue);
+}
+
+std::u16string CWIN_IniFileImp::ReadString(const std::u16string& key, const std::u16string& defaultValue) {
+    if (section_.empty() || key.empty()) return Cut(defaultValue);
+    auto value = plat::ProfileGetString(fileName_, section_, key);
+    return Cut(value ? *value : defaultValue);
+}
+
+void CWIN_IniFileImp::WriteString(const std::u16string& key, const std::u16string& value) {
+    if (!plat::ProfileWriteString(fileName_, section_, key, value)) RaiseWriteError();
+}
+
+void CWIN_IniFileImp::RaiseWriteError() const {
+    std::u16string full = plat::ToUtf16(plat::ProfileFilePath(fileName_));
+    throw vcl::Exception(FormatLibText(kLibTextIniWriteError, {full}));
+}
+
+// ---- AIni ----
+
+AIni::AIni(std::unique_ptr<AIniImp> imp) : imp_(std::move(imp)) {}
+AIni::~AIni() = default;
+
+void AIni::Open(const std::u16string& section, const std::u16string& fileName, const std::u16string& folder) {
+    SetSection(section);
+    SetFileName(folder + fileName);
+}
+
+void AIni::SetFileName(const std::u16string& name) { imp_->SetFileName(name); }
+void AIni::SetSection(const std::u16string& section) { imp_->SetSection(section); }
+std::u16string AIni::GetFileName() const { return imp_->BareName(); }
+bool AIni::FileExists() { return imp_->FileExists(); }
+
+int32_t AIni::ReadInteger(std::string_view key, int32_t defaultValue) {
+    return imp_->ReadInteger(plat::ToUtf16(key), defaultValue);
+}
+
+int32_t AIni::ReadHexInteger(std::string_view key, int32_t defaultValue) {
+    return TryHexToInt(imp_->ReadString(plat::ToUtf16(key), u"0")).value_or(defaultValue);
+}
+
+std::u16string AIni::ReadString(std::string_view key, std::string_view defaultValue) {
+    return imp_->ReadString(plat::ToUtf16(key), plat::ToUtf16(defaultValue));
+}
+
+std::u16string AIni::ReadUnescapedString(std::string_view key, std::string_view defaultValue) {
+    return UnescapeControlChars(ReadString(key, defaultValue));
+}
+
+// ---- CWIN_IniFile ----
+
+namespace {
+std::unique_ptr<CWIN_IniFileImp> MakeWinImp(const std::u16string& fileName) {
+    auto imp = std::make_unique<CWIN_IniFileImp>();
+    imp->SetOptions(0, 0);
+    imp->SetFileName(fileName);
+    return imp;
+}
+}  // namespace
+
+CWIN_IniFile::CWIN_IniFile(const std::u16string& fileName) : CWIN_IniFile(fileName, u"") {}
+
+CWIN_IniFile::CWIN_IniFile(const std::u16string& fileName, const std::u16string& section)
+    : AIni(MakeWinImp(fileName)), winImp_(static_cast<CWIN_IniFileImp*>(&Imp())) {
+    if (!section.empty()) SetSection(section);
+}
+
+}  // namespace BTL

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "BTL_IniFile.h"
+#include "UTL_Assert.h"
+#include "WIN_Error.h"
+#include "WIN_IniFileW.h"
+#include "btl_fixture.h"
+#include "format/format.h"
+#include "profile/profile.h"
+
+namespace {
+
+using BTL::CStrings;
+using IniLayer = InstallFixture;
+
+TEST_F(IniLayer, TypedReads) {
+    Put("t.ini",
+        "[S]\nbig=+oo\nsmall=-oo\ncomma=2,5\npoint= 2.5 \nletters=abc\nyes=true\ntwo=2\nminus=-1\nzero=0\n"
+        "empty=\nchar=xyz\nlong=9000000000\nhex=0x10\n");
+    BTL::CWIN_IniFile ini(WPath("t.ini"), u"S");
+    auto& imp = ini.Imp();
+    const double kMax = std::numeric_limits<double>::max();
+    struct FloatCase { const char16_t* key; double expected; } floats[] = {
+        {u"big", kMax}, {u"small", -kMax}, {u"comma", 2.5}, {u"point", 2.5},
+        {u"letters", 7.0}, {u"empty", 7.0}, {u"missing", 7.0},
+    };
+    for (const auto& c : floats) EXPECT_EQ(imp.ReadFloat(c.key, 7.0), c.expected) << plat::ToUtf8(c.key);
+
+    struct BoolCase { const char16_t* key; bool def; bool expected; } bools[] = {
+        {u"yes", true, true}, {u"yes", false, false},  // "true" is no number: the default
+        {u"two", false, true}, {u"minus", false, true}, {u"zero", true, false},
+        {u"empty", true, true}, {u"missing", false, false},
+    };
+    for (const auto& c : bools) EXPECT_EQ(imp.ReadBool(c.key, c.def), c.expected) << plat::ToUtf8(c.key);
+
+    EXPECT_EQ(imp.ReadChar(u"missing", 'x'), 'x');
+    EXPECT_EQ(imp.ReadChar(u"empty", 'x'), 0);
+    EXPECT_EQ(imp.ReadWideChar(u"char", u'q'), u'x');
+    EXPECT_EQ(imp.ReadInt64(u"long", 0), 9000000000LL);
+    // The Windows integer read takes the leading number; the base conversion needs the whole text.
+    EXPECT_EQ(imp.ReadInteger(u"letters", 5), 0);
+    EXPECT_EQ(imp.AIniImp::ReadInteger(u"letters", 5), 5);
+    EXPECT_EQ(imp.AIniImp::ReadInteger(u"hex", 5), 16);
+    EXPECT_EQ(ini.ReadHexInteger("hex", 3), 16);
+    EXPECT_EQ(ini.ReadHexInteger("letters", 3), 0xabc);
+    EXPECT_EQ(ini.ReadHexInteger("yes", 3), 3);
+}
+
+TEST_F(IniLayer, TypedWritesRoundTrip) {
+    plat::SetDecimalSeparator(u',');
+    BTL::CWIN_IniFile ini(WPath("w.ini"), u"S");
+    auto& imp = ini.Imp();
+    imp.WriteFloat(u"f", 1.5);
+    imp.WriteBool(u"b", true);
+    imp.WriteInt64(u"n", -9000000000LL);
+    imp.WriteWideChar(u"c", u'\u00e4');
+    EXPECT_EQ(Get("w.ini"), "[S]\r\nf=1,5\r\nb=1\r\nn=-9000000000\r\nc=\xC3\xA4\r\n");
+    EXPECT_EQ(imp.ReadFloat(u"f", 0), 1.5);
+    plat::SetDecimalSeparator(u'.');
+    imp.WriteFloat(u"f", 0.1);
+    EXPECT_EQ(imp.ReadString(u"f", u""), u"0.1");
+    plat::SetDecimalSeparator(u',');
+}
+
+TEST_F(IniLayer, WriteMissingValuesWritesOnlyKeysTheSectionLacks) {
+    Put("m.ini", "[S]\na=9\n");
+    BTL::CWIN_IniFile ini(WPath("m.ini"), u"Other");
+    ini.Imp().WriteMissingValues(u"S", CStrings{u"A = 1", u"b=2", u"c"});
+    EXPECT_EQ(Get("m.ini"), "[S]\na=9\nb=2\n");
+    EXPECT_EQ(ini.Imp().Section(), u"Other");
+    ini.Imp().WriteSectionValues(u"S", CStrings{u" a = 10 ", u"c"});
+    CStrings keys, values;
+    ini.Imp().ReadKeysAndValues(u"s", keys, values);
+    EXPECT_EQ(keys, (CStrings{u"a", u"b"}));
+    EXPECT_EQ(values, (CStrings{u"10", u"2"}));
+}
+
+TEST_F(IniLayer, SectionScopeRestoresAlsoOnException) {
+    BTL::CWIN_IniFile ini(WPath("s.ini"), u"Before");
+    try {
+        BTL::CIniImpSection scope(ini.Imp(), u"Inside");
+        EXPECT_EQ(ini.Imp().Section(), u"Inside");
+        throw std::runtime_error("leave");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(ini.Imp().Section(), u"Before");
+}
+
+TEST_F(IniLayer, EmptyValueCountsAsMissingOnlyForTheWindowsImplementation) {
+    struct BaseExists : BTL::CWIN_IniFileImp {
+        bool ValueExists(const std::u16string& s, const std::u16string& k) override {
+            return AIniImp::ValueExists(s, k);
+        }
+    };
+    Put("v.ini", "[S]\nempty=\nfull=1\n");
+    BTL::CWIN_IniFileImp win;
+    win.SetFileName(WPath("v.ini"));
+    BaseExists base;
+    base.SetFileName(WPath("v.ini"));
+    EXPECT_FALSE(win.ValueExists(u"S", u"empty"));
+    EXPECT_TRUE(win.ValueExists(u"S", u"FULL"));
+    EXPECT_TRUE(base.ValueExists(u"S", u"EMPTY"));
+    EXPECT_FALSE(base.ValueExists(u"S", u"none"));
+    EXPECT_TRUE(win.SectionExists(u"s"));
+    EXPECT_FALSE(win.SectionExists(u"T"));
+}
+
+TEST_F(IniLayer, WriteIntoReadOnlyFileRaisesAndMakeWritableHelps) {
+    Put("Product/ro.ini", "[S]\nk=old\n");
+    BTL::CWIN_IniFile ini(WPath("Product/ro.ini"), u"S");
+    ASSERT_TRUE(plat::ProfileSetReadOnly(WPath("Product/ro.ini"), true));
+    EXPECT_TRUE(ini.Imp().IsReadOnly());
+    try {
+        ini.Imp().WriteString(u"k", u"new");
+        FAIL() << "no write error";
+    } catch (const vcl::Exception& e) {
+        // The library text (or its missing-key stand-in when the library file is absent).
+        EXPECT_FALSE(e.Message().empty());
+    }
+    EXPECT_EQ(Get("Product/ro.ini"), "[S]\nk=old\n");
+    EXPECT_EQ(ini.Imp().MakeWritableAndFlush(), 0u);
+    EXPECT_FALSE(ini.Imp().IsReadOnly());
+    ini.Imp().WriteString(u"k", u"new");
+    EXPECT_EQ(ini.Imp().ReadString(u"k", u""), u"new");
+    // A missing file cannot have its attributes changed.
+    BTL::CWIN_IniFile missing(WPath("none.ini"));
+    EXPECT_NE(missing.Imp().MakeWritableAndFlush(), 0u);
+    // A missing folder is a write error too.
+    BTL::CWIN_IniFile nofolder(WPath("no/such/x.ini"), u"S");
+    EXPECT_THROW(nofolder.Imp().WriteString(u"k", u"v"), vcl::Exception);
+    EXPECT_THROW(nofolder.Imp().EraseSection(u"S"), vcl::Exception);
+    EXPECT_FALSE(nofolder.Imp().DeleteKey(u"k"));
+}
+
+TEST_F(IniLayer, FrontEndNamesAndUnescaping) {
+    Put("Docs/f.ini", "[S]\nt=a\\nb\\\\n\n");
+    BTL::CWIN_IniFile ini(u"");
+    ini.Open(u"S", u"f.ini", WPath("Docs/"));
+    EXPECT_EQ(ini.GetFileName(), u"f.ini");
+    EXPECT_EQ(ini.Imp().Folder(), WPath("Docs/"));
+    EXPECT_TRUE(ini.FileExists());
+    // "\n" first, so a doubled backslash before n gives a backslash and a line feed.
+    EXPECT_EQ(ini.ReadUnescapedString("t"), u"a\nb\\\n");
+    EXPECT_EQ(ini.ReadString("none", "d\xC3\xA4"), u"d\u00e4");
+}
+
+TEST_F(IniLayer, WideIniFileBracketsAndProfile) {
+    WIN::CIniFileW f;
+    f.Open(u"Form", WPath("g.ini"));
+    EXPECT_TRUE(f.WriteBracketedString(u"Name", u" a "));
+    EXPECT_EQ(Get("g.ini"), "[Form]\r\nName=[ a ]\r\n");
+    EXPECT_EQ(f.ReadBracketedString(u"Name", u""), u" a ");
+    EXPECT_TRUE(f.WriteString(u"Open", u"["));
+    EXPECT_EQ(f.ReadBracketedString(u"Open", u""), u"[");
+    EXPECT_TRUE(f.WriteInteger(u"Left", -5));
+    EXPECT_EQ(f.ReadInteger(u"Left", 0), -5);
+    std::u16string out;
+    EXPECT_FALSE(f.ReadString(u"None", out, u""));
+
+    // No file: the default profile.
+    plat::SetProfileFolder(WPath("profile"));
+    std::filesystem::create_directories(root_ / "profile");
+    f.Open(u"Sec", u"");
+    EXPECT_TRUE(f.WriteString(u"k", u"v"));
+    EXPECT_EQ(Get("profile/win.ini"), "[Sec]\r\nk=v\r\n");
+    plat::SetProfileFolder(u"");
+
+    // A file name without extension is a misuse.
+    EXPECT_THROW(f.Open(u"S", u"x"), UTL::XAssert);
+    f.Open(u"S", WPath("missing/dir.ini"));
+    EXPECT_THROW(f.WriteString(u"k", u"v"), WIN::XLastError);
+}
+
+TEST_F(IniLayer, FolderFunctions) {
+    EXPECT_EQ(BTL::IncludeTrailingDelimiter(u"/a/b"), u"/a/b/");
+    EXPECT_EQ(BTL::IncludeTrailingDelimiter(u"/a/b/"), u"/a/b/");
+    EXPECT_EQ(BTL::IncludeTrailingDelimiter(u"C:\\x\\"), u"C:\\x\\");
+    EXPECT_EQ(BTL::IncludeTrailingDelimiter(u""), u"");
+    EXPECT_EQ(BTL::ExcludeTrailingDelimiter(u"/a/"), u"/a");
+    EXPECT_EQ(BTL::FolderOfFile(u"bare.ini"), u"");
+    auto cwd = plat::ToUtf16(std::filesystem::current_path().string());
+    EXPECT_EQ(BTL::FolderOfFile(u"sub/x.ini"), cwd + u"/sub/");
+    EXPECT_EQ(BTL::FolderOfFile(u"/a/b/../c/x.ini"), u"/a/c/");
+    EXPECT_EQ(BTL::FindEitherChar(u"abc", u'x', u'c', 0), 2);
+    EXPECT_EQ(BTL::FindEitherChar(u"abc", u'a', u'c', 3), -1);
+    EXPECT_EQ(BTL::MidText(u"abcdef", 2, 3), u"cde");
+}
+
+}  // namespace
