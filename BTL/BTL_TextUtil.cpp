@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "format/format.h"
+#include "vcl/sysutils.h"
 #include "text/utf.h"
 
 namespace BTL {
@@ -113,14 +113,7 @@ std::optional<double> TryTextToFloat(std::u16string_view text) {
 
 double TextToFloatDef(std::u16string_view text, double d) { return TryTextToFloat(text).value_or(d); }
 
-std::u16string FloatToText(double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.15G", value);
-    std::u16string out = plat::ToUtf16(buffer);
-    for (auto& c : out)
-        if (c == u'.') c = plat::DecimalSeparator();
-    return out;
-}
+std::u16string FloatToText(double value) { return vcl::FloatToStr(value); }
 
 std::u16string IntToText(int64_t value) { return plat::ToUtf16(std::to_string(value)); }
 

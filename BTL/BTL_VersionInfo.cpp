@@ -7,13 +7,14 @@
 #include "msgbox/msgbox.h"
 #include "text/utf.h"
 #include "version/version.h"
+#include "vcl/sysutils.h"
 
 namespace BTL {
 namespace {
 
 void SetDefaults(CVersionTable& t) {
     for (int i = 0; i <= 13; ++i) t[i].clear();
-    t[kVerDateidatum] = u"01.01.1900";  // 1 January 1900 in the German short date format
+    t[kVerDateidatum] = vcl::FormatDateTime(vcl::FormatSettings().ShortDateFormat, vcl::EncodeDate(1900, 1, 1));
     t[kVerCompanyName] = u"VANTOR";
     t[kVerComments] = u"No Versioninfo available!";
     t[kVerLegalCopyright] = u"VANTOR";

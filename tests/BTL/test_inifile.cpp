@@ -7,7 +7,7 @@
 #include "WIN_Error.h"
 #include "WIN_IniFileW.h"
 #include "btl_fixture.h"
-#include "format/format.h"
+#include "vcl/sysutils.h"
 #include "profile/profile.h"
 
 namespace {
@@ -49,7 +49,8 @@ TEST_F(IniLayer, TypedReads) {
 }
 
 TEST_F(IniLayer, TypedWritesRoundTrip) {
-    plat::SetDecimalSeparator(u',');
+    vcl::CFormatSettingsScope formats;
+    vcl::FormatSettings().DecimalSeparator = u',';
     BTL::CWIN_IniFile ini(WPath("w.ini"), u"S");
     auto& imp = ini.Imp();
     imp.WriteFloat(u"f", 1.5);
@@ -58,10 +59,9 @@ TEST_F(IniLayer, TypedWritesRoundTrip) {
     imp.WriteWideChar(u"c", u'\u00e4');
     EXPECT_EQ(Get("w.ini"), "[S]\r\nf=1,5\r\nb=1\r\nn=-9000000000\r\nc=\xC3\xA4\r\n");
     EXPECT_EQ(imp.ReadFloat(u"f", 0), 1.5);
-    plat::SetDecimalSeparator(u'.');
+    vcl::FormatSettings().DecimalSeparator = u'.';
     imp.WriteFloat(u"f", 0.1);
     EXPECT_EQ(imp.ReadString(u"f", u""), u"0.1");
-    plat::SetDecimalSeparator(u',');
 }
 
 TEST_F(IniLayer, WriteMissingValuesWritesOnlyKeysTheSectionLacks) {

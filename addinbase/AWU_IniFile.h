@@ -1,0 +1,141 @@
+// The add-in's settings file (in the user-data ini folder, named after the
+// add-in library): sections STANDARD, COMMUNICATION and IMPORT here, SPECIFIC
+// through the two hooks that the add-in's own settings class fills.
+// Construction touches no file; Load reads it, Save writes the values when
+// one has changed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace AWU {
+
+// The settings file as the component library's ini-file class reads and
+// writes it: every value goes to the file at once.
+class AIniFile {
+public:
+    explicit AIniFile(std::u16string fileName) : fileName_(std::move(fileName)) {}
+    virtual void ReadAll() = 0;
+    virtual void WriteAll() = 0;
+
+    const std::u16string& FileName() const { return fileName_; }
+
+protected:
+    ~AIniFile() = default;
+    std::u16string FileRead(const std::u16string& section, const std::u16string& key,
+                            const std::u16string& defaultValue) const;
+    int32_t FileReadInteger(const std::u16string& section, const std::u16string& key, int32_t defaultValue) const;
+    bool FileReadBool(const std::u16string& section, const std::u16string& key, bool defaultValue) const;
+    // Raises vcl::Exception ("Unable to write to <file>") when the write fails.
+    void FileWrite(const std::u16string& section, const std::u16string& key, const std::u16string& value);
+
+private:
+    std::u16string fileName_;
+};
+
+class CIniFile : public AIniFile {
+public:
+    // The add-in's settings file, all sections.
+    CIniFile();
+    CIniFile(bool standardOnly, std::u16string fileName);
+    virtual ~CIniFile() = default;
+
+    void Load() { ReadAll(); }
+    // Makes a read-only file writable, runs the write pass, and shows a
+    // failure (text 600007304) instead of raising it. True when written.
+    bool Save();
+
+    void ReadAll() override;
+    void WriteAll() override;
+    virtual void ReadStandard();
+    virtual void ReadCommunication();
+    virtual void ReadImport();
+    virtual void ReadSpecific() {}
+    virtual void WriteStandard();
+    virtual void WriteCommunication();
+    virtual void WriteImport();
+    virtual void WriteSpecific() {}
+
+    virtual void SetAddInActive(bool v);
+    virtual void SetVersion(const std::u16string& v);
+    virtual void SetAddInName(const std::u16string& v);
+    virtual void SetShowFirstUseDialog(bool show);
+    virtual bool IsShowFirstUseDialog() const { return showFirstUseDialog_ == u"1"; }
+    virtual void SetDetectionActive(bool v);
+    virtual void SetUsedPort(int32_t v);
+    virtual void SetSupportedPortTypes(const std::u16string& v);
+    virtual void SetUsedPortType(const std::u16string& v);
+    virtual void SetLoggingActive(bool v);
+    // Only the modes 0 (none) to 4 (into) exist; other values are ignored.
+    virtual void SetDataFileMode(int32_t v);
+    virtual void SetDetectionSoundOn(bool v);
+    virtual void SetSupportMode(bool on);
+    virtual std::u16string GetUsedPortText() const;
+    virtual int32_t ReadUsedPort();
+    virtual int32_t ReadMaxPortsNumber();
+    virtual int32_t ReadDataFileMode();
+
+    // Typed access to the current section ("NONE" when none is set), for
+    // the SPECIFIC keys of a subclass.
+    bool ReadBool(const std::u16string& key, bool defaultValue);
+    int32_t ReadInteger(const std::u16string& key, int32_t defaultValue);
+    std::u16string ReadString(const std::u16string& key, const std::u16string& defaultValue);
+    void WriteBool(const std::u16string& key, bool value);
+    void WriteInteger(const std::u16string& key, int32_t value);
+    void WriteString(const std::u16string& key, const std::u16string& value);
+
+    bool IsStandardOnly() const { return standardOnly_; }
+    bool IsModified() const { return modified_; }
+    const std::u16string& CurrentSection() const { return section_; }
+    bool AddInActive() const { return addInActive_; }
+    const std::u16string& Version() const { return version_; }
+    const std::u16string& AddInName() const { return addInName_; }
+    const std::u16string& ShowFirstUseDialogText() const { return showFirstUseDialog_; }
+    bool DetectionActive() const { return detectionActive_; }
+    int32_t UsedPort() const { return usedPort_; }
+    int32_t MaxPortsNumber() const { return maxPortsNumber_; }
+    bool UseInvalidPorts() const { return useInvalidPorts_; }
+    const std::u16string& SupportedPortTypes() const { return supportedPortTypes_; }
+    const std::u16string& UsedPortType() const { return usedPortType_; }
+    bool LoggingActive() const { return loggingActive_; }
+    bool DetectionSoundOn() const { return detectionSoundOn_; }
+    bool SupportModeOn() const { return supportModeOn_; }
+    int32_t DataFileMode() const { return dataFileMode_; }
+
+    // The words of the data file modes, by number.
+    static const char16_t* const kDataFileModes[5];
+
+protected:
+    void SetModified() { modified_ = true; }
+    void SetSection(const std::u16string& section) { section_ = section; }
+
+private:
+    template <class T>
+    void Change(T& member, const T& value) {
+        if (member != value) {
+            member = value;
+            modified_ = true;
+        }
+    }
+    const std::u16string& Section();
+
+    bool standardOnly_ = false;
+    bool modified_ = false;
+    std::u16string section_ = u"NONE";
+    bool addInActive_ = true;
+    std::u16string version_;
+    std::u16string addInName_;
+    std::u16string showFirstUseDialog_ = u"1";
+    bool detectionActive_ = true;
+    int32_t usedPort_ = -1;
+    int32_t maxPortsNumber_ = 20;
+    bool useInvalidPorts_ = false;
+    std::u16string supportedPortTypes_ = u",Serial";
+    std::u16string usedPortType_;
+    bool loggingActive_ = true;
+    bool detectionSoundOn_ = false;
+    bool supportModeOn_ = true;
+    int32_t dataFileMode_ = 2;
+};
+
+}  // namespace AWU

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "AWU_IniFile.h"
+#include "awu_fixture.h"
+#include "profile/profile.h"
+
+namespace {
+
+using Settings = AddInFixture;
+
+TEST_F(Settings, MissingFileReadsDefaults) {
+    AWU::CIniFile ini(false, WPath("none.ini"));
+    ini.Load();
+    EXPECT_TRUE(ini.AddInActive());
+    EXPECT_EQ(ini.ShowFirstUseDialogText(), u"1");
+    EXPECT_TRUE(ini.DetectionActive());
+    EXPECT_EQ(ini.UsedPort(), -1);
+    EXPECT_EQ(ini.MaxPortsNumber(), 20);
+    EXPECT_FALSE(ini.UseInvalidPorts());
+    EXPECT_EQ(ini.SupportedPortTypes(), u",Serial");
+    EXPECT_TRUE(ini.LoggingActive());
+    EXPECT_FALSE(ini.DetectionSoundOn());
+    EXPECT_TRUE(ini.SupportModeOn());
+    EXPECT_EQ(ini.DataFileMode(), 2);
+    EXPECT_EQ(ini.GetUsedPortText(), u"");
+    EXPECT_EQ(ini.CurrentSection(), u"NONE");
+    EXPECT_FALSE(ini.IsModified());  // no add-in object: no change checks
+}
+
+TEST_F(Settings, ReadLimits) {
+    struct Case { const char* key; const char* value; int32_t port, maxPorts, mode; } cases[] = {
+        {"Max. ports number", "0", -1, 20, 2},
+        {"Max. ports number", "256", -1, 256, 2},
+        {"Max. ports number", "257", -1, 20, 2},
+        {"Max. ports number", "-3", -1, 20, 2},
+        {"Used port", "255", 255, 20, 2},
+        {"Used port", "256", -1, 20, 2},
+        {"Used port", "-5", -1, 20, 2},  // below "none" is none
+        {"Used port", "abc", -1, 20, 2},
+        {"Data file mode", "Into", -1, 20, 4},
+        {"Data file mode", "via and log", -1, 20, 1},
+        {"Data file mode", "other", -1, 20, 0},
+        {"Data file mode", "", -1, 20, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        std::string section = std::string(c.key) == "Data file mode" ? "IMPORT" : "COMMUNICATION";
+        Put("s.ini", "[" + section + "]\n" + c.key + "=" + c.value + "\n");
+        AWU::CIniFile ini(false, WPath("s.ini"));
+        ini.Load();
+        EXPECT_EQ(ini.UsedPort(), c.port);
+        EXPECT_EQ(ini.MaxPortsNumber(), c.maxPorts);
+        EXPECT_EQ(ini.DataFileMode(), c.mode);
+    }
+}
+
+TEST_F(Settings, WritePassWritesEverySectionInOrderOnlyWhenChanged) {
+    AWU::CIniFile ini(false, WPath("w.ini"));
+    ini.Load();
+    ini.Save();
+    EXPECT_FALSE(Exists("w.ini"));  // nothing changed, nothing written
+    ini.SetUsedPort(2);
+    EXPECT_EQ(ini.GetUsedPortText(), u"COM 3");
+    ini.SetDataFileMode(7);  // outside the table: ignored
+    EXPECT_EQ(ini.DataFileMode(), 2);
+    EXPECT_TRUE(ini.Save());
+    EXPECT_EQ(Get("w.ini"),
+              "[STANDARD]\r\nVersion=\r\nAddIn name=\r\nShow first use dialog=1\r\nAddIn is active=1\r\n"
+              "[COMMUNICATION]\r\nDetection active=1\r\nUsed port=2\r\nMax. ports number=20\r\n"
+              "Use invalid ports=0\r\nSupported port types=,Serial\r\nUsed port type=\r\nLogging active=1\r\n"
+              "Detection sound on=0\r\nSupport mode on=1\r\n[IMPORT]\r\nData file mode=via\r\n");
+    EXPECT_FALSE(ini.IsModified());
+
+    ini.SetSupportMode(false);
+    ini.Save();
+    AWU::CIniFile again(false, WPath("w.ini"));
+    again.Load();
+    EXPECT_FALSE(again.SupportModeOn());
+    EXPECT_FALSE(again.LoggingActive());
+    EXPECT_EQ(again.DataFileMode(), 0);
+    EXPECT_NE(Get("w.ini").find("Data file mode=none"), std::string::npos);
+}
+
+TEST_F(Settings, StandardOnlyWritesNothingElse) {
+    AWU::CIniFile ini(true, WPath("std.ini"));
+    ini.Load();
+    ini.SetUsedPort(4);
+    ini.SetLoggingActive(false);
+    ini.SetAddInActive(false);
+    ini.Save();
+    EXPECT_EQ(Get("std.ini"),
+              "[STANDARD]\r\nVersion=\r\nAddIn name=\r\nShow first use dialog=1\r\nAddIn is active=0\r\n");
+}
+
+TEST_F(Settings, AddInChecksStoreNameAndVersion) {
+    MakeAddIn();
+    Put("Host/UserData/Ini/AddIn_X.ini", "[STANDARD]\nVersion=4.8.0.12\nAddIn name=Old\nShow first use dialog=0\n");
+    AWU::CIniFile ini;  // the add-in's own settings file
+    EXPECT_EQ(ini.FileName(), WPath("Host/UserData/Ini/AddIn_X.ini"));
+    ini.Load();
+    EXPECT_TRUE(ini.IsModified());
+    EXPECT_EQ(ini.AddInName(), u"Alpha_100");
+    EXPECT_EQ(ini.ShowFirstUseDialogText(), u"0");  // same version: not re-armed
+}
+
+TEST_F(Settings, ReadOnlyFileIsMadeWritableBeforeSaving) {
+    Put("ro.ini", "[STANDARD]\nVersion=1\n");
+    ASSERT_TRUE(plat::ProfileSetReadOnly(WPath("ro.ini"), true));
+    AWU::CIniFile ini(true, WPath("ro.ini"));
+    ini.Load();
+    ini.SetVersion(u"2");
+    EXPECT_TRUE(ini.Save());
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_NE(Get("ro.ini").find("Version=2"), std::string::npos);
+}
+
+TEST_F(Settings, FailedSaveShowsTheFileAndReasonInOnePass) {
+    InstallShippedIds();
+    // A folder named "%2" must not receive the reason text.
+    std::u16string file = WPath("no%2dir/x.ini");
+    AWU::CIniFile ini(true, file);
+    ini.Load();
+    ini.SetVersion(u"9");
+    EXPECT_FALSE(ini.Save());
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, u"Die Einstellungen konnten nicht in der Datei \n'" + file +
+                                  u"'\ngespeichert werden.\n\nUnable to write to " + file);
+    EXPECT_EQ(boxes_[0].flags, plat::MB_OK | plat::MB_ICONERROR);
+    EXPECT_TRUE(ini.IsModified());  // the write pass did not finish
+    EXPECT_EQ(ini.CurrentSection(), u"NONE");
+}
+
+TEST_F(Settings, SpecificHooksUseTheTypedAccessors) {
+    struct Own : AWU::CIniFile {
+        using AWU::CIniFile::CIniFile;
+        std::u16string last;
+        void ReadSpecific() override { last = ReadString(u"LastFile", u"-"); }
+        void WriteSpecific() override { WriteString(u"LastFile", last); }
+    };
+    Own ini(false, WPath("own.ini"));
+    ini.Load();
+    EXPECT_EQ(ini.last, u"-");
+    ini.last = u"C:/x.db";
+    ini.SetDetectionSoundOn(true);
+    ini.Save();
+    Own again(false, WPath("own.ini"));
+    again.Load();
+    EXPECT_EQ(again.last, u"C:/x.db");
+    // Outside a pass the accessors use the section "NONE".
+    again.WriteInteger(u"k", 5);
+    EXPECT_EQ(plat::ProfileGetString(WPath("own.ini"), u"NONE", u"k"), u"5");
+}
+
+}  // namespace
