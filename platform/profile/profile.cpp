@@ -215,7 +215,13 @@ std::optional<std::u16string> ProfileGetString(const std::u16string& file, std::
     if (!range) return std::nullopt;
     auto line = FindKey(t, *range, key);
     if (!line) return std::nullopt;
-    return KeyOf(t.lines[*line])->second;
+    std::u16string value = KeyOf(t.lines[*line])->second;
+    // As the Windows function does: a value enclosed in double or single
+    // quotation marks is returned without them, so that a value can keep
+    // blanks at its start or end.
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return value;
 }
 
 int32_t ProfileGetInt(const std::u16string& file, std::u16string_view section, std::u16string_view key,

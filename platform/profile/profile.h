@@ -2,6 +2,8 @@
 // functions, on UTF-8 text files:
 // - "[section]" lines open a section; "key=value" lines hold values; lines
 //   starting with ";" and lines without "=" are not keys.
+// - A value read back that is enclosed in double or single quotation marks
+//   comes without them (so a value can keep leading or trailing blanks).
 // - Sections and keys match without regard to case; the first occurrence of
 //   a section or of a key within it wins; names and values are trimmed of
 //   blanks and tabs.

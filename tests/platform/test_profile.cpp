@@ -50,6 +50,15 @@ TEST_F(ProfileTest, ReadsWithoutRegardToCaseFirstOccurrenceWinsValuesTrimmed) {
     EXPECT_EQ(plat::ProfileKeyNames(f, u"MAIN"), (std::vector<std::u16string>{u"Key One"}));
 }
 
+TEST_F(ProfileTest, EnclosingQuotationMarksAreRemovedWhenRead) {
+    Put("q.ini", "[S]\nA=\" leading and trailing \"\nB=' single'\nC=\"only at the start\nD=\"a\" and \"b\"\nE=\"\"\nF=\"\n");
+    auto f = File("q.ini");
+    struct Case { const char16_t* key; const char16_t* expected; } cases[] = {
+        {u"A", u" leading and trailing "}, {u"B", u" single"}, {u"C", u"\"only at the start"},
+        {u"D", u"a\" and \"b"}, {u"E", u""}, {u"F", u"\""}};
+    for (const auto& c : cases) EXPECT_EQ(plat::ProfileGetString(f, u"S", c.key), c.expected) << plat::ToUtf8(c.key);
+}
+
 TEST_F(ProfileTest, IntegerReadAsTheWindowsFunctionDoes) {
     Put("n.ini", "[S]\nA=42x\nB=-7\nC=0x1F\nD=abc\nE=\n");
     auto f = File("n.ini");
