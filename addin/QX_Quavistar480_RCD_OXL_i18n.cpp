@@ -1,6 +1,7 @@
 #include "QX_Quavistar480_RCD_OXL_i18n.h"
 
 #include <string>
+#include <string_view>
 
 #include "vcl/exception.h"
 
@@ -11,6 +12,28 @@ int32_t TextId(int number) {
         throw vcl::Exception("Text number " + std::to_string(number) + " is outside 0.." +
                              std::to_string(gTextCount - 1));
     return gTextIds[static_cast<std::size_t>(number)];
+}
+
+Ci18n_IDSFile::Ci18n_IDSFile() : BTL::AIDSFile(0, gTextFileName, gTextIds.data()) {}
+
+Ci18n_IDSFile& AddInTexts() {
+    static Ci18n_IDSFile texts;
+    return texts;
+}
+
+std::u16string getText(int number) {
+    TextId(number);  // range check with a clear message before the lookup
+    return AddInTexts().GetText(number);
+}
+
+std::u16string getTextWithTestDevice(int number) {
+    static constexpr std::u16string_view kPlaceholder = u"%TESTDEVICE%";
+    const std::u16string title = gAddInTitle;
+    std::u16string text = getText(number);
+    for (std::size_t at = text.find(kPlaceholder); at != std::u16string::npos;
+         at = text.find(kPlaceholder, at + title.size()))
+        text.replace(at, kPlaceholder.size(), title);
+    return text;
 }
 
 }  // namespace QX_Quavistar480_RCD_OXL

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "BTL/BTL_IDSFile.h"
+
 namespace QX_Quavistar480_RCD_OXL {
 
 // Name of the text-id file, relative to the add-in's folder.
@@ -37,5 +39,27 @@ static_assert(gTextIds[0] == 100000001 && gTextIds[190] == 210000133 && gTextIds
 // The id of text number N. A number outside 0..300 has no text: throws
 // vcl::Exception instead of reading outside the table.
 int32_t TextId(int number);
+
+// The reader of the add-in's text-id file. It is built with the file name
+// relative to the add-in's folder; the add-in's initialisation puts the folder
+// in front (PrependPath with the check), which also drops texts loaded before.
+class Ci18n_IDSFile : public BTL::AIDSFile {
+public:
+    Ci18n_IDSFile();
+};
+
+// The one reader of the add-in's texts.
+Ci18n_IDSFile& AddInTexts();
+
+// The add-in's title (the product name of its version information), put in
+// place of "%TESTDEVICE%" by getTextWithTestDevice.
+inline constexpr const char16_t* gAddInTitle = u"Quavistar QX480 OXL";
+
+// Text number N (0..300); the texts are loaded on the first lookup. A missing
+// key or file gives the library's missing-key text. A number outside 0..300
+// throws vcl::Exception.
+std::u16string getText(int number);
+// getText with every "%TESTDEVICE%" replaced by the add-in's title.
+std::u16string getTextWithTestDevice(int number);
 
 }  // namespace QX_Quavistar480_RCD_OXL
