@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "AWU_AddIn.h"
 #include "vcl/exception.h"
 
 namespace QX_Quavistar480_RCD_OXL {
@@ -28,7 +29,9 @@ std::u16string getText(int number) {
 
 std::u16string getTextWithTestDevice(int number) {
     static constexpr std::u16string_view kPlaceholder = u"%TESTDEVICE%";
-    const std::u16string title = gAddInTitle;
+    AWU::AAddIn* addIn = AWU::CurrentAddIn();
+    std::u16string title = addIn ? addIn->GetTitle() : std::u16string();
+    if (title.empty()) title = gAddInTitle;
     std::u16string text = getText(number);
     for (std::size_t at = text.find(kPlaceholder); at != std::u16string::npos;
          at = text.find(kPlaceholder, at + title.size()))

@@ -52,7 +52,9 @@ public:
 Ci18n_IDSFile& AddInTexts();
 
 // The add-in's title (the product name of its version information), put in
-// place of "%TESTDEVICE%" by getTextWithTestDevice.
+// place of "%TESTDEVICE%" by getTextWithTestDevice. The current add-in
+// object's title is used when there is one; this is the same text for the
+// time before the add-in object exists.
 inline constexpr const char16_t* gAddInTitle = u"Quavistar QX480 OXL";
 
 // Text number N (0..300); the texts are loaded on the first lookup. A missing
