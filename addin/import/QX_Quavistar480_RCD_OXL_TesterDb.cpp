@@ -1,0 +1,294 @@
+#include "import/QX_Quavistar480_RCD_OXL_TesterDb.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <charconv>
+#include <limits>
+
+#include "text/utf.h"
+
+namespace QX_Quavistar480_RCD_OXL {
+
+namespace {
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// Days from 1970-01-01 for a proleptic Gregorian date (H. Hinnant's algorithm).
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+constexpr int64_t kDaysFrom1899To1970 = 25569;
+
+bool ReadDigits(std::string_view text, std::size_t& pos, std::size_t count, int& value) {
+    if (pos + count > text.size()) return false;
+    value = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const char c = text[pos + i];
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    pos += count;
+    return true;
+}
+
+}  // namespace
+
+bool ParseIsoDateTime(std::string_view text, double& dayCount) {
+    std::size_t pos = 0;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millis = 0;
+    if (!ReadDigits(text, pos, 4, year) || pos >= text.size() || text[pos++] != '-' ||
+        !ReadDigits(text, pos, 2, month) || pos >= text.size() || text[pos++] != '-' ||
+        !ReadDigits(text, pos, 2, day))
+        return false;
+    if (month < 1 || month > 12 || day < 1 || day > 31) return false;
+    if (pos < text.size()) {
+        if (text[pos] != ' ' && text[pos] != 'T') return false;
+        ++pos;
+        if (!ReadDigits(text, pos, 2, hour) || pos >= text.size() || text[pos++] != ':' ||
+            !ReadDigits(text, pos, 2, minute))
+            return false;
+        if (pos < text.size() && text[pos] == ':') {
+            ++pos;
+            if (!ReadDigits(text, pos, 2, second)) return false;
+            if (pos < text.size() && text[pos] == '.') {
+                ++pos;
+                std::size_t digits = 0;
+                int scale = 100;
+                while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+                    if (digits < 3) millis += (text[pos] - '0') * scale;
+                    scale /= 10;
+                    ++digits;
+                    ++pos;
+                }
+                if (digits == 0) return false;
+            }
+        }
+        if (pos != text.size() || hour > 23 || minute > 59 || second > 59) return false;
+    }
+    const int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
+                         kDaysFrom1899To1970;
+    dayCount = static_cast<double>(days) + (hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + millis) / 86400000.0;
+    return true;
+}
+
+std::string QuoteIdentifier(std::string_view name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+// ---- connection -------------------------------------------------------------
+
+CTesterDbConnection::~CTesterDbConnection() { Disconnect(); }
+
+void CTesterDbConnection::Fail(const char* where) const {
+    std::string message = mDb ? sqlite3_errmsg(mDb) : "out of memory";
+    (void)where;
+    throw EDatabaseError(std::string_view(message));
+}
+
+void CTesterDbConnection::Connect(const std::filesystem::path& file) {
+    Disconnect();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec))
+        throw EDatabaseError(u"Die Datenbank-Datei '" + plat::ToUtf16(file.string()) + u"' wurde nicht gefunden.");
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close(db);
+        throw EDatabaseError(std::string_view(message));
+    }
+    // A foreign file must not be able to run anything but reads: defensive
+    // mode forbids changes to the schema and shadow tables, an untrusted schema
+    // keeps functions with side effects out of views and triggers, and no
+    // extension may be loaded.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    mDb = db;
+    mFile = file;
+}
+
+void CTesterDbConnection::Disconnect() noexcept {
+    if (mDb) sqlite3_close_v2(mDb);
+    mDb = nullptr;
+}
+
+std::vector<std::string> CTesterDbConnection::GetTableNames() {
+    if (!mDb) throw EDatabaseError(u"Keine Verbindung zur Datenbank.");
+    std::vector<std::string> names;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(mDb, "SELECT name FROM sqlite_schema WHERE type = 'table'", -1, &stmt, nullptr) != SQLITE_OK)
+        Fail("GetTableNames");
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(stmt, 0);
+        names.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) Fail("GetTableNames");
+    return names;
+}
+
+int64_t CTesterDbConnection::RecordCount(std::string_view table) {
+    if (!mDb) throw EDatabaseError(u"Keine Verbindung zur Datenbank.");
+    const std::string sql = "SELECT count(*) FROM " + QuoteIdentifier(table);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(mDb, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) Fail("RecordCount");
+    int64_t count = 0;
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) count = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW) Fail("RecordCount");
+    return count;
+}
+
+// ---- data sets --------------------------------------------------------------
+
+CTesterDbDataSet::CTesterDbDataSet(CTesterDbConnection& connection, std::string sql)
+    : mConnection(connection), mSql(std::move(sql)) {}
+
+CTesterDbDataSet::~CTesterDbDataSet() { Close(); }
+
+void CTesterDbDataSet::Open() {
+    Close();
+    if (!mConnection.Connected()) throw EDatabaseError(u"Keine Verbindung zur Datenbank.");
+    if (sqlite3_prepare_v2(mConnection.Handle(), mSql.c_str(), -1, &mStmt, nullptr) != SQLITE_OK) {
+        mStmt = nullptr;
+        mConnection.Fail("Open");
+    }
+    mColumns = sqlite3_column_count(mStmt);
+    Step();
+}
+
+void CTesterDbDataSet::Close() noexcept {
+    if (mStmt) sqlite3_finalize(mStmt);
+    mStmt = nullptr;
+    mEof = true;
+}
+
+void CTesterDbDataSet::First() {
+    if (!mStmt) {
+        Open();
+        return;
+    }
+    sqlite3_reset(mStmt);
+    Step();
+}
+
+void CTesterDbDataSet::Next() {
+    if (!mStmt || mEof) return;
+    Step();
+}
+
+void CTesterDbDataSet::Step() {
+    const int rc = sqlite3_step(mStmt);
+    if (rc == SQLITE_ROW) {
+        mEof = false;
+    } else if (rc == SQLITE_DONE) {
+        mEof = true;
+    } else {
+        mEof = true;
+        mConnection.Fail("Step");
+    }
+}
+
+const char* CTesterDbDataSet::ColumnName(int field) const {
+    const char* name = sqlite3_column_name(mStmt, field);
+    return name ? name : "";
+}
+
+int CTesterDbDataSet::FindField(std::string_view name) const {
+    if (!mStmt) return -1;
+    for (int i = 0; i < mColumns; ++i)
+        if (EqualNoCase(ColumnName(i), name)) return i;
+    return -1;
+}
+
+int CTesterDbDataSet::FieldByName(std::string_view name) const {
+    const int field = FindField(name);
+    if (field < 0) throw EDatabaseError(u"Das Feld '" + plat::ToUtf16(name) + u"' wurde nicht gefunden");
+    return field;
+}
+
+bool CTesterDbDataSet::IsNull(int field) const {
+    return mEof || sqlite3_column_type(mStmt, field) == SQLITE_NULL;
+}
+
+int64_t CTesterDbDataSet::AsLargeInt(int field) const {
+    if (IsNull(field)) return 0;
+    return sqlite3_column_int64(mStmt, field);
+}
+
+int32_t CTesterDbDataSet::AsInteger(int field) const {
+    const int64_t value = AsLargeInt(field);
+    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+        throw EDatabaseError(u"Der Wert " + plat::ToUtf16(std::to_string(value)) + u" im Feld '" +
+                             plat::ToUtf16(ColumnName(field)) + u"' ist keine gültige Ganzzahl");
+    return static_cast<int32_t>(value);
+}
+
+double CTesterDbDataSet::AsFloat(int field) const {
+    if (IsNull(field)) return 0;
+    return sqlite3_column_double(mStmt, field);
+}
+
+double CTesterDbDataSet::AsDateTime(int field) const {
+    if (IsNull(field)) return 0;
+    const int type = sqlite3_column_type(mStmt, field);
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return sqlite3_column_double(mStmt, field);
+    const unsigned char* raw = sqlite3_column_text(mStmt, field);
+    std::string_view text = raw ? reinterpret_cast<const char*>(raw) : "";
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    if (text.empty()) return 0;
+    double days = 0;
+    if (ParseIsoDateTime(text, days)) return days;
+    throw EDatabaseError(u"'" + plat::ToUtf16(text) + u"' ist kein gültiges Datum (Feld '" +
+                         plat::ToUtf16(ColumnName(field)) + u"')");
+}
+
+std::u16string CTesterDbDataSet::AsString(int field) const {
+    if (IsNull(field)) return {};
+    const unsigned char* raw = sqlite3_column_text(mStmt, field);
+    const int bytes = sqlite3_column_bytes(mStmt, field);
+    if (!raw) return {};
+    return plat::ToUtf16(std::string_view(reinterpret_cast<const char*>(raw), static_cast<std::size_t>(bytes)));
+}
+
+bool CTesterDbDataSet::AsBoolean(int field) const {
+    if (IsNull(field)) return false;
+    const int type = sqlite3_column_type(mStmt, field);
+    if (type == SQLITE_TEXT) {
+        const unsigned char* raw = sqlite3_column_text(mStmt, field);
+        std::string_view text = raw ? reinterpret_cast<const char*>(raw) : "";
+        if (EqualNoCase(text, "true")) return true;
+        if (EqualNoCase(text, "false") || text.empty()) return false;
+    }
+    return sqlite3_column_double(mStmt, field) != 0.0;
+}
+
+CTesterDbTable::CTesterDbTable(CTesterDbConnection& connection, std::string tableName)
+    : CTesterDbDataSet(connection, "SELECT * FROM " + QuoteIdentifier(tableName)), mTableName(std::move(tableName)) {}
+
+}  // namespace QX_Quavistar480_RCD_OXL

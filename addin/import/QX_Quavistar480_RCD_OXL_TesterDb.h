@@ -1,0 +1,130 @@
+// A small data-access layer over SQLite for the tester's database file: one
+// connection, forward-only data sets over fixed SELECT statements, fields
+// looked up by name without regard to case and read as the caller's type.
+//
+// The file comes from outside, so the connection is opened read-only, with
+// SQLite's defensive mode on and its trusted-schema setting off; no statement
+// is ever built from the file's content or from user input (table names come
+// from the add-in's own fixed list and are quoted).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vcl/exception.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace QX_Quavistar480_RCD_OXL {
+
+// A failure of the data-access layer (a plain failure with a wide message).
+// SQLite's own message is kept as it stands, so "database disk image is
+// malformed" reaches the import log unchanged.
+class EDatabaseError : public vcl::Exception {
+public:
+    using vcl::Exception::Exception;
+};
+
+class CTesterDbConnection {
+public:
+    CTesterDbConnection() = default;
+    CTesterDbConnection(const CTesterDbConnection&) = delete;
+    CTesterDbConnection& operator=(const CTesterDbConnection&) = delete;
+    ~CTesterDbConnection();
+
+    // Opens the file read-only; fails (EDatabaseError) when it is missing or
+    // cannot be opened. An open connection is closed first.
+    void Connect(const std::filesystem::path& file);
+    void Disconnect() noexcept;
+    bool Connected() const noexcept { return mDb != nullptr; }
+    const std::filesystem::path& Database() const noexcept { return mFile; }
+
+    // The names of every table of the file, SQLite's own included, in the
+    // order of the file's schema.
+    std::vector<std::string> GetTableNames();
+
+    // The number of rows of a table (a name of the add-in's fixed list).
+    int64_t RecordCount(std::string_view table);
+
+    sqlite3* Handle() const noexcept { return mDb; }
+
+    // Raises EDatabaseError with SQLite's message for the last failure.
+    [[noreturn]] void Fail(const char* where) const;
+
+private:
+    sqlite3* mDb = nullptr;
+    std::filesystem::path mFile;
+};
+
+// A fixed SELECT walked forward, row by row. Open executes it and stands on
+// the first row (Eof when there is none).
+class CTesterDbDataSet {
+public:
+    CTesterDbDataSet(CTesterDbConnection& connection, std::string sql);
+    CTesterDbDataSet(const CTesterDbDataSet&) = delete;
+    CTesterDbDataSet& operator=(const CTesterDbDataSet&) = delete;
+    virtual ~CTesterDbDataSet();
+
+    void Open();
+    void Close() noexcept;
+    bool Active() const noexcept { return mStmt != nullptr; }
+    // Back to the first row (executes the statement again).
+    void First();
+    void Next();
+    bool Eof() const noexcept { return mEof; }
+
+    // Column position by name without regard to case; -1 when missing.
+    int FindField(std::string_view name) const;
+    // Column position by name; a missing column fails with the data-access
+    // layer's message "Das Feld '<name>' wurde nicht gefunden".
+    int FieldByName(std::string_view name) const;
+
+    // Values of the current row. NULL reads as 0, empty text, 0 date, false.
+    bool IsNull(int field) const;
+    int64_t AsLargeInt(int field) const;
+    int32_t AsInteger(int field) const;  // fails for a value outside 32 bits
+    double AsFloat(int field) const;
+    // A date-time: ISO-8601 text ("YYYY-MM-DD", optionally with " HH:MM[:SS[.zzz]]"
+    // or "T" between) or a number of days since 1899-12-30.
+    double AsDateTime(int field) const;
+    std::u16string AsString(int field) const;
+    bool AsBoolean(int field) const;
+
+    const std::string& Sql() const noexcept { return mSql; }
+
+protected:
+    CTesterDbConnection& mConnection;
+
+private:
+    void Step();
+    const char* ColumnName(int field) const;
+
+    std::string mSql;
+    sqlite3_stmt* mStmt = nullptr;
+    bool mEof = true;
+    int mColumns = 0;
+};
+
+// A whole table of the add-in's fixed list: SELECT * FROM "<table>".
+class CTesterDbTable : public CTesterDbDataSet {
+public:
+    CTesterDbTable(CTesterDbConnection& connection, std::string tableName);
+    const std::string& TableName() const noexcept { return mTableName; }
+    int64_t RecordCount() { return mConnection.RecordCount(mTableName); }
+
+private:
+    std::string mTableName;
+};
+
+// The SQL identifier for a name: in double quotes, inner quotes doubled.
+std::string QuoteIdentifier(std::string_view name);
+
+// Parses an ISO-8601 date-time text into a day count since 1899-12-30; false
+// when the text is no such date.
+bool ParseIsoDateTime(std::string_view text, double& dayCount);
+
+}  // namespace QX_Quavistar480_RCD_OXL

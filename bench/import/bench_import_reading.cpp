@@ -1,0 +1,115 @@
+// Reads generated tester files of 10,000 devices with 50,000 results and of
+// half that size, each in a child process of its own so that the peak memory
+// belongs to one size, and prints the time of the reading and the peak
+// resident memory. Linear growth shows as roughly half the time at half size.
+//
+// Usage: bench_import_reading [devices] [folder]   (default 10000, the temp folder)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "TesterFileBuilder.h"
+#include "import/QX_Quavistar480_RCD_OXL_TesterDbReader.h"
+#include "schema/QX_Quavistar480_RCD_OXL_TesterDbSchema.h"
+
+namespace QX = QX_Quavistar480_RCD_OXL;
+
+namespace {
+
+class SilentDialog : public QX::CImportDialogServices {
+public:
+    QX::CImportRunState state;
+    int lines = 0;
+    void writeLog(const std::u16string&, QX::ELogColour colour) override {
+        ++lines;
+        if (colour == QX::ELogColour::Red) state.mRedLine = true;
+    }
+    void stepProgress(int) override {}
+    bool checkAbort() override { return state.mAbort || state.mError; }
+    void setProgressMax(int) override {}
+    void processMessages() override {}
+    void setWaitCursor(bool) override {}
+    std::u16string getText(int) override { return u"text"; }
+};
+
+void Generate(const std::filesystem::path& file, int devices) {
+    testsupport::TesterFileBuilder b(file);
+    const int customers = devices / 10;
+    const int results = devices * 5;
+    for (int64_t i = 1; i <= customers; ++i)
+        b.Insert("Kunden", {{"Kunden_Index", i},
+                            {"Kunden_Nummer", "K" + std::to_string(i)},
+                            {"Kunden_Name", "Kunde " + std::to_string(i)},
+                            {"Kunden_Strasse", std::string("Hauptstraße 1")},
+                            {"Kunden_Wohnort", std::string("Musterstadt")}});
+    for (int64_t q = 1; q <= 10; ++q)
+        b.Insert("ViewQuestions", {{"id", q}, {"Question", "Sichtprüfung Frage " + std::to_string(q)}});
+    for (int64_t i = 1; i <= devices; ++i)
+        b.Insert("Geraete", {{"Geraete_Index", i},
+                             {"Geraete_ID", "INV-" + std::to_string(i)},
+                             {"Geraete_Kunden_Index", 1 + i % customers},
+                             {"Geraete_Bezeichnung", std::string("Bohrmaschine")},
+                             {"Geraete_Hersteller", std::string("Hersteller")},
+                             {"Geraete_Pruefablauf", int64_t{0x3F00FF}},
+                             {"Geraete_Datum_Naechste_Pruefung", std::string("2026-01-15 00:00:00")}});
+    // Every result row fills all of its measured values.
+    testsupport::TesterRow row;
+    for (const char* column : QX::gColumns_Ergebnisse)
+        row.emplace_back(column, testsupport::TesterValue(1.25));
+    for (int64_t i = 1; i <= results; ++i) {
+        row[0].second = i;                                 // Ergebnisse_Index
+        row[1].second = 1 + (i - 1) % devices;             // Ergebnisse_Geraete_Index
+        row[3].second = std::string("2025-01-15 10:00:00");  // Ergebnisse_Datum
+        row[4].second = std::string("Prüfablauf");
+        row[11].second = std::string("Prüfer");
+        b.Insert("Ergebnisse", row);
+        b.Insert("TestResult2Admin2Answers", {{"testResultId", i}, {"questionId", 1 + i % 10}, {"answerId", int64_t{1}}});
+        b.Insert("TestResult2Customer2Answers",
+                 {{"testResultId", i}, {"questionId", 1 + (i + 3) % 10}, {"answerId", int64_t{2}}});
+    }
+}
+
+int ReadOnce(const std::filesystem::path& file, int devices) {
+    SilentDialog dialog;
+    QX::CTesterDbReader reader(dialog, dialog.state);
+    const auto start = std::chrono::steady_clock::now();
+    reader.readTesterDatabase(plat::ToUtf16(file.string()));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    std::printf("%6d devices %6d results: read %zu customers, %zu devices, %zu results in %.3f s "
+                "(cpu %.3f s), peak memory %.1f MiB%s\n",
+                devices, devices * 5, reader.mCustomerList.size(), reader.mDeviceList.size(),
+                reader.mResultList.size(), seconds, cpu, static_cast<double>(usage.ru_maxrss) / 1024.0,
+                dialog.state.mError ? " (FAILED)" : "");
+    std::fflush(stdout);
+    return dialog.state.mError ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int devices = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const std::filesystem::path folder = argc > 2 ? argv[2] : std::filesystem::temp_directory_path();
+    int failures = 0;
+    for (int size : {devices / 2, devices}) {
+        const auto file = folder / ("bench_tester_" + std::to_string(size) + ".db");
+        Generate(file, size);
+        std::fflush(stdout);
+        const pid_t child = fork();
+        if (child == 0) _exit(ReadOnce(file, size));
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
+        std::filesystem::remove(file);
+    }
+    return failures;
+}
