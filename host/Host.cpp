@@ -28,6 +28,8 @@ Host::Host(HostOptions options) : options_(std::move(options)) {
 }
 
 Host::~Host() {
+    // The host's own pairs end while the host still answers.
+    links_->ReleaseHostOwned();
     KW_StrFree(record_.HostAppName);
     KW_StrFree(record_.AddInName);
     record_.HostAppName = record_.AddInName = nullptr;

@@ -3,15 +3,29 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ios>
 #include <stdexcept>
 #include <utility>
 
 #include "Host.h"
 #include "HostFunctions.h"
 #include "dataset/dataset.h"
+#include "kw_boundary.h"
 #include "text/utf.h"
 
 namespace host {
+
+namespace {
+// The add-in class whose "DelObject" ends a pair the host owns; empty for
+// pairs the add-in owns.
+std::string ReleaseClassOf(const HostObject& o) {
+    if (!o.addInObject) return {};
+    if (!o.exportClass.empty()) return o.exportClass;
+    if (o.hostClass == "CM_SafetyTester" || o.hostClass == "AM_Tester" || o.hostClass == "CM_Device")
+        return "AModule";
+    return {};
+}
+}  // namespace
 
 HostLinks::HostLinks(Host& host) : host_(host) {}
 HostLinks::~HostLinks() = default;
@@ -65,7 +79,8 @@ int32_t HostLinks::CreateThroughNewObject(const std::string& exportClass, const 
 void HostLinks::DeleteThroughDelObject(int32_t handle) {
     HostObject* obj = Find(handle);
     if (!obj) return;
-    std::string exportClass = obj->exportClass.empty() ? obj->hostClass : obj->exportClass;
+    std::string exportClass = ReleaseClassOf(*obj);
+    if (exportClass.empty()) exportClass = obj->hostClass == "CSafetyTester" || obj->hostClass == "CDevice" ? "ATester" : obj->hostClass;
     auto* delObject = host_.Export<void(void*)>(exportClass.c_str(), "DelObject");
     if (!delObject) throw std::runtime_error("the add-in has no " + exportClass + ".DelObject");
     host_.Log("host releases " + std::to_string(handle) + " via " + exportClass + ".DelObject");
@@ -81,12 +96,43 @@ void* HostLinks::CreateThroughFactory(const std::string& typeName, int32_t handl
         if (c.typeName != typeName || !c.factory) continue;
         host_.Log("factory " + typeName + " " + std::to_string(handle));
         void* object = c.factory(handle);
-        if (handle != 0) {
-            if (HostObject* o = Find(handle)) o->addInObject = object;
+        // The pair is the host's: remember how to end it.
+        std::string exportClass = typeName.rfind("AW::", 0) == 0 ? typeName.substr(4) : std::string();
+        for (auto& [h, o] : objects_) {
+            if (o.addInObject == object || (handle != 0 && h == handle)) {
+                o.addInObject = object;
+                if (exportClass.empty()) {
+                    if (o.hostClass == "CSafetyTester" || o.hostClass == "CDevice") exportClass = "ATester";
+                    else if (o.hostClass == "CM_SafetyTester" || o.hostClass == "AM_Tester" || o.hostClass == "CM_Device")
+                        exportClass = "AModule";
+                }
+                if (o.exportClass.empty()) o.exportClass = exportClass;
+            }
         }
         return object;
     }
     throw std::runtime_error("the add-in registered no class " + typeName);
+}
+
+void HostLinks::ReleaseHostOwned() {
+    auto releaseClass = ReleaseClassOf;
+    std::vector<int32_t> owned;
+    for (const auto& [h, o] : objects_)
+        if (!releaseClass(o).empty()) owned.push_back(h);
+    for (int32_t h : owned) {
+        HostObject* o = Find(h);
+        if (!o) continue;
+        std::string cls = releaseClass(*o);
+        auto* delObject = host_.Export<void(void*)>(cls.c_str(), "DelObject");
+        void* object = o->addInObject;
+        objects_.erase(h);
+        dataSets_.erase(h);
+        if (menuItems_.erase(h)) std::erase(menuOrder_, h);
+        if (delObject) {
+            host_.Log("host releases " + std::to_string(h) + " via " + cls + ".DelObject");
+            delObject(object);
+        }
+    }
 }
 
 MenuItemState* HostLinks::MenuItem(int32_t handle) {
@@ -266,7 +312,80 @@ void ValuesAdd(int32_t link, double value) {
     L().Values()[link].push_back(value);
 }
 
+// "ATester", "CM_SafetyTester", "CSafetyTester"
+void* TesterGetOwner(int32_t link) {
+    H().Log("ATester.GetOwner " + Handle(link));
+    auto it = L().TesterOwners().find(link);
+    return it == L().TesterOwners().end() ? nullptr : it->second;
+}
+int32_t TesterExecuteMultimeterDialog(int32_t link) {
+    H().Log("ATester.ExecuteMultimeterDialog " + Handle(link));
+    return L().multimeterAnswer;
+}
+int32_t ModuleGetFuncInfo(int32_t link, const char16_t* designation, void* record) {
+    H().Log("CM_SafetyTester.GetFuncInfo " + Handle(link) + " " + plat::ToUtf8(designation ? designation : u""));
+    return L().funcInfoAnswer;
+}
+int32_t SafetyExecuteMeasureDialog(int32_t link, const char16_t* function, int32_t values, int32_t results,
+                                   int32_t evalItems) {
+    H().Log("CSafetyTester.ExecuteMeasureDialog " + Handle(link) + " " + plat::ToUtf8(function ? function : u"") +
+            " " + Handle(values) + " " + Handle(results) + " " + Handle(evalItems));
+    return L().measureDialogAnswer;
+}
+int32_t SafetyExecutePESearch(int32_t link) {
+    H().Log("CSafetyTester.ExecutePESearch " + Handle(link));
+    return L().peSearchAnswer;
+}
+
+// "AStdStreambuf": the host's byte streams. A read never writes more than
+// the count it was given.
+int32_t StreamRead(int32_t link, void* dest, int32_t count) {
+    H().Log("AStdStreambuf.read " + Handle(link) + " " + std::to_string(count));
+    StreamBufferState* s = L().StreamBuffer(link);
+    if (!s || !dest || count <= 0) return 0;
+    int64_t size = static_cast<int64_t>(s->bytes.size());
+    int64_t left = s->position < size ? size - s->position : 0;
+    int64_t n = std::min<int64_t>(left, count);
+    if (n > 0) std::memcpy(dest, s->bytes.data() + s->position, static_cast<size_t>(n));
+    s->position += n;
+    return static_cast<int32_t>(n) + (n > 0 ? s->overstateReads : 0);
+}
+int64_t StreamSeekTo(StreamBufferState* s, int64_t target) {
+    if (!s || target < 0) return -1;
+    s->position = target;
+    return target;
+}
+int64_t StreamSeekOff(int32_t link, int64_t offset, int32_t direction, int32_t mode) {
+    H().Log("AStdStreambuf.seekoff " + Handle(link) + " " + std::to_string(offset) + " " + std::to_string(direction));
+    StreamBufferState* s = L().StreamBuffer(link);
+    if (!s) return -1;
+    int64_t base = direction == static_cast<int32_t>(std::ios_base::beg)   ? 0
+                   : direction == static_cast<int32_t>(std::ios_base::cur) ? s->position
+                   : direction == static_cast<int32_t>(std::ios_base::end) ? static_cast<int64_t>(s->bytes.size())
+                                                                            : -1;
+    if (base < 0) return -1;
+    return StreamSeekTo(s, base + offset);
+}
+int64_t StreamSeekPos(int32_t link, int64_t position, int32_t mode) {
+    H().Log("AStdStreambuf.seekpos " + Handle(link) + " " + std::to_string(position));
+    return StreamSeekTo(L().StreamBuffer(link), position);
+}
+
+void DetectReportValues(int32_t a, int32_t b) {
+    H().Log("Detect.ReportValues " + std::to_string(a) + " " + std::to_string(b));
+}
+void DetectReportDevice(int32_t link) { H().Log("Detect.ReportDevice " + Handle(link)); }
+int32_t DetectQueryHost() {
+    H().Log("Detect.QueryHost");
+    return L().queryHostAnswer;
+}
+
 }  // namespace
+
+KW_CDetectionHandlerTable* HostLinks::DetectionHandler() {
+    static KW_CDetectionHandlerTable table{&DetectReportValues, &DetectReportDevice, &DetectQueryHost};
+    return &table;
+}
 
 void InstallLinks(Host& h) {
     AddNewLinks(h, std::make_index_sequence<std::size(kNewLinkClasses)>{});
@@ -282,6 +401,14 @@ void InstallLinks(Host& h) {
     h.Add("CLST", "GetDataSet", &ListGetDataSet);
     h.Add("CResults", "Clear", &ResultsClear);
     h.Add("CValues", "Add", &ValuesAdd);
+    h.Add("ATester", "GetOwner", &TesterGetOwner);
+    h.Add("ATester", "ExecuteMultimeterDialog", &TesterExecuteMultimeterDialog);
+    h.Add("CM_SafetyTester", "GetFuncInfo", &ModuleGetFuncInfo);
+    h.Add("CSafetyTester", "ExecuteMeasureDialog", &SafetyExecuteMeasureDialog);
+    h.Add("CSafetyTester", "ExecutePESearch", &SafetyExecutePESearch);
+    h.Add("AStdStreambuf", "read", static_cast<KW_StreambufReadFn>(&StreamRead));
+    h.Add("AStdStreambuf", "seekoff", static_cast<KW_StreambufSeekOffFn>(&StreamSeekOff));
+    h.Add("AStdStreambuf", "seekpos", static_cast<KW_StreambufSeekPosFn>(&StreamSeekPos));
 }
 
 }  // namespace host

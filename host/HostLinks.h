@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "kw_boundary.h"
+
 namespace vcl {
 class TMemDataSet;
 }
@@ -68,6 +70,12 @@ public:
     // The host ends a pair it made: "<exportClass>.DelObject", then releases
     // its own side.
     void DeleteThroughDelObject(int32_t handle);
+    // At shutdown the host ends every pair it owns: the modules (a module the
+    // add-in deletes itself releases its link first) and the objects the host
+    // made through "NewObject" or a factory, each through its "DelObject".
+    // Other proxies stay the add-in's.
+    void ReleaseHostOwned();
+
     // The host makes an add-in object through the registered factory of
     // typeName with the given handle (0: the object asks for its own link).
     void* CreateThroughFactory(const std::string& typeName, int32_t handle);
@@ -103,6 +111,12 @@ public:
     int32_t measureDialogAnswer = 1;
     int32_t peSearchAnswer = 3;
     int32_t funcInfoAnswer = 1;
+
+    // The host's detection handler table, handed to "AM_Device.DetectDevices"
+    // and "AM_Tester.DetectTester"; its calls go to the log
+    // ("Detect.ReportValues a b", "Detect.ReportDevice link", "Detect.QueryHost").
+    KW_CDetectionHandlerTable* DetectionHandler();
+    int32_t queryHostAnswer = 9;
 
     // Stream buffers ("AStdStreambuf"), by their own handles.
     int32_t NewStreamBuffer(std::vector<uint8_t> bytes);

@@ -3,8 +3,11 @@
 // reach the host). Runs once while the library is loaded, after the add-in's
 // own units.
 #include "AW_AddIn.h"
+#include "AW_Devices.h"
 #include "AW_Lists.h"
 #include "AW_MenuItem.h"
+#include "AW_Modules.h"
+#include "AW_StdStreams.h"
 #include "AW_Units.h"
 
 namespace AW {
@@ -14,14 +17,23 @@ void RegisterFrameworkUnits() {
     if (done) return;
     done = true;
     // Units in order; each registers its functions, then its class.
+    RegisterAM_TesterFunctions();
     RegisterCLST_MachineUnit();
+    RegisterAM_DeviceFunctions();
     RegisterCMenuItemUnit();
     RegisterCEvalItemsUnit();
     RegisterAddInFunctions();
     RegisterCResultsUnit();
+    RegisterCStdTransferInStreamUnit();
+    RegisterADeviceFunctions();
     RegisterCTransfersUnit();
+    RegisterAModuleFunctions();
+    RegisterAM_FunctionTesterFunctions();
+    RegisterATesterFunctions();
+    RegisterASafetyTesterFunctions();
     RegisterCValuesUnit();
     RegisterCLSTUnit();
+    RegisterAObjectFunctions();
     RegisterCLST_InventoryUnit();
     RegisterCScriptUnit();
 }

@@ -87,6 +87,31 @@ typedef struct KW_CAddInInit {
     int32_t AddInDBDefNo;              /* written by PLESO_RO */
 } KW_CAddInInit;
 
+/* The host's device-detection handler, handed to a module's detection for
+ * the duration of one call: report two values, report a found device or
+ * tester by its link handle, ask the host. */
+typedef struct KW_CDetectionHandlerTable {
+    void (*ReportValues)(int32_t a, int32_t b);
+    void (*ReportDevice)(int32_t link);
+    int32_t (*QueryHost)(void);
+} KW_CDetectionHandlerTable;
+
+/* The host's tester record that "ATester.GetTesterInfo" fills: three host
+ * strings, one field the add-in leaves alone, four integers. */
+typedef struct KW_CTesterRecord {
+    KW_HostString Strings[3];
+    void* HostReserved;
+    int32_t Values[4];
+} KW_CTesterRecord;
+
+/* Host stream buffers ("AStdStreambuf"): read delivers at most `count` bytes
+ * into `dest` and answers how many (0 at the end); the seeks answer the new
+ * position or -1. Offsets and positions are 64-bit. Direction and mode are
+ * the standard library's numeric values. */
+typedef int32_t (*KW_StreambufReadFn)(int32_t link, void* dest, int32_t count);
+typedef int64_t (*KW_StreambufSeekOffFn)(int32_t link, int64_t offset, int32_t direction, int32_t mode);
+typedef int64_t (*KW_StreambufSeekPosFn)(int32_t link, int64_t position, int32_t mode);
+
 /* The add-in's two entry exports. */
 typedef void (*KW_PLESOFn)(KW_CAddInInit* record);
 #define KW_ENTRY_EXPORT "PLESO"
@@ -100,6 +125,8 @@ using CAddInInit = ::KW_CAddInInit;
 using CHostFunctions = ::KW_CHostFunctions;
 using CAddInFunctions = ::KW_CAddInFunctions;
 using HostString = ::KW_HostString;
+using CDetectionHandlerTable = ::KW_CDetectionHandlerTable;
+using CTesterRecord = ::KW_CTesterRecord;
 }  // namespace KW
 #endif
 

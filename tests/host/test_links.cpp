@@ -82,6 +82,8 @@ TEST(Links, ObjectsOfTheFactoriesGetOneNewLinkAndTheirDelObjectNoDelLink) {
         {"AW::CLST_Inventory", "CLST_Inventory", "CLST_Inventory"},
         {"AW::CMenuItem", "CMenuItem", "CMenuItem"},
         {"AW::CValues", "CValues", "CValues"},
+        {"AW::CStdTransferInStream", "CStdTransferInStream", "CStdTransferInStream"},
+        {"QX_Quavistar480_RCD_OXL::CSTester", "ATester", "CSafetyTester"},
     };
     for (const auto& c : cases) {
         size_t before = l.LinkCalls().size();
@@ -89,13 +91,17 @@ TEST(Links, ObjectsOfTheFactoriesGetOneNewLinkAndTheirDelObjectNoDelLink) {
         Strings calls = l.LinkCalls();
         ASSERT_EQ(calls.size(), before + 1) << c.typeName;
         EXPECT_EQ(calls.back().rfind(std::string("NewLink ") + c.hostClass + " -> ", 0), 0u) << calls.back();
+        int32_t handle = 0;
+        for (const auto& [h, o] : l.h.Links().Objects())
+            if (o.addInObject == object) handle = h;
+        ASSERT_NE(handle, 0) << c.typeName;
         // A factory called with a handle takes it over without a host call.
         void* taken = l.h.Links().CreateThroughFactory(c.typeName, 777);
         EXPECT_EQ(l.LinkCalls().size(), before + 1);
         auto* del = l.h.Export<void(void*)>(c.exportClass, "DelObject");
         ASSERT_NE(del, nullptr);
-        del(object);
         del(taken);
+        l.h.Links().DeleteThroughDelObject(handle);
         EXPECT_EQ(l.LinkCalls().size(), before + 1) << c.typeName;
     }
 }
