@@ -3,10 +3,7 @@
 #include "AW_Devices.h"
 #include "KW_FunctionExportMap.h"
 #include "KW_HostBinding.h"
-#if __has_include("UTL_TextStreams.h")
 #include "UTL_TextStreams.h"
-#define AW_HAS_TEXT_STREAMS 1
-#endif
 
 namespace AW {
 
@@ -88,7 +85,6 @@ int32_t ObjectGetAddInCID(void* self) {
     if (!self || !record || !record->HostFunctions || !record->HostFunctions->GetClassId) return 0;
     return record->HostFunctions->GetClassId(record, Obj(self)->GetTypeName());
 }
-#ifdef AW_HAS_TEXT_STREAMS
 void ObjectWrite(void* self, vcl::TStream* stream) {
     if (!self) return;
     CVclOutStream out(stream);
@@ -99,7 +95,6 @@ void ObjectRead(void* self, vcl::TStream* stream) {
     CVclInStream in(stream);
     Obj(self)->Read(in);
 }
-#endif
 
 // "AModule"
 void ModuleDelObject(void* self) { DelObjectOf<AObject>(self); }
@@ -146,7 +141,6 @@ int32_t TesterHasWorkStepDialog(void* self, intptr_t a) { return Tst(self) ? Tst
 int32_t TesterExecuteWorkStepDialog(void* self, intptr_t a, intptr_t b) {
     return Tst(self) ? Tst(self)->ExecuteWorkStepDialog(a, b) : 0;
 }
-#ifdef AW_HAS_TEXT_STREAMS
 void TesterGetMemo(void* self, intptr_t a, vcl::TStream* stream) {
     auto* m = Tst(self);
     if (!m) return;
@@ -159,7 +153,6 @@ void TesterGetImage(void* self, intptr_t a, vcl::TStream* stream) {
     CVclOutStream out(stream);
     m->GetImage(a, out);
 }
-#endif
 int32_t TesterDetectTester(void* self, const KW_CDetectionHandlerTable* table) {
     auto* m = Tst(self);
     if (!m) return 0;
@@ -186,10 +179,8 @@ void RegisterAM_TesterFunctions() {
     const char* c = "AM_Tester";
     KW::RegisterExport(&TesterHasWorkStepDialog, c, "HasWorkStepDialog");
     KW::RegisterExport(&TesterExecuteWorkStepDialog, c, "ExecuteWorkStepDialog");
-#ifdef AW_HAS_TEXT_STREAMS
     KW::RegisterExport(&TesterGetMemo, c, "GetMemo");
     KW::RegisterExport(&TesterGetImage, c, "GetImage");
-#endif
     KW::RegisterExport(&TesterDetectTester, c, "DetectTester");
 }
 
@@ -225,10 +216,8 @@ void RegisterAObjectFunctions() {
     const char* c = "AObject";
     KW::RegisterExport(&ObjectDelObject, c, "DelObject");
     KW::RegisterExport(&ObjectGetAddInCID, c, "GetAddInCID");
-#ifdef AW_HAS_TEXT_STREAMS
     KW::RegisterExport(&ObjectWrite, c, "Write");
     KW::RegisterExport(&ObjectRead, c, "Read");
-#endif
 }
 
 }  // namespace AW

@@ -33,28 +33,27 @@ struct Loaded {
     }
 };
 
-TEST(Links, TheFrameworksProxyClassesFollowTheAddInsOwnInTheirUnitOrder) {
+TEST(Links, TheAddInsClassesComeFirstThenTheFrameworksProxiesInUnitOrder) {
     Loaded l;
     Strings names;
     for (const auto& c : l.h.Classes()) {
-        names.push_back(c.typeName);
         EXPECT_NE(c.factory, nullptr) << c.typeName;
+        // The record-object classes follow; they are not this test's.
+        if (c.typeName.rfind("AW::CRo", 0) == 0 || c.typeName.rfind("TVRX::", 0) == 0) continue;
+        names.push_back(c.typeName);
     }
-    const Strings proxies{"AW::CLST_Machine", "AW::CMenuItem", "AW::CEvalItems", "AW::CResults", "AW::CTransfers",
-                          "AW::CValues",      "AW::CLST",      "AW::CLST_Inventory", "AW::CScript"};
-    ASSERT_FALSE(names.empty());
-    EXPECT_EQ(names.front(), "QX_Quavistar480_RCD_OXL::CAddIn");
-    // The proxies come as one block, in unit order, after every class of
-    // the add-in itself.
-    auto first = std::find(names.begin(), names.end(), proxies.front());
-    ASSERT_NE(first, names.end());
-    Strings block(first, names.end());
-    Strings framework;
-    for (const auto& n : block)
-        if (n.rfind("AW::C", 0) == 0 && n.rfind("AW::CRo", 0) != 0 && n != "AW::CStdTransferInStream")
-            framework.push_back(n);
-    EXPECT_EQ(framework, proxies);
-    for (auto it = names.begin(); it != first; ++it) EXPECT_EQ(it->rfind("QX_Quavistar480_RCD_OXL::", 0), 0u) << *it;
+    const Strings expected{
+        "QX_Quavistar480_RCD_OXL::CAddIn", "QX_Quavistar480_RCD_OXL::CSTester_Modul",
+        "QX_Quavistar480_RCD_OXL::CSTester", "AW::CLST_Machine", "AW::CMenuItem", "AW::CEvalItems", "AW::CResults",
+        "AW::CStdTransferInStream", "AW::CTransfers", "AW::CValues", "AW::CLST", "AW::CLST_Inventory", "AW::CScript",
+    };
+    EXPECT_EQ(names, expected);
+    // No record-object class comes before the framework's last proxy.
+    ASSERT_FALSE(l.h.Classes().empty());
+    size_t script = 0;
+    for (size_t i = 0; i < l.h.Classes().size(); ++i)
+        if (l.h.Classes()[i].typeName == "AW::CScript") script = i;
+    for (size_t i = 0; i < script; ++i) EXPECT_NE(l.h.Classes()[i].typeName.rfind("AW::CRo", 0), 0u);
 }
 
 TEST(Links, PairsTheHostMakesThroughNewObjectEndThroughDelObjectWithoutDelLink) {

@@ -4,6 +4,8 @@
 #include "AW_Lists.h"
 #include "AW_Modules.h"
 #include "LinkFixture.h"
+#include "UTL_TextStreams.h"
+#include "vcl/stream.h"
 
 namespace {
 
@@ -275,6 +277,25 @@ TEST_F(LinkTest, TesterDefaultsAndTextKeys) {
     H().Export<void(void*)>("ATester", "DelObject")(static_cast<AW::ADevice*>(new Tester(9, 0)));
     H().Export<void(void*)>("ADevice", "DelObject")(nullptr);
     EXPECT_EQ(H().CallLog().size(), before);
+}
+
+TEST_F(LinkTest, WriteAndMemoKeysWrapTheHostsStreamForTheCall) {
+    struct Writing : Module {
+        using Module::Module;
+        int64_t readAt = -1;
+        void Write(BTL::COutStream& out) override { out << int32_t{3} << int32_t{-4} << "x"; }
+        void Read(BTL::CInStream& in) override { readAt = in.Stream()->GetPosition(); }
+        void GetMemo(intptr_t a, BTL::COutStream& out) override { out << "memo " << static_cast<int32_t>(a); }
+    } m(0, 1);
+    void* self = static_cast<AW::AObject*>(&m);
+    vcl::TMemoryStream stream;
+    stream.Write("ab", 2);  // writing continues where the stream stands
+    H().Export<void(void*, vcl::TStream*)>("AObject", "Write")(self, &stream);
+    H().Export<void(void*, intptr_t, vcl::TStream*)>("AM_Tester", "GetMemo")(self, 5, &stream);
+    EXPECT_EQ(stream.Text(), "ab3-4xmemo 5");
+    // Reading starts at the beginning of the stream.
+    H().Export<void(void*, vcl::TStream*)>("AObject", "Read")(self, &stream);
+    EXPECT_EQ(m.readAt, 0);
 }
 
 }  // namespace
