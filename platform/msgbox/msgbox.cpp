@@ -2,10 +2,16 @@
 
 #include <utility>
 
+namespace ui {
+// The headless user interface's handler: records the box and gives the
+// scripted user's answer (platform/ui/script.cpp).
+plat::MessageBoxHandler DefaultMessageBoxHandler();
+}  // namespace ui
+
 namespace plat {
 namespace {
 MessageBoxHandler& Handler() {
-    static MessageBoxHandler handler;
+    static MessageBoxHandler handler = ui::DefaultMessageBoxHandler();
     return handler;
 }
 }  // namespace

@@ -1,8 +1,9 @@
 // The application's modal message box, as the add-in's code calls it.
-// On Linux there is no screen: a box goes to the installed handler (the
-// headless user interface's scripted user, or a test's recorder). When no
-// handler is installed, or the handler has no answer for the box, nobody is
-// at the screen and the caller's `noUserAnswer` is taken.
+// On Linux there is no screen: a box goes to the installed handler. By
+// default that is the headless user interface (platform/ui), which records
+// the box and answers it as the scripted user was told to, a box with only
+// OK with OK. When the handler has no answer for the box (or a test removed
+// it), nobody is at the screen and the caller's `noUserAnswer` is taken.
 #pragma once
 
 #include <functional>

@@ -1,0 +1,132 @@
+// Objects, class references, components and string lists of the headless
+// component library.
+//
+// A class reference (`TMetaClass`) names a class by a literal string (class
+// names cross the host boundary as such), knows its parent class and, for
+// components, can construct an instance with an owner. Every class declares
+// its reference with VCL_CLASS(Self, Base, "Name").
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "ui/types.h"
+
+namespace vcl {
+
+class TComponent;
+
+struct TMetaClass {
+    const char* name;
+    const TMetaClass* parent;
+    TComponent* (*create)(TComponent* owner);  // null for abstract classes
+
+    const char* ClassName() const { return name; }
+    const TMetaClass* ClassParent() const { return parent; }
+    bool InheritsFrom(const TMetaClass* other) const;
+};
+
+template <class T>
+TComponent* ConstructComponent(TComponent* owner) {
+    if constexpr (std::is_constructible_v<T, TComponent*> && !std::is_abstract_v<T>) return new T(owner);
+    else return nullptr;
+}
+
+#define VCL_CLASS(Self, Base, NameLiteral)                                                            \
+public:                                                                                               \
+    static const ::vcl::TMetaClass& StaticClass() {                                                   \
+        static const ::vcl::TMetaClass meta{NameLiteral, &Base::StaticClass(),                       \
+                                            &::vcl::ConstructComponent<Self>};                        \
+        return meta;                                                                                  \
+    }                                                                                                 \
+    const ::vcl::TMetaClass& ClassType() const override { return StaticClass(); }
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+    static const TMetaClass& StaticClass();
+    virtual const TMetaClass& ClassType() const { return StaticClass(); }
+    String ClassName() const;
+    bool InheritsFrom(const TMetaClass& meta) const { return ClassType().InheritsFrom(&meta); }
+};
+
+// Casts that follow the class references (like the VCL's `is`/`as`).
+template <class T>
+T* As(TObject* obj) {
+    return dynamic_cast<T*>(obj);
+}
+
+// A component has an owner that destroys it and a name by which it is found.
+class TComponent : public TObject {
+    VCL_CLASS(TComponent, TObject, "TComponent")
+public:
+    explicit TComponent(TComponent* owner);
+    ~TComponent() override;
+    TComponent(const TComponent&) = delete;
+    TComponent& operator=(const TComponent&) = delete;
+
+    TComponent* Owner() const { return owner_; }
+    const String& Name() const { return name_; }
+    void SetName(const String& name) { name_ = name; }
+    int ComponentCount() const { return int(components_.size()); }
+    TComponent* Components(int i) const { return components_.at(size_t(i)); }
+    // A directly owned component by name (exact match), or null.
+    TComponent* FindComponent(const String& name) const;
+    // Any component below this one by name (depth first), or null.
+    TComponent* FindComponentDeep(const String& name) const;
+    void InsertComponent(TComponent* c);
+    void RemoveComponent(TComponent* c);
+    void DestroyComponents();
+
+    bool Destroying() const { return destroying_; }
+    bool Loading() const { return loading_; }
+    // Ends the loading state and calls Loaded on the component and every
+    // component it owns (what the streaming system does after building a
+    // form from its resource).
+    void EndLoading();
+    virtual void Loaded() { loading_ = false; }
+
+    int Tag = 0;
+
+protected:
+    void BeginDestroy() { destroying_ = true; }
+
+private:
+    TComponent* owner_ = nullptr;
+    String name_;
+    std::vector<TComponent*> components_;
+    bool destroying_ = false;
+    bool loading_ = true;
+};
+
+// A string list with optional per-line object tags.
+class TStringList {
+public:
+    TStringList() = default;
+    int Count() const { return int(lines_.size()); }
+    const String& operator[](int i) const { return lines_.at(size_t(i)); }
+    const String& Strings(int i) const { return lines_.at(size_t(i)); }
+    void Set(int i, const String& s) { lines_.at(size_t(i)) = s; Changed(); }
+    int Add(const String& s);
+    void Insert(int i, const String& s);
+    void Delete(int i);
+    void Clear();
+    int IndexOf(const String& s) const;
+    void Assign(const TStringList& other);
+    // Lines joined with CR LF after each line (the VCL's Text).
+    String Text() const;
+    void SetText(const String& text);  // splits at CR LF, LF or CR
+    bool LoadFromFile(const std::string& utf8Path);  // false when unreadable
+    void SaveToFile(const std::string& utf8Path) const;
+    const std::vector<String>& Lines() const { return lines_; }
+    std::function<void()> OnChange;
+
+private:
+    void Changed() { if (OnChange) OnChange(); }
+    std::vector<String> lines_;
+};
+
+}  // namespace vcl
