@@ -277,15 +277,12 @@ TApplication* Application() {
     return ApplicationPresent() ? &app : nullptr;
 }
 
-void TApplication::CreateForm(const TMetaClass& formClass, void* formVariable) {
-    if (!formClass.create) throw Exception(u"Cannot create a form of the abstract class " + plat::ToUtf16(formClass.name));
-    TComponent* c = formClass.create(this);
-    auto* form = dynamic_cast<TForm*>(c);
-    *static_cast<TForm**>(formVariable) = form;
-    if (form && !mainForm_) {
-        // The first form the application creates becomes its main form, as
-        // in the VCL; the host decides whether there is one.
-    }
+void TApplication::CreateForm(const TMetaClass& formClass, TForm** formVariable) {
+    if (!formClass.create || !formClass.InheritsFrom(&TForm::StaticClass()))
+        throw Exception(u"Cannot create a form of the class " + plat::ToUtf16(formClass.name));
+    // Unlike the VCL, the first form created does not become the main form:
+    // the host decides whether there is one (SetMainForm).
+    *formVariable = static_cast<TForm*>(formClass.create(this));
 }
 
 void TApplication::ProcessMessages() {

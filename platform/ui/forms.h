@@ -147,9 +147,13 @@ public:
 
     // Creates a form of the class with the application as owner and stores
     // it in the variable (the VCL's CreateForm).
-    void CreateForm(const TMetaClass& formClass, void* formVariable);
+    void CreateForm(const TMetaClass& formClass, TForm** formVariable);
     template <class T>
-    void CreateForm(T*& variable) { CreateForm(T::StaticClass(), &variable); }
+    void CreateForm(T*& variable) {
+        TForm* form = nullptr;
+        CreateForm(T::StaticClass(), &form);
+        variable = static_cast<T*>(form);
+    }
 
     // Runs pending work: the scripted user's actions for this pump, forms
     // released since the last pump, due timers.

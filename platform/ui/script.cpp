@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "launcher/launcher.h"
 #include "msgbox/msgbox.h"
 #include "text/utf.h"
 #include "ui/dialogs.h"
@@ -215,6 +216,7 @@ void ScriptedUser::Reset() {
     files_.clear();
     popups_.clear();
     vcl::Screen()->SetCursor(vcl::crDefault);
+    plat::SetMessageBoxHandler(DefaultMessageBoxHandler());
     Record().Clear();
     if (vcl::TApplication* app = vcl::Application()) pumpBase_ = app->PumpCount();
 }
@@ -374,8 +376,7 @@ void Sleep(int ms) { Clock().Advance(ms); }
 
 intptr_t ShellExecute(const std::u16string& verb, const std::u16string& file, const std::u16string& parameters,
                       const std::u16string& directory, int show) {
-    Record().shell.push_back(ShellRecord{verb, file, parameters, directory, show});
-    return 42;
+    return plat::ShellLaunch(plat::LaunchRequest{verb, file, parameters, directory, show}) ? 42 : 2;
 }
 
 bool PlaySound(const std::u16string& name, unsigned flags) {

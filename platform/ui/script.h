@@ -7,7 +7,8 @@
 //   ui::User().AnswerFileDialog(u"/data/tester.db");   // or CancelFileDialog()
 // Everything the interface shows or starts is recorded in ui::Record():
 // message boxes, file dialogs, modal showings, shell launches, help calls,
-// sounds, cursor changes and popped-up menus.
+// sounds, cursor changes and popped-up menus. Shell launches are recorded by
+// the launcher (platform/launcher).
 //
 // A modal form, a question or a file dialog that nobody scripted ends with
 // EScriptFailure. It deliberately derives from no library exception, so the
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "msgbox/msgbox.h"
 #include "ui/types.h"
 
 namespace vcl {
@@ -103,11 +105,6 @@ struct ModalRecord {
     int result = 0;
 };
 
-struct ShellRecord {
-    std::u16string verb, file, parameters, directory;
-    int show = 1;
-};
-
 struct HelpRecord {
     std::u16string file;
     std::string command;  // "context", "jump", "command"
@@ -126,7 +123,6 @@ struct Recorder {
     std::vector<MessageRecord> messages;
     std::vector<FileDialogRecord> fileDialogs;
     std::vector<ModalRecord> modals;
-    std::vector<ShellRecord> shell;
     std::vector<HelpRecord> help;
     std::vector<SoundRecord> sounds;
     std::vector<vcl::TCursor> cursors;  // every change of the screen cursor
@@ -151,8 +147,9 @@ public:
     void ChoosePopupItem(const std::string& menuName, const std::string& itemName);
 
     // Forgets every script, clears the recorders, counts message pumps
-    // from here and sets the screen cursor back to the default. The virtual
-    // clock keeps its time.
+    // from here, sets the screen cursor back to the default and installs
+    // the interface's application message box handler again (in case a
+    // test replaced it). The virtual clock keeps its time.
     void Reset();
     // What was scripted and not used, one line each (a test can expect none).
     std::vector<std::string> Unused() const;
@@ -225,8 +222,9 @@ VirtualClock& Clock();
 // A pause of the calling code: moves the virtual clock.
 void Sleep(int ms);
 
-// Shell launches ("open" a document, "mailto:" links, explorer): recorded;
-// answers a value above 32 as the shell does on success.
+// Shell launches ("open" a document, "mailto:" links, explorer) through the
+// launcher, which records them; answers a value above 32 on success, as the
+// shell does, else 2.
 intptr_t ShellExecute(const std::u16string& verb, const std::u16string& file,
                       const std::u16string& parameters, const std::u16string& directory, int show);
 // Sounds and tones: recorded.
@@ -237,6 +235,11 @@ void Beep(int frequency, int duration);
 // Without an application object, vcl::Application() answers null (tests of
 // code that must work without one).
 void SetApplicationPresent(bool present);
+
+// The application message box handler of the interface (the default of
+// platform/msgbox): records the box and answers as the scripted user was
+// told; a box with only OK is answered OK; otherwise no answer.
+plat::MessageBoxHandler DefaultMessageBoxHandler();
 
 // Reads a script from text, one instruction a line ('#' starts a comment):
 //   modal <class-or-name> [xN|always]: <step>; <step>; ...

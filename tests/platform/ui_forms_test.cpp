@@ -3,6 +3,7 @@
 // scripted user and the text dump.
 #include <gtest/gtest.h>
 
+#include "launcher/launcher.h"
 #include "msgbox/msgbox.h"
 #include "ui/vcl.h"
 
@@ -376,9 +377,10 @@ TEST_F(UiForms, RecordersKeepCursorShellHelpAndSound) {
     Screen()->SetCursor(crHourGlass);
     Screen()->SetCursor(crDefault);
     EXPECT_EQ(ui::Record().cursors, (std::vector<TCursor>{crHourGlass, crDefault}));
-    ui::ShellExecute(u"open", u"/docs/x.chm", u"", u"", 1);
-    ASSERT_EQ(ui::Record().shell.size(), 1u);
-    EXPECT_EQ(ui::Record().shell[0].file, u"/docs/x.chm");
+    plat::ClearRecordedLaunches();
+    EXPECT_GT(ui::ShellExecute(u"open", u"/docs/x.chm", u"", u"", 1), 32);
+    ASSERT_EQ(plat::RecordedLaunches().size(), 1u);
+    EXPECT_EQ(plat::RecordedLaunches()[0].file, u"/docs/x.chm");
     TDLG_Sample dlg(nullptr);
     dlg.HelpFile = u"/docs/help.chm";
     ui::User().OnModal("TDLG_Sample", {ui::Do("help", [](TForm&) { Application()->HelpContext(10008); }), ui::Esc()});
