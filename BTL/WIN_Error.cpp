@@ -1,6 +1,9 @@
 #include "WIN_Error.h"
 
+#include "WIN_Wrappers.h"
 #include "lasterror/lasterror.h"
+#include "msgbox/msgbox.h"
+#include "ui/forms.h"
 
 namespace WIN {
 
@@ -16,7 +19,12 @@ XWinError::XWinError(uint32_t code) : vcl::Exception(GetErrorText(code)), code_(
 XLastError::XLastError() : XWinError(plat::GetLastError()) {}
 
 void CheckLastError() {
-    if (plat::GetLastError() != 0) throw XLastError();
+    if (plat::GetLastError() == 0) return;
+    // While the application shuts down a raise would reach no handler: the
+    // text is shown instead.
+    vcl::TApplication* app = vcl::Application();
+    if (!app || !app->Terminated()) throw XLastError();
+    BTL::MessageBox(GetLastErrorText(), u"LastError", plat::MB_ICONERROR);
 }
 
 }  // namespace WIN

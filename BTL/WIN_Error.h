@@ -29,7 +29,8 @@ public:
     XLastError();
 };
 
-// Raises XLastError when the calling thread's last error is not 0.
+// Raises XLastError when the calling thread's last error is not 0; while the
+// application is terminating, shows the error's text in a box instead.
 void CheckLastError();
 
 }  // namespace WIN

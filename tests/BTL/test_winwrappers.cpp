@@ -1,0 +1,116 @@
+// The thin operating-system wrappers: running programs, module names, the
+// desktop rule, drops, the application's message box and the last error
+// during shutdown.
+#include <gtest/gtest.h>
+
+#include "WIN_Error.h"
+#include "WIN_Wrappers.h"
+#include "lasterror/lasterror.h"
+#include "msgbox/msgbox.h"
+#include "ui/vcl.h"
+#include "vcl/stream.h"
+
+namespace {
+
+class WinWrappers : public ::testing::Test {
+protected:
+    void SetUp() override { ui::User().Reset(); }
+    void TearDown() override {
+        vcl::Application()->ResetTerminated();
+        plat::SetLastError(0);
+        ui::User().Reset();
+    }
+};
+
+TEST_F(WinWrappers, ExecuteAndWaitRunsAnArgumentVectorAndAnswersFalseWhenItCannotStart) {
+    EXPECT_TRUE(WIN::ExecuteAndWait({u"true"}));
+    // Arguments reach the program as they are: no shell splits or expands them.
+    std::string marker = ::testing::TempDir() + "exec marker $(x)";
+    std::remove(marker.c_str());
+    EXPECT_TRUE(WIN::ExecuteAndWait({u"touch", plat::ToUtf16(marker)}));
+    EXPECT_EQ(std::remove(marker.c_str()), 0);
+    bool answer = true;
+    EXPECT_NO_THROW(answer = WIN::ExecuteAndWait({u"/nonexistent/installer", u"/i", u"x.msi"}));
+    EXPECT_FALSE(answer);
+    EXPECT_FALSE(WIN::ExecuteAndWait({}));
+}
+
+TEST_F(WinWrappers, ModuleFileNamesAreFullPaths) {
+    std::u16string exe = BTL::ModuleFileName(nullptr);
+    ASSERT_FALSE(exe.empty());
+    EXPECT_EQ(exe[0], u'/');
+    std::u16string platform = BTL::ModuleFileName(BTL::ModuleOfAddress(reinterpret_cast<const void*>(&vcl::Screen)));
+    EXPECT_NE(platform.find(u"libaddin_platform.so"), std::u16string::npos) << plat::ToUtf8(platform);
+    int local = 0;
+    EXPECT_EQ(BTL::ModuleOfAddress(&local), nullptr);  // the stack is no module
+}
+
+TEST_F(WinWrappers, KeepOnScreenMovesOnlyAFormWhollyOffTheDesktop) {
+    struct Case {
+        int left, top;
+        int wantLeft, wantTop;
+    };
+    // Desktop 0,0 - 1920,1080; the form is 200 x 100.
+    const Case cases[] = {
+        {2500, 300, 1720, 300},   // right of the desktop
+        {-400, 300, 0, 300},      // left of it
+        {100, 1200, 100, 980},    // below it
+        {-199, 300, -199, 300},   // one pixel on the desktop: stays
+        {1919, -99, 1919, -99},   // one pixel at the top right corner: stays
+    };
+    for (const auto& c : cases) {
+        vcl::TForm f(nullptr);
+        f.SetBounds(c.left, c.top, 200, 100);
+        BTL::KeepOnScreen(f);
+        EXPECT_EQ(f.Left(), c.wantLeft) << c.left << "," << c.top;
+        EXPECT_EQ(f.Top(), c.wantTop) << c.left << "," << c.top;
+    }
+}
+
+TEST_F(WinWrappers, DroppedFilesComeInTheirOrderAndTheDropIsReleased) {
+    BTL::TDropFiles drop{{u"/a/1.db", u"/a/2.db", u"/b/3.db"}};
+    vcl::TStringList list;
+    list.Add(u"old");
+    BTL::GetDroppedFiles(&drop, list);
+    EXPECT_EQ(list.Lines(), (std::vector<std::u16string>{u"/a/1.db", u"/a/2.db", u"/b/3.db"}));
+    EXPECT_TRUE(drop.finished);
+    BTL::TDropFiles empty;
+    BTL::GetDroppedFiles(&empty, list);
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_TRUE(empty.finished);
+}
+
+TEST_F(WinWrappers, MessageBoxTakesTheApplicationTitleAsCaption) {
+    vcl::Application()->Title = u"Prüfhost";
+    EXPECT_EQ(BTL::MessageBox(u"Hinweis", u"ignored", plat::MB_OK), plat::IDOK);
+    ASSERT_EQ(ui::Record().messages.size(), 1u);
+    EXPECT_EQ(ui::Record().messages[0].caption, u"Prüfhost");
+    ui::SetApplicationPresent(false);
+    EXPECT_EQ(BTL::MessageBox(u"Frage?", u"Eigene", plat::MB_YESNO), plat::IDYES);  // nobody: default button
+    ui::SetApplicationPresent(true);
+    EXPECT_EQ(ui::Record().messages[1].caption, u"Eigene");
+}
+
+TEST_F(WinWrappers, LastErrorRaisesWhileRunningAndIsShownDuringShutdown) {
+    plat::SetLastError(0);
+    EXPECT_NO_THROW(WIN::CheckLastError());
+    plat::SetLastError(2);
+    EXPECT_THROW(WIN::CheckLastError(), WIN::XLastError);
+    vcl::Application()->Terminate();
+    EXPECT_NO_THROW(WIN::CheckLastError());
+    ASSERT_EQ(ui::Record().messages.size(), 1u);
+    EXPECT_EQ(ui::Record().messages[0].kind, ui::DialogKind::Error);
+    EXPECT_EQ(ui::Record().messages[0].text, WIN::GetErrorText(2));
+}
+
+TEST_F(WinWrappers, StreamWritesBytesAndTextWithoutTerminator) {
+    vcl::TMemoryStream mem;
+    BTL::MStream s(&mem);
+    s.Write(static_cast<unsigned char>('{'));
+    s.Write(std::string_view("\\rtf1"));
+    EXPECT_EQ(mem.Text(), "{\\rtf1");
+    BTL::MStream none;
+    EXPECT_THROW(none.Write(static_cast<unsigned char>('x')), vcl::Exception);
+}
+
+}  // namespace
