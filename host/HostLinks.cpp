@@ -371,7 +371,7 @@ int64_t StreamSeekPos(int32_t link, int64_t position, int32_t mode) {
     return StreamSeekTo(L().StreamBuffer(link), position);
 }
 
-void DetectReportValues(int32_t a, int32_t b) {
+void DetectReportValues(intptr_t a, intptr_t b) {
     H().Log("Detect.ReportValues " + std::to_string(a) + " " + std::to_string(b));
 }
 void DetectReportDevice(int32_t link) { H().Log("Detect.ReportDevice " + Handle(link)); }

@@ -44,7 +44,7 @@ AM_SafetyTester::AM_SafetyTester(int32_t link, int32_t mode) : AM_Tester(link, l
 }
 AM_SafetyTester::~AM_SafetyTester() = default;
 
-void CDetectionHandler::ReportValues(int32_t a, int32_t b) {
+void CDetectionHandler::ReportValues(intptr_t a, intptr_t b) {
     if (table_ && table_->ReportValues) table_->ReportValues(a, b);
 }
 void CDetectionHandler::ReportDevice(ADevice* device) {

@@ -66,7 +66,7 @@ public:
 // What a module reports while it detects devices.
 class ADetectionHandler {
 public:
-    virtual void ReportValues(int32_t a, int32_t b) = 0;
+    virtual void ReportValues(intptr_t a, intptr_t b) = 0;
     // The device's link goes to the host; nothing for a null device.
     virtual void ReportDevice(ADevice* device) = 0;
     virtual int32_t QueryHost() = 0;
@@ -79,7 +79,7 @@ protected:
 class CDetectionHandler : public ADetectionHandler {
 public:
     explicit CDetectionHandler(const KW_CDetectionHandlerTable* table) : table_(table) {}
-    void ReportValues(int32_t a, int32_t b) override;
+    void ReportValues(intptr_t a, intptr_t b) override;
     void ReportDevice(ADevice* device) override;
     int32_t QueryHost() override;
 

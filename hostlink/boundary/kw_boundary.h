@@ -91,7 +91,7 @@ typedef struct KW_CAddInInit {
  * the duration of one call: report two values, report a found device or
  * tester by its link handle, ask the host. */
 typedef struct KW_CDetectionHandlerTable {
-    void (*ReportValues)(int32_t a, int32_t b);
+    void (*ReportValues)(intptr_t a, intptr_t b); /* pointer-sized: may carry an address */
     void (*ReportDevice)(int32_t link);
     int32_t (*QueryHost)(void);
 } KW_CDetectionHandlerTable;
