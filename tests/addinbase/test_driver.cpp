@@ -104,6 +104,12 @@ struct RecordingHandler : AW::ADetectionHandler {
 };
 
 class DriverSearch : public SerialPorts {
+public:
+    std::string IniText() const {
+        std::ifstream in(ini_);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
 protected:
     void SetUp() override {
         SerialPorts::SetUp();
@@ -122,10 +128,6 @@ protected:
         for (const auto& s : ui::Record().sounds)
             if (s.what == "beep") hz.push_back(s.frequency);
         return hz;
-    }
-    std::string IniText() const {
-        std::ifstream in(ini_);
-        return std::string(std::istreambuf_iterator<char>(in), {});
     }
     testpaths::TempDir dir_;
     std::filesystem::path ini_;
