@@ -21,8 +21,8 @@ std::vector<AAddIn*>& LiveAddIns() {
     return live;
 }
 
-std::unique_ptr<std::vector<FormClass>>& FormQueue() {
-    static std::unique_ptr<std::vector<FormClass>> queue;
+std::unique_ptr<CClassVector>& FormQueue() {
+    static std::unique_ptr<CClassVector> queue;
     return queue;
 }
 
@@ -89,7 +89,7 @@ void AAddIn::HostInit() {
         // Looked up at every run: a host may offer it later.
         auto* fn = reinterpret_cast<RegisterFormClassFn*>(KW::ResolveHostFunction("CAddIn", "RegisterFormClass"));
         if (fn) {
-            for (FormClass cls : *queue) fn(KW::HostContext(), cls);
+            for (int32_t i = 0; i < queue->GetCount(); ++i) fn(KW::HostContext(), (*queue)[i]);
         }
         queue.reset();
     }
@@ -102,13 +102,20 @@ void RegisterFormClass(AAddIn* addIn, FormClass formClass) {
         return;
     }
     auto& queue = FormQueue();
-    if (!queue) queue = std::make_unique<std::vector<FormClass>>();
-    queue->push_back(formClass);
+    if (!queue) queue = std::make_unique<CClassVector>(0, 16);
+    queue->Add(formClass);
 }
+
+namespace CAddIn {
+void RegisterFormClass(AAddIn* addIn, FormClass formClass) { AW::RegisterFormClass(addIn, formClass); }
+}  // namespace CAddIn
 
 std::vector<FormClass> QueuedFormClasses() {
     auto& queue = FormQueue();
-    return queue ? *queue : std::vector<FormClass>{};
+    std::vector<FormClass> out;
+    if (queue)
+        for (int32_t i = 0; i < queue->GetCount(); ++i) out.push_back((*queue)[i]);
+    return out;
 }
 
 AMetaModule::AMetaModule() : next_(CreatorHead()) { CreatorHead() = this; }

@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "UTL_SimpleVector.h"
 #include "kw_boundary.h"
 
 namespace AW {
 
 // A form class as it crosses the boundary: its literal class name.
 using FormClass = const char*;
+// The queue of form classes waiting for the host.
+using CClassVector = UTL::GSimpleVector<FormClass>;
 
 class AAddIn {
 public:
@@ -84,6 +87,10 @@ AAddIn* TheAddIn();
 // Offers a form class to the host: at once when the entry has been accepted,
 // else queued until "AAddIn.Init".
 void RegisterFormClass(AAddIn* addIn, FormClass formClass);
+namespace CAddIn {
+// The same, under the host class's name.
+void RegisterFormClass(AAddIn* addIn, FormClass formClass);
+}  // namespace CAddIn
 // The classes queued so far (empty once handed over).
 std::vector<FormClass> QueuedFormClasses();
 

@@ -7,6 +7,7 @@
 // it, and tests use it as a fixture.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -56,6 +57,22 @@ public:
     // empty data set).
     virtual bool Eof() const = 0;
     virtual int RecordCount() const = 0;
+    // Number of the current record, from 1; 0 past the end or when empty.
+    virtual int RecNo() const = 0;
+
+    // A bookmark keeps the current record so that a walk can return to it.
+    using TBookmark = void*;
+    virtual TBookmark GetBookmark() = 0;
+    virtual void GotoBookmark(TBookmark bookmark) = 0;
+    virtual void FreeBookmark(TBookmark bookmark) = 0;
+
+    // Controls bound to the data set do not follow the cursor while they are
+    // disabled; calls nest.
+    void DisableControls() { ++disabled_; }
+    void EnableControls() {
+        if (disabled_ > 0) --disabled_;
+    }
+    bool ControlsDisabled() const { return disabled_ > 0; }
 
     // The field of that name (names match without regard to ASCII case);
     // raises EDatabaseError naming the field when there is none.
@@ -72,6 +89,7 @@ protected:
 
 private:
     std::vector<TField*> fields_;
+    int disabled_ = 0;
 };
 
 // A data set over records kept in memory.
@@ -89,6 +107,12 @@ public:
     }
     bool Eof() const override { return current_ >= records_.size(); }
     int RecordCount() const override { return static_cast<int>(records_.size()); }
+    int RecNo() const override { return Eof() ? 0 : static_cast<int>(current_) + 1; }
+    TBookmark GetBookmark() override { return new size_t(current_); }
+    void GotoBookmark(TBookmark bookmark) override {
+        if (bookmark) current_ = std::min(*static_cast<size_t*>(bookmark), records_.size());
+    }
+    void FreeBookmark(TBookmark bookmark) override { delete static_cast<size_t*>(bookmark); }
     const TFieldValue& FieldValue(int index) const override;
 
 private:

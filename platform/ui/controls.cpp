@@ -342,7 +342,51 @@ void TEdit::SetCaption(const String& s) {
     String v = (MaxLength > 0 && int(s.size()) > MaxLength) ? s.substr(0, size_t(MaxLength)) : s;
     if (v == Text()) return;
     TWinControl::SetCaption(v);
+    selStart_ = selLength_ = 0;
+    Change();
+}
+
+void TEdit::SetSelStart(int v) {
+    selStart_ = std::clamp(v, 0, int(Text().size()));
+    selLength_ = 0;
+}
+
+void TEdit::SetSelLength(int v) { selLength_ = std::clamp(v, 0, int(Text().size()) - selStart_); }
+
+void TEdit::KeyDown(uint16_t& key, TShift shift) {
+    if (OnKeyDown) OnKeyDown(this, key, shift);
+}
+
+void TEdit::Change() {
     if (OnChange) OnChange(this);
+}
+
+void TEdit::UserKey(char16_t key) {
+    uint16_t vk = (key >= u'a' && key <= u'z') ? uint16_t(key - u'a' + u'A') : uint16_t(key);
+    KeyDown(vk, 0);
+    if (vk == 0) return;
+    if (OnKeyPress) OnKeyPress(this, key);
+    if (key == 0 || ReadOnly) return;
+    String text = Text();
+    int start = selStart_, length = selLength_;
+    if (key == vkBack) {
+        if (length == 0) {
+            if (start == 0) return;
+            --start;
+            length = 1;
+        }
+        text.erase(size_t(start), size_t(length));
+    } else if (key < u' ') {
+        return;
+    } else {
+        if (MaxLength > 0 && int(text.size()) - length >= MaxLength) return;
+        text.replace(size_t(start), size_t(length), 1, key);
+        ++start;
+    }
+    TWinControl::SetCaption(text);
+    selStart_ = start;
+    selLength_ = 0;
+    Change();
 }
 
 void TEdit::DumpProps(TDumpProps& props) const {

@@ -170,6 +170,10 @@ public:
     std::function<void(TObject*, char16_t&)> OnKeyPress;
     TNotifyEvent OnEnter;
     TNotifyEvent OnExit;
+    // The focus arrives and leaves (the form calls these when its active
+    // control changes).
+    virtual void DoEnter() { if (OnEnter) OnEnter(this); }
+    virtual void DoExit() { if (OnExit) OnExit(this); }
     TNotifyEvent OnResize;
 
     void SetBounds(int left, int top, int width, int height) override;
@@ -226,16 +230,41 @@ public:
     void DumpProps(TDumpProps& props) const override;
 };
 
+enum class TBorderStyle { bsNone, bsSingle };
+
 class TEdit : public TWinControl {
     VCL_CLASS(TEdit, TWinControl, "TEdit")
 public:
     explicit TEdit(TComponent* owner);
-    void SetCaption(const String& s) override;  // fires OnChange when the text changes
+    // A changed text puts the caret at the start, then Change runs.
+    void SetCaption(const String& s) override;
+    void Clear() { SetText(String()); }
     int MaxLength = 0;
     bool ReadOnly = false;
     bool NumbersOnly = false;
+    TBorderStyle BorderStyle = TBorderStyle::bsSingle;
     TNotifyEvent OnChange;
+    std::function<void(TObject*, uint16_t&, TShift)> OnKeyDown;
+
+    // Caret and selection in characters; both are kept within the text.
+    int SelStart() const { return selStart_; }
+    void SetSelStart(int v);  // also empties the selection
+    int SelLength() const { return selLength_; }
+    void SetSelLength(int v);
+
+    // What the window does before it handles a key (OnKeyDown) and after
+    // its text changed (OnChange).
+    virtual void KeyDown(uint16_t& key, TShift shift);
+    virtual void Change();
+    // A person presses a key in the edit, as the window handles it: key
+    // down, key press (OnKeyPress may change or swallow the character),
+    // then the character replaces the selection (backspace deletes it or
+    // the character before the caret), the caret follows, Change.
+    void UserKey(char16_t key);
     void DumpProps(TDumpProps& props) const override;
+
+private:
+    int selStart_ = 0, selLength_ = 0;
 };
 
 class TMaskEdit : public TEdit {

@@ -201,6 +201,15 @@ TButton* TForm::CancelButton() const {
     return find(this);
 }
 
+void TForm::SetActiveControl(TWinControl* c) {
+    if (c == activeControl_) return;
+    TWinControl* old = activeControl_;
+    activeControl_ = c;
+    if (Destroying()) return;
+    if (old && !old->Destroying()) old->DoExit();
+    if (c && activeControl_ == c) c->DoEnter();
+}
+
 void TForm::KeyPress(char16_t key) {
     if (KeyPreview && OnKeyPress) OnKeyPress(this, key);
     if (key == 0) return;
@@ -208,6 +217,8 @@ void TForm::KeyPress(char16_t key) {
         if (TButton* b = DefaultButton(); b && b->Showing() && b->Enabled()) b->Click();
     } else if (key == vkEscape) {
         if (TButton* b = CancelButton(); b && b->Showing() && b->Enabled()) b->Click();
+    } else if (auto* edit = dynamic_cast<TEdit*>(ActiveControl())) {
+        edit->UserKey(key);
     } else if (TWinControl* c = ActiveControl(); c && c->OnKeyPress) {
         c->OnKeyPress(c, key);
     }

@@ -45,7 +45,9 @@ public:
     int MinWidth = 0, MinHeight = 0;
 
     TWinControl* ActiveControl() const { return activeControl_; }
-    void SetActiveControl(TWinControl* c) { activeControl_ = c; }
+    // The focus moves: the control that had it runs its exit, the new one
+    // its enter.
+    void SetActiveControl(TWinControl* c);
 
     TModalResult ModalResult() const { return modalResult_; }
     void SetModalResult(TModalResult r) { modalResult_ = r; }

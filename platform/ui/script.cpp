@@ -106,7 +106,36 @@ Step SetText(const std::string& name, const std::u16string& text) {
                 auto* e = dynamic_cast<vcl::TEdit*>(&c);
                 if (!e) throw EScriptFailure("'" + name + "' is no edit or combo box");
                 if (e->ReadOnly) throw EScriptFailure("edit '" + name + "' is read-only");
-                e->SetText(text);
+                // As a person does it: into the field, everything selected,
+                // then key by key (or deleted when the new text is empty).
+                e->SetFocus();
+                e->SetSelStart(0);
+                e->SetSelLength(int(e->Text().size()));
+                if (text.empty()) {
+                    if (!e->Text().empty()) e->UserKey(vcl::vkBack);
+                    return;
+                }
+                for (char16_t k : text) e->UserKey(k);
+            }};
+}
+
+Step Type(const std::string& name, const std::u16string& keys) {
+    return {"type keys into " + name, [name, keys](vcl::TForm& f) {
+                auto* e = dynamic_cast<vcl::TEdit*>(&Reachable(f, name));
+                if (!e) throw EScriptFailure("'" + name + "' is no edit");
+                if (!e->Focused()) {
+                    e->SetFocus();
+                    e->SetSelStart(int(e->Text().size()));
+                }
+                for (char16_t k : keys) e->UserKey(k);
+            }};
+}
+
+Step Focus(const std::string& name) {
+    return {"focus " + name, [name](vcl::TForm& f) {
+                auto* c = dynamic_cast<vcl::TWinControl*>(&Reachable(f, name));
+                if (!c || !c->CanFocus()) throw EScriptFailure("'" + name + "' cannot take the focus");
+                c->SetFocus();
             }};
 }
 
@@ -469,6 +498,8 @@ Step ParseStep(const std::string& text, const std::string& where) {
     if (cmd == "click") return need(2), Click(Plain(t[1]));
     if (cmd == "dblclick") return need(2), DblClick(Plain(t[1]));
     if (cmd == "text") return need(3), SetText(Plain(t[1]), ToUtf16(Plain(t[2])));
+    if (cmd == "type") return need(3), Type(Plain(t[1]), ToUtf16(Plain(t[2])));
+    if (cmd == "focus") return need(2), Focus(Plain(t[1]));
     if (cmd == "check") {
         need(3);
         std::string v = Plain(t[2]);

@@ -54,8 +54,15 @@ struct Step {
 // Clicks a control (or a menu item) found by name; it must be visible and enabled.
 Step Click(const std::string& name);
 Step DblClick(const std::string& name);
-// Types a text into an edit or combo box (replacing its text).
+// Types a text into an edit or combo box, replacing its text. In an edit
+// this is what a person does: focus, select all, then key by key, so that
+// the edit's key and change handling runs for every key.
 Step SetText(const std::string& name, const std::u16string& text);
+// Keys typed into an edit at its caret (at the end when the edit gets the
+// focus for this); "\b" is backspace.
+Step Type(const std::string& name, const std::u16string& keys);
+// Moves the focus to a control (the one that had it runs its exit).
+Step Focus(const std::string& name);
 // Sets a check box by clicking it when its state differs.
 Step Check(const std::string& name, bool checked);
 // Chooses an item of a radio group, combo box, list box or page control.
@@ -247,7 +254,8 @@ plat::MessageBoxHandler DefaultMessageBoxHandler();
 //   message [kind] ["text part"] -> ok|cancel|yes|no|abort|retry|ignore [xN]
 //   file <path> | file cancel
 //   popup <menu> -> <item>
-// Steps: click NAME, dblclick NAME, text NAME "value", check NAME on|off,
+// Steps: click NAME, dblclick NAME, text NAME "value", type NAME "keys",
+// focus NAME, check NAME on|off,
 // select NAME INDEX, selecttext NAME "value", enter, esc, close.
 // Throws EScriptFailure on a line it cannot read.
 void LoadScript(const std::string& text);

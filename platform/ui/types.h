@@ -83,6 +83,7 @@ enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 // Keys as characters in key-press events.
 constexpr char16_t vkReturn = u'\r';
 constexpr char16_t vkEscape = u'\x1b';
+constexpr char16_t vkBack = u'\b';
 
 class TObject;
 using TNotifyEvent = std::function<void(TObject* sender)>;

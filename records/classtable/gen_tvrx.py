@@ -169,13 +169,13 @@ def main():
                                f"    {resolve}\n    {wr}(field + index, {mv});\n}}\n")
             elif a.kind == "GetObject":
                 tn = t.by_no[a.target].name
-                out.append(f"{tn}* {c.name}::{a.cpp_name}() {{ return dynamic_cast<{tn}*>(GetObject({a.ref_no})); }}\n")
+                out.append(f"{tn}* {c.name}::{a.cpp_name}() {{ return dynamic_cast<{tn}*>(_GetObject({a.ref_no})); }}\n")
             elif a.kind == "SetObject":
                 tn = t.by_no[a.target].name
                 out.append(f"void {c.name}::{a.cpp_name}({tn}* value) {{ SetObject({a.ref_no}, value); }}\n")
             elif a.kind == "GetContainer":
                 tn = t.by_no[a.target].name
-                out.append(f"{tn}* {c.name}::{a.cpp_name}() {{ return dynamic_cast<{tn}*>(GetContainer({a.ref_no})); }}\n")
+                out.append(f"{tn}* {c.name}::{a.cpp_name}() {{ return dynamic_cast<{tn}*>(_GetObject({a.ref_no})); }}\n")
             elif a.kind == "GetItem":
                 tn = t.by_no[a.target].name
                 out.append(f"{tn}* {c.name}::GetItem(int32_t index) {{\n"

@@ -1,4 +1,5 @@
 // Link support, lists and result containers against the stand-in host.
+#include "AW_HostServices.h"
 #include "AW_Lists.h"
 #include "AW_MenuItem.h"
 #include "LinkFixture.h"
@@ -123,6 +124,21 @@ TEST_F(LinkTest, InventoryListCountsAndWalksTheHostsDevices) {
         count = ds->RecordCount();
         for (ds->First(); !ds->Eof(); ds->Next()) seen.push_back(std::to_string(ds->FieldByName(u"DEV_ID")->AsLargeInt()));
         EXPECT_THROW(ds->FieldByName(u"NO_SUCH_FIELD"), vcl::EDatabaseError);
+        // A bookmark brings the walk back to where it was.
+        ds->First();
+        ds->Next();
+        EXPECT_EQ(ds->RecNo(), 2);
+        vcl::TDataSet::TBookmark mark = ds->GetBookmark();
+        ds->DisableControls();
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+        }
+        EXPECT_EQ(ds->RecNo(), 0);
+        ds->GotoBookmark(mark);
+        ds->FreeBookmark(mark);
+        ds->EnableControls();
+        EXPECT_FALSE(ds->ControlsDisabled());
+        EXPECT_EQ(ds->FieldByName(u"DEV_ID")->AsLargeInt(), 4);
+        while (!ds->Eof()) ds->Next();
         EXPECT_EQ(ds->FieldByName(u"dev_id")->AsInteger(), 0);  // past the end: null
     }
     EXPECT_EQ(count, 3);
@@ -165,6 +181,21 @@ TEST_F(LinkTest, ValuesAndResultsReachTheHostUnchanged) {
     EXPECT_EQ(transfer(12345, nullptr), 0);
     EXPECT_EQ(resultsVersion(&results), 1);
     EXPECT_EQ(evalVersion(nullptr), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LinkTest, TheVersionRecordTellsWhetherTheHostOffersTaskKinds) {
+    for (bool offers : {true, false}) {
+        H().MutableOptions().offerTaskKinds = offers;
+        AW::CAppVersionInfo info;
+        info.flags[12] = 0x5A;  // whatever was there is cleared before the call
+        AW::CAddIn::GetAppVersionInfo(&info);
+        EXPECT_EQ(info.HasTaskKinds(), offers);
+        EXPECT_EQ(info.size, 3);
+    }
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ TEST_F(UiForms, ScriptedStepsChangeTheControlsAndFireTheirEvents) {
     EXPECT_EQ(dlg.ShowModal(), mrOk);
     EXPECT_EQ(dlg.fEdit_Name->Text(), u"Prüfer");
     EXPECT_TRUE(dlg.fCB_Flag->Checked());
-    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(changes, 6);  // typed key by key: one change per key
     EXPECT_EQ(clicks, 1);  // the second check found it checked already
 }
 
