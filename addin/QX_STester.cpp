@@ -1,7 +1,19 @@
 #include "QX_STester.h"
 
+#include <memory>
+
+#include "AW_HostServices.h"
+#include "AW_Lists.h"
 #include "AW_MetaModule.h"
 #include "AW_RegisteredClasses.h"
+#include "BTL_AFC_AAuto_FormCreator.h"
+#include "QX_AddIn.h"
+#include "QX_AddInOptions.h"
+#include "QX_Driver.h"
+#include "QX_IniFile.h"
+#include "QX_Quavistar480_RCD_OXL_i18n.h"
+#include "text/utf.h"
+#include "ui/vcl.h"
 
 namespace QX_Quavistar480_RCD_OXL {
 namespace {
@@ -9,11 +21,141 @@ namespace {
 // The module's unit: its creator registers the module class.
 AW::GMetaModule<CSTester_Modul> metaModule;
 
+struct TitleCache {
+    bool built = false;
+    std::u16string text;
+};
+TitleCache& Title() {
+    static TitleCache cache;
+    return cache;
+}
+
 // The tester's unit: the host creates testers through the registry.
 void* TesterFactory(int32_t link) { return static_cast<void*>(static_cast<AW::ADevice*>(new CSTester(link))); }
 struct TesterUnit {
     TesterUnit() { AW::RegisterClass(CSTester::kTypeName, &TesterFactory); }
 } testerUnit;
 
+// A failure of a host step, as the host's caller sees it: its own message,
+// followed by the host's last error text when the host has one.
+[[noreturn]] void RaiseWithHostError(const std::u16string& own) {
+    const char16_t* hostText = AW::CAddIn::GetLastErrorMessage();
+    std::u16string host = hostText ? hostText : u"";
+    std::u16string message = own;
+    if (!host.empty() && host != own) message += (message.empty() ? u"" : u"\n") + host;
+    throw vcl::Exception(message);
+}
+
 }  // namespace
+
+bool CSTester_Modul::Created() { return AW::GMetaModule<CSTester_Modul>::Created(); }
+
+std::u16string CSTester_Modul::GetCaption() {
+    TitleCache& c = Title();
+    if (!c.built) {
+        c.text = TheAddIn().GetCompanyName() + u" - " + TheAddIn().GetProductName();
+        c.built = true;
+    }
+    return c.text;
+}
+
+void CSTester_Modul::ExecuteHelp(intptr_t) { ui::ShellExecute(u"open", TheAddIn().GetHelpFileName(), u"", u"", 1); }
+
+void CSTester_Modul::ExecuteOptionsDialog() {
+    BTL::GAuto_FormPtr<TDLG_AddIn_Options> dlg;
+    dlg->Execute();
+}
+
+CSTester::CSTester(int32_t link) : AW::ASafetyTester(link, AW::lmNew) {}
+CSTester::~CSTester() = default;
+
+std::u16string CSTester::GetCaption() { return TesterInfo().Texts[1] + u" (SM)"; }
+
+std::u16string CSTester::GetVersionText() {
+    const AW::CTesterInfo& info = TesterInfo();
+    return getText(54) + u": " + info.Texts[2] + u"  " + getText(55) + u": " + info.Texts[3];
+}
+
+std::u16string CSTester::GetPortName() { return driver_ ? plat::ToUtf16(driver_->getPortName()) : u""; }
+
+bool CSTester::GetTesterInfo(AW::CTesterInfo* info) {
+    if (info) {
+        const AW::CTesterInfo& mine = TesterInfo();
+        for (int i = 0; i < 3; ++i) info->Texts[i] = mine.Texts[i];
+    }
+    return true;
+}
+
+bool CSTester::SetPCMode(bool on) { return driver_ ? driver_->setPCMode(on) : false; }
+
+bool CSTester::ExecuteMultimeterDialog() {
+    if (driver_) driver_->SetMultimeter(true);
+    bool answer = false;
+    try {
+        answer = AW::ATester::ExecuteMultimeterDialog();
+    } catch (...) {
+        if (driver_) driver_->SetMultimeter(false);
+        throw;
+    }
+    if (driver_) driver_->SetMultimeter(false);
+    return answer;
+}
+
+void CSTester::SetDeviceInfo(const AW::CDeviceInfo* info) {
+    if (!info) return;
+    deviceInfo_ = *info;
+    if (driver_) driver_->SetDeviceInfo(deviceInfo_);
+}
+
+bool CSTester::IsFunctionAvailable(const std::u16string& function) {
+    return driver_ ? driver_->isFunctionAvailable(function) : false;
+}
+
+bool CSTester::Measure(const std::u16string& function, intptr_t, intptr_t, intptr_t) {
+    CIniFile settings;
+    AW::CFuncElecSafety value;
+    GetFuncInfo(function, &value);
+    // The supported tester measures nothing live.
+    return false;
+}
+
+void CSTester::OnOpen(intptr_t value) {
+    if (value == 0 && driver_) driver_->SetOpened(true);
+}
+
+void CSTester::OnEnd() {
+    if (driver_) driver_->SetFlag3(false);
+}
+
+bool CSTester::RunMeasureCommand(const std::u16string& command) {
+    try {
+        AW::CValues values(0, AW::lmNew);
+        AW::CResults results(0, AW::lmNew);
+        AW::CEvalItems evalItems(0, AW::lmNew);
+        values.Add(1.0);
+        values.Add(-1.0);
+        return ExecuteMeasureDialog(command, &values, &results, &evalItems);
+    } catch (const ui::EScriptFailure&) {
+        throw;
+    } catch (const vcl::Exception& e) {
+        RaiseWithHostError(e.Message());
+    } catch (const std::exception& e) {
+        RaiseWithHostError(plat::ToUtf16(e.what()));
+    }
+}
+
+bool CSTester::Power(bool on) {
+    if (!on) return false;
+    SetPCMode(true);
+    bool answer = RunMeasureCommand(u"GMS4 1001002");
+    SetPCMode(false);
+    return answer;
+}
+
+bool CSTester::ExecutePESearch() {
+    SetPCMode(true);
+    RunMeasureCommand(u"GMS4 0101000");
+    return SetPCMode(false);
+}
+
 }  // namespace QX_Quavistar480_RCD_OXL

@@ -1,0 +1,243 @@
+#include "QX_Driver.h"
+
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+#include "BTL_AFC_AAuto_FormCreator.h"
+#include "BTL_DateTimeUtilities.h"
+#include "BTL_ProgressDLG.h"
+#include "QX_AddIn.h"
+#include "QX_AddInOptions.h"
+#include "QX_Quavistar480_RCD_OXL_i18n.h"
+#include "UTL_Assert.h"
+#include "comreg/comreg.h"
+#include "dataset/dataset.h"
+#include "sysinfo/sysinfo.h"
+#include "text/utf.h"
+#include "ui/vcl.h"
+
+namespace QX_Quavistar480_RCD_OXL {
+namespace {
+
+struct Seams {
+    std::mutex lock;
+    CDriver::Run importRun;
+    CDriver::Run exportRun;
+    CDriver::ProcessRunner runner;
+    std::vector<std::vector<std::u16string>> recorded;
+};
+
+Seams& S() {
+    static Seams s;
+    return s;
+}
+
+bool Contains(const std::u16string& text, const char16_t* part) { return text.find(part) != std::u16string::npos; }
+
+void Show(const std::u16string& text, vcl::TMsgDlgType type) { vcl::MessageDlg(text, type, vcl::mbOK, 0); }
+void Information(const std::u16string& text) { Show(text, vcl::TMsgDlgType::mtInformation); }
+void Warning(const std::u16string& text) { Show(text, vcl::TMsgDlgType::mtWarning); }
+
+bool AskYes(const std::u16string& text) {
+    return vcl::MessageDlg(text, vcl::TMsgDlgType::mtConfirmation, vcl::mbYesNo, 0) == vcl::mrYes;
+}
+
+// Runs a command line and waits; false when it could not be started.
+bool ExecuteAndWait(const std::vector<std::u16string>& argv) {
+    CDriver::ProcessRunner runner;
+    {
+        std::lock_guard<std::mutex> g(S().lock);
+        S().recorded.push_back(argv);
+        runner = S().runner;
+    }
+    if (!runner) return false;
+    return runner(argv).has_value();
+}
+
+std::u16string CommandText(const std::vector<std::u16string>& argv) {
+    std::u16string text;
+    for (const auto& a : argv) {
+        if (!text.empty()) text += u' ';
+        text += a.find(u' ') == std::u16string::npos ? a : u"\"" + a + u"\"";
+    }
+    return text;
+}
+
+// Runs the installer; a command that cannot start is reported.
+bool RunInstaller(const std::vector<std::u16string>& argv) {
+    if (ExecuteAndWait(argv)) return true;
+    Warning(u"Das Installationsprogramm konnte nicht gestartet werden:\n" + CommandText(argv));
+    return false;
+}
+
+}  // namespace
+
+const AW::CTesterInfo& TesterInfo() {
+    static const AW::CTesterInfo info;
+    return info;
+}
+
+CDriver::CDriver() = default;
+CDriver::~CDriver() = default;
+
+void CDriver::SetImportRun(Run run) {
+    std::lock_guard<std::mutex> g(S().lock);
+    S().importRun = std::move(run);
+}
+
+void CDriver::SetExportRun(Run run) {
+    std::lock_guard<std::mutex> g(S().lock);
+    S().exportRun = std::move(run);
+}
+
+void CDriver::SetProcessRunner(ProcessRunner runner) {
+    std::lock_guard<std::mutex> g(S().lock);
+    S().runner = std::move(runner);
+}
+
+std::vector<std::vector<std::u16string>> CDriver::RecordedCommands() {
+    std::lock_guard<std::mutex> g(S().lock);
+    return S().recorded;
+}
+
+void CDriver::ClearRecordedCommands() {
+    std::lock_guard<std::mutex> g(S().lock);
+    S().recorded.clear();
+}
+
+void CDriver::checkSqlCeProvider() {
+    if (!plat::CanCreateInProcServer(plat::kSqlCeProviderClassId, plat::kIDBInitializeInterfaceId))
+        throw vcl::Exception(u"sqlceoledb35.dll is not registered");
+}
+
+std::vector<std::u16string> CDriver::InstallerCommand(bool x64) {
+    return {u"msiexec", u"/package",
+            TheAddIn().GetDataFolder(true) + (x64 ? u"SSCERuntime_x64-DEU.msi" : u"SSCERuntime_x86-DEU.msi")};
+}
+
+void CDriver::installSqlCeRuntime() {
+    const std::vector<std::u16string> cmd32 = InstallerCommand(false);
+    const std::vector<std::u16string> cmd64 = InstallerCommand(true);
+    const std::u16string width = plat::BusWidth();
+    if (width == u"x64") {
+        // The 64-bit runtime needs the 32-bit one: the second question comes
+        // only after the first was answered Yes and its installer started.
+        if (!AskYes(getTextWithTestDevice(294) + getText(295))) return;
+        if (!RunInstaller(cmd32)) return;
+        if (AskYes(getText(296))) RunInstaller(cmd64);
+    } else if (width == u"x32") {
+        if (AskYes(getTextWithTestDevice(294))) RunInstaller(cmd32);
+    }
+}
+
+bool CDriver::showAddInOptions(int mode) {
+    BTL::GAuto_FormPtr<TDLG_AddIn_Options> optionsDlg;
+    TDLG_AddIn_Options* dlg = optionsDlg.GetForm();
+    if (!dlg) {
+        UTL::Assert("Func:CDriver::showAddInOptions(), Err: optionsDlg is NULL", "QX_Quavistar480_RCD_OXL_Driver",
+                    241);
+        return false;
+    }
+    if (mode == 1) {
+        dlg->fPageControl->SetActivePage(dlg->fTabSheet_Import);
+        dlg->fTabSheet_Export->TabVisible = false;
+        dlg->fTabSheet_Export->SetEnabled(false);
+    } else if (mode == 2) {
+        dlg->fPageControl->SetActivePage(dlg->fTabSheet_Export);
+        dlg->fTabSheet_Import->TabVisible = false;
+        dlg->fTabSheet_Import->SetEnabled(false);
+    }
+    return dlg->Execute();
+}
+
+double CDriver::calcNextTestDate(int16_t months, double date) {
+    return std::floor(UTL::IncMonths(std::floor(date), months));
+}
+
+std::string CDriver::getPortName() const { return port_ ? *port_ : std::string(); }
+
+bool CDriver::isFunctionAvailable(const std::u16string& functionName) const {
+    return functions_.count(plat::ToUtf8(functionName)) != 0;
+}
+
+bool CDriver::setPCMode(bool) {
+    // The supported tester exchanges files only: there is no PC mode to
+    // switch, the short pause stands for the tester's answer time.
+    try {
+        ui::Sleep(200);
+    } catch (const vcl::Exception& e) {
+        Warning(e.Message());
+    }
+    return false;
+}
+
+bool CDriver::importData() {
+    try {
+        checkSqlCeProvider();
+        if (!showAddInOptions(1)) return false;
+        Run run;
+        {
+            std::lock_guard<std::mutex> g(S().lock);
+            run = S().importRun;
+        }
+        if (!run) throw vcl::Exception(u"Der Import steht nicht zur Verfügung.");
+        return run(*this);
+    } catch (const EProgressException& e) {
+        if (e == epeCancelled) Information(getText(259));
+    } catch (const vcl::EDatabaseError& e) {
+        if (Contains(e.Message(), u"the field was not found"))
+            Information(getText(264));
+        else
+            Information(getText(273) + e.Message());
+    } catch (const ui::EScriptFailure&) {
+        throw;  // the scripted user's failure belongs to the test, not to the user
+    } catch (const vcl::Exception& e) {
+        const std::u16string& m = e.Message();
+        if (Contains(m, u"Result table is empty"))
+            Information(getText(266));
+        else if (Contains(m, u"sqlceoledb35.dll not found"))
+            Warning(getText(269) + TheAddIn().GetDocsFolder(true) + u"DLL");
+        else if (Contains(m, u"sqlceoledb35.dll is not registered"))
+            installSqlCeRuntime();
+        else if (Contains(m, u"incompatible"))
+            Information(getText(264));
+        else
+            Warning(m);
+    } catch (const std::exception& e) {
+        Warning(plat::ToUtf16(e.what()));
+    } catch (...) {
+        Warning(u"Der Import wurde durch einen unbekannten Fehler abgebrochen.");
+    }
+    return false;
+}
+
+bool CDriver::exportData() {
+    bool answer = false;
+    try {
+        if (!showAddInOptions(2)) return false;
+        Run run;
+        {
+            std::lock_guard<std::mutex> g(S().lock);
+            run = S().exportRun;
+        }
+        if (!run) throw vcl::Exception(u"Der Export steht nicht zur Verfügung.");
+        answer = run(*this);
+        return answer;
+    } catch (const vcl::EDatabaseError& e) {
+        if (Contains(e.Message(), u"the field was not found") || Contains(e.Message(), u"incompatible")) {
+            Warning(getText(264));
+            return false;
+        }
+        if (!answer) Warning(e.Message());
+        return answer;
+    } catch (const vcl::Exception& e) {
+        if (Contains(e.Message(), u"sqlceoledb35.dll is not registered"))
+            installSqlCeRuntime();
+        else
+            Warning(e.Message());
+        return false;
+    }
+}
+
+}  // namespace QX_Quavistar480_RCD_OXL

@@ -1,0 +1,89 @@
+// The driver of one import or one export: probes the database runtime,
+// shows the options on the run's page, hands the work to the import or
+// export run and turns every failure of the run into a numbered message,
+// the installer offer, or nothing. It also serves the month arithmetic of
+// next test dates and the tester object's port, function and PC-mode
+// questions.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AW_Devices.h"
+
+namespace QX_Quavistar480_RCD_OXL {
+
+enum class E_Measure : int32_t { None = 0 };
+using CStrEMMap = std::map<std::string, E_Measure>;
+
+class CDriver {
+public:
+    CDriver();
+    virtual ~CDriver();
+    CDriver(const CDriver&) = delete;
+    CDriver& operator=(const CDriver&) = delete;
+
+    // One import or export; true only when the run answers true.
+    bool importData();
+    bool exportData();
+
+    // Raises vcl::Exception "sqlceoledb35.dll is not registered" when the
+    // database runtime is missing.
+    static void checkSqlCeProvider();
+    // Offers to install the database runtime.
+    void installSqlCeRuntime();
+    // The options dialog on the import (1) or export (2) page; true when the
+    // user confirmed it and the settings were saved.
+    bool showAddInOptions(int mode);
+    // The date advanced by the months, without time of day.
+    static double calcNextTestDate(int16_t months, double date);
+
+    std::string getPortName() const;
+    bool isFunctionAvailable(const std::u16string& functionName) const;
+    bool setPCMode(bool on);
+
+    // What the tester object reaches of the driver.
+    void SetDeviceInfo(const AW::CDeviceInfo&) {}
+    bool Opened() const { return opened_; }
+    void SetOpened(bool v) { opened_ = v; }
+    bool Multimeter() const { return multimeter_; }
+    void SetMultimeter(bool v) { multimeter_ = v; }
+    bool Flag3() const { return flag3_; }
+    void SetFlag3(bool v) { flag3_ = v; }
+
+    // The import and export runs. Until they are installed a run fails with
+    // a plain exception saying so.
+    using Run = std::function<bool(CDriver&)>;
+    static void SetImportRun(Run run);
+    static void SetExportRun(Run run);
+
+    // Starting a program and waiting for it. The runner gets the argument
+    // vector and answers the exit status, or nothing when the program could
+    // not be started. By default the command is recorded and not started:
+    // no installer runs on this system.
+    using ProcessRunner = std::function<std::optional<int>(const std::vector<std::u16string>&)>;
+    static void SetProcessRunner(ProcessRunner runner);
+    static std::vector<std::vector<std::u16string>> RecordedCommands();
+    static void ClearRecordedCommands();
+
+    // The two installer command lines for this data folder.
+    static std::vector<std::u16string> InstallerCommand(bool x64);
+
+private:
+    bool flag1_ = false, flag2_ = false, flag3_ = false;
+    AW::CTesterInfo testerInfo_;
+    std::u16string text_;
+    std::string* port_ = nullptr;  // nothing opens a port
+    CStrEMMap functions_;
+    bool opened_ = false;
+    bool multimeter_ = false;
+};
+
+// The tester information that the tester object answers from: empty.
+const AW::CTesterInfo& TesterInfo();
+
+}  // namespace QX_Quavistar480_RCD_OXL
