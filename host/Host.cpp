@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "HostLinks.h"
+#include "HostRecords.h"
 #include "text/utf.h"
 
 namespace host {
@@ -30,6 +31,7 @@ Host::Host(HostOptions options) : options_(std::move(options)) {
 Host::~Host() {
     // The host's own pairs end while the host still answers.
     links_->ReleaseHostOwned();
+    records_.reset();  // releases the record objects still handed out
     KW_StrFree(record_.HostAppName);
     KW_StrFree(record_.AddInName);
     record_.HostAppName = record_.AddInName = nullptr;
@@ -39,6 +41,11 @@ Host::~Host() {
 }
 
 Host* Host::Current() { return g_current; }
+
+RecordHost& Host::Records() {
+    if (!records_) records_ = std::make_unique<RecordHost>(*this);
+    return *records_;
+}
 
 void Host::Load() {
     if (library_) return;

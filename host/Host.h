@@ -19,6 +19,8 @@
 
 namespace host {
 
+class Schema;
+
 struct HostOptions {
     std::filesystem::path home;            // host home folder
     std::filesystem::path library;         // the add-in library
@@ -27,6 +29,11 @@ struct HostOptions {
     bool offerTaskKinds = true;            // version record's task-kinds flag
     int32_t hostContext = 0x4B57;          // opaque value handed to the add-in
     std::u16string appName = u"Prüfdatenbank";
+    // The host database: a file path, ":memory:", or empty for the home's
+    // host.db. Its schema: null for the host's own.
+    std::string database;
+    std::shared_ptr<const Schema> schema;
+    bool logRecordCalls = true;  // put record-object calls into the call log
 };
 
 struct RegisteredClass {
@@ -36,6 +43,7 @@ struct RegisteredClass {
 
 class Host;
 class HostLinks;
+class RecordHost;
 
 // Installs a group of named host functions on a host (one per host class).
 using HostFunctionInstaller = void (*)(Host&);
@@ -106,6 +114,8 @@ public:
     // host classes of the add-in's proxies (menus, lists, results, values,
     // testers, stream buffers).
     HostLinks& Links() { return *links_; }
+    // The host's record objects and database.
+    RecordHost& Records();
 
     // Folders of the host's home.
     std::filesystem::path LogFolder() const { return options_.home / "Log"; }
@@ -133,6 +143,7 @@ private:
     std::map<std::string, std::u16string> answers_;
     std::vector<std::string> formClasses_;
     std::unique_ptr<HostLinks> links_;
+    std::unique_ptr<RecordHost> records_;
 };
 
 // Every group of host functions, installed by the Host constructor.

@@ -7,6 +7,7 @@ namespace host {
 void InstallHostFunctions(Host& host) {
     InstallCAddIn(host);
     InstallLinks(host);
+    InstallRecordObjects(host);
 }
 
 }  // namespace host

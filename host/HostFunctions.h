@@ -10,4 +10,5 @@ void InstallCAddIn(Host& host);
 // NewLink/DelLink of every proxy host class, "CMenuItem", "CLST", "CResults",
 // "CValues", the tester classes and "AStdStreambuf".
 void InstallLinks(Host& host);
+void InstallRecordObjects(Host& host);
 }  // namespace host

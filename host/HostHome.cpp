@@ -2,8 +2,9 @@
 
 #include <sqlite3.h>
 
+#include "HostStore.h"
+
 #include <cstdlib>
-#include <stdexcept>
 
 namespace host {
 
@@ -27,17 +28,12 @@ bool InitHome(const std::filesystem::path& home) {
         }
     }
     std::filesystem::path db = HostDatabasePath(home);
-    if (!std::filesystem::exists(db)) {
-        sqlite3* handle = nullptr;
-        int rc = sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        if (rc == SQLITE_OK)
-            rc = sqlite3_exec(handle,
-                              "CREATE TABLE IF NOT EXISTS host_info(key TEXT PRIMARY KEY, value TEXT);"
-                              "INSERT OR IGNORE INTO host_info VALUES('schema', '1');",
-                              nullptr, nullptr, nullptr);
-        std::string err = handle ? sqlite3_errmsg(handle) : "out of memory";
-        sqlite3_close(handle);
-        if (rc != SQLITE_OK) throw std::runtime_error("cannot create the host database " + db.string() + ": " + err);
+    bool fresh = !std::filesystem::exists(db);
+    // Opening the store creates the tables of the host's schema that are
+    // missing (all of them in a new file).
+    HostStore store(Schema::Default(), db.string());
+    if (fresh) {
+        sqlite3_exec(store.Handle(), "INSERT OR IGNORE INTO host_info VALUES('schema', '1')", nullptr, nullptr, nullptr);
         created = true;
     }
     return created;

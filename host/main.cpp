@@ -9,6 +9,7 @@
 #include "Host.h"
 #include "HostHome.h"
 #include "HostLinks.h"
+#include "HostStore.h"
 #include "msgbox/msgbox.h"
 #include "text/utf.h"
 
@@ -67,6 +68,9 @@ int main(int argc, char** argv) {
 
     auto* load = app.add_subcommand("load", "load the add-in, handshake and initialise it; print what it handed over");
     auto* init = app.add_subcommand("init", "create the home folder layout and the host database if missing");
+    auto* dump = app.add_subcommand("dump", "print the records of a class of the host database as JSON lines");
+    int32_t dumpClass = 0;
+    dump->add_option("CLASS", dumpClass, "class number")->required();
 
     CLI11_PARSE(app, argc, argv);
 
@@ -80,6 +84,12 @@ int main(int argc, char** argv) {
         if (init->parsed()) {
             bool created = host::InitHome(options.home);
             std::cout << (created ? "created " : "unchanged ") << options.home.string() << "\n";
+            return 0;
+        }
+        if (dump->parsed()) {
+            host::InitHome(options.home);
+            host::HostStore store(host::Schema::Default(), host::HostDatabasePath(options.home).string());
+            store.Dump(dumpClass, std::cout);
             return 0;
         }
         if (load->parsed()) {

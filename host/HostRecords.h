@@ -1,0 +1,99 @@
+// The host's record objects: host class "_CRoDatabase" and the record,
+// container, object-definition and cursor classes that serve the add-in's
+// record-object proxies, over the host's record store (HostStore).
+//
+// Every host object has a link handle. Record objects that the host hands
+// out (created, loaded, followed through a reference, taken from a container
+// or a cursor, and object definitions) are made by the add-in at the host's
+// request and belong to the host: it releases them through the add-in's
+// "DelObject" when the database link they came from is released.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "HostStore.h"
+
+namespace host {
+
+class Host;
+
+class RecordHost {
+public:
+    explicit RecordHost(Host& host);
+    ~RecordHost();
+    RecordHost(const RecordHost&) = delete;
+    RecordHost& operator=(const RecordHost&) = delete;
+
+    // The host database, opened on first use (HostOptions::database, or the
+    // home's host.db).
+    HostStore& Store();
+    bool StoreOpen() const { return store_ != nullptr; }
+
+    // "RefreshLookupDS" / "RefreshKWTable" calls in order: (method, number).
+    const std::vector<std::pair<std::string, int32_t>>& Refreshes() const { return refreshes_; }
+    // Host objects alive (database links, records, containers, cursors, ...).
+    size_t LiveObjects() const { return objects_.size(); }
+    // Record objects handed out through database links and not yet released.
+    size_t HandedOut() const;
+
+    // Used by the host functions.
+    enum class Kind { Database, Record, Container, ObjectDef, Cursor };
+    struct Obj {
+        Kind kind = Kind::Record;
+        void* addIn = nullptr;
+        int32_t db = 0;          // the database link it was handed out through
+        bool hostOwned = false;  // released by the host with its database link
+        RowPtr row;              // record; container: its owner
+        const SchemaReference* ref = nullptr;  // container
+        int32_t cls = -1;                      // container, object definition, cursor
+        std::vector<RowPtr> items;             // container snapshot
+        bool haveItems = false;
+        std::unordered_map<int32_t, int32_t> containers;  // record: reference -> container link
+        std::vector<int32_t> handedOut;                   // database
+        std::unordered_map<int32_t, int32_t> defs;        // database: class -> definition link
+        std::vector<int64_t> ids;                         // cursor
+        size_t pos = 0;
+        bool open = false;
+        size_t currentPos = SIZE_MAX;
+        int32_t current = 0;
+    };
+
+    int32_t NewHandle(Kind kind, void* addIn);
+    Obj& Get(int32_t link, const char* what);
+    Obj* Find(int32_t link);
+    void Erase(int32_t link) { objects_.erase(link); }
+    void ReleaseDatabase(int32_t link);
+    // Asks the add-in for the record object of a class through the database
+    // link's proxy (or the registered untyped class) and binds it.
+    void* HandOutRecord(int32_t db, RowPtr row);
+    void* HandOutContainer(int32_t db, RowPtr owner, const SchemaReference* ref);
+    void* ObjectDef(int32_t db, int32_t cls);
+    const std::u16string& ClassName(int32_t cls);
+    const std::u16string& FieldName(int32_t cls, int32_t field);
+    void RecordRefresh(std::string method, int32_t number) { refreshes_.emplace_back(std::move(method), number); }
+    std::string& MemoBuffer() { return memo_; }
+    int32_t LastHandOut() const { return lastHandOut_; }
+    Host& GetHost() { return host_; }
+
+private:
+    int32_t MakeAddInObject(int32_t db, int32_t cls, bool container);
+    void Release(int32_t link);
+
+    Host& host_;
+    std::unique_ptr<HostStore> store_;
+    std::unordered_map<int32_t, Obj> objects_;
+    int32_t nextHandle_ = 0x100;
+    std::pair<void*, int32_t> lastNewLink_{nullptr, 0};
+    std::vector<std::pair<std::string, int32_t>> refreshes_;
+    std::unordered_map<int32_t, std::pair<std::u16string, std::vector<std::u16string>>> texts_;
+    std::string memo_;
+    std::vector<int32_t> unboundDefs_;
+    int32_t lastHandOut_ = 0;
+};
+
+}  // namespace host

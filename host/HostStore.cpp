@@ -1,0 +1,669 @@
+#include "HostStore.h"
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+namespace host {
+namespace {
+
+std::string Quote(const std::string& identifier) { return "\"" + identifier + "\""; }
+
+const char* ColumnType(FieldType t) {
+    switch (t) {
+        case FieldType::Bool:
+        case FieldType::Int32:
+        case FieldType::Int64: return "INTEGER";
+        case FieldType::Double:
+        case FieldType::Date:
+        case FieldType::TimeStamp: return "REAL";
+        case FieldType::WString:
+        case FieldType::Memo: return "TEXT";
+    }
+    return "TEXT";
+}
+
+std::string ColumnList(const SchemaClass& cls) {
+    std::string s;
+    for (const auto& f : cls.fields) {
+        if (!s.empty()) s += ", ";
+        s += Quote(f.name);
+    }
+    return s;
+}
+
+bool ParseInt(const std::string& s, int64_t& out) {
+    size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return false;
+    size_t e = s.find_last_not_of(" \t") + 1;
+    const char* first = s.data() + b;
+    if (*first == '+') ++first;
+    auto r = std::from_chars(first, s.data() + e, out);
+    return r.ec == std::errc() && r.ptr == s.data() + e;
+}
+
+bool ParseReal(const std::string& s, double& out) {
+    size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return false;
+    size_t e = s.find_last_not_of(" \t") + 1;
+    auto r = std::from_chars(s.data() + b, s.data() + e, out);
+    return r.ec == std::errc() && r.ptr == s.data() + e;
+}
+
+}  // namespace
+
+bool Row::IsDirty() const {
+    for (uint8_t d : dirty)
+        if (d) return true;
+    return !dirtyLinks.empty();
+}
+
+std::string HostStore::Text(const Value& v) {
+    if (auto* i = std::get_if<int64_t>(&v)) return std::to_string(*i);
+    if (auto* d = std::get_if<double>(&v)) {
+        char buf[64];
+        auto r = std::to_chars(buf, buf + sizeof buf, *d);
+        return std::string(buf, r.ptr);
+    }
+    if (auto* s = std::get_if<std::string>(&v)) return *s;
+    return {};
+}
+
+Value Coerce(const Value& v, FieldType type, const std::string& fieldName) {
+    if (std::holds_alternative<std::monostate>(v)) return v;
+    auto misfit = [&]() -> StoreError {
+        return StoreError("the value \"" + HostStore::Text(v) + "\" does not fit the field " + fieldName);
+    };
+    switch (type) {
+        case FieldType::Bool:
+        case FieldType::Int32:
+        case FieldType::Int64: {
+            int64_t i = 0;
+            if (auto* p = std::get_if<int64_t>(&v)) i = *p;
+            else if (auto* d = std::get_if<double>(&v)) {
+                if (!std::isfinite(*d) || std::fabs(*d) > 9.2e18) throw misfit();
+                i = static_cast<int64_t>(*d);
+            } else if (!ParseInt(std::get<std::string>(v), i)) throw misfit();
+            if (type == FieldType::Bool) i = i != 0;
+            if (type == FieldType::Int32 && (i < INT32_MIN || i > INT32_MAX)) throw misfit();
+            return i;
+        }
+        case FieldType::Double:
+        case FieldType::Date:
+        case FieldType::TimeStamp: {
+            double d = 0;
+            if (auto* p = std::get_if<double>(&v)) d = *p;
+            else if (auto* i = std::get_if<int64_t>(&v)) d = static_cast<double>(*i);
+            else if (!ParseReal(std::get<std::string>(v), d)) throw misfit();
+            return d;
+        }
+        case FieldType::WString:
+        case FieldType::Memo:
+            if (std::holds_alternative<std::string>(v)) return v;
+            return HostStore::Text(v);
+    }
+    return v;
+}
+
+HostStore::HostStore(std::shared_ptr<const Schema> schema, const std::string& path)
+    : schema_(std::move(schema)), path_(path) {
+    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string err = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw StoreError("cannot open the host database " + path + ": " + err);
+    }
+    sqlite3_busy_timeout(db_, 2000);
+    try {
+        CreateTables();
+    } catch (...) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw;
+    }
+}
+
+HostStore::~HostStore() {
+    for (auto& [sql, st] : statements_) sqlite3_finalize(st);
+    if (inTransaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+}
+
+void HostStore::Fail(const std::string& what) { throw StoreError(what + ": " + sqlite3_errmsg(db_)); }
+
+void HostStore::Exec(const char* sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string text = err ? err : "unknown error";
+        sqlite3_free(err);
+        throw StoreError(text);
+    }
+}
+
+sqlite3_stmt* HostStore::Prepare(const std::string& sql) {
+    auto it = statements_.find(sql);
+    if (it != statements_.end()) {
+        sqlite3_reset(it->second);
+        sqlite3_clear_bindings(it->second);
+        return it->second;
+    }
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
+        Fail("cannot prepare a host database statement");
+    statements_.emplace(sql, st);
+    return st;
+}
+
+void HostStore::CreateTables() {
+    // Known already: nothing to do (the table list is the schema's).
+    Exec("CREATE TABLE IF NOT EXISTS host_info(key TEXT PRIMARY KEY, value TEXT)");
+    Exec("BEGIN");
+    try {
+        Exec("CREATE TABLE IF NOT EXISTS host_links(owner_class INTEGER NOT NULL, owner_id INTEGER NOT NULL,"
+             " ref_no INTEGER NOT NULL, target_class INTEGER NOT NULL, target_id INTEGER NOT NULL,"
+             " PRIMARY KEY(owner_class, owner_id, ref_no))");
+        for (const auto& cls : schema_->Classes()) {
+            if (cls.IsContainer()) continue;
+            std::string sql = "CREATE TABLE IF NOT EXISTS " + Quote(cls.Table()) + "(";
+            int32_t key = cls.IntegerKey();
+            for (const auto& f : cls.fields) {
+                if (f.number) sql += ", ";
+                sql += Quote(f.name) + " " + (f.number == key ? "INTEGER PRIMARY KEY" : ColumnType(f.type));
+            }
+            if (cls.fields.empty()) sql += "\"K_ROW\" INTEGER PRIMARY KEY";
+            sql += ")";
+            Exec(sql.c_str());
+        }
+        // Indexes on key columns and on the fields that references follow.
+        for (const auto& cls : schema_->Classes()) {
+            if (cls.IsContainer()) continue;
+            if (cls.IntegerKey() < 0 && !cls.pk.empty()) EnsureIndex(cls, cls.pk);
+            if (!cls.sk.empty()) EnsureIndex(cls, cls.sk);
+            for (const auto& r : cls.refs) {
+                if (r.localField.empty()) continue;
+                const SchemaClass* t = schema_->Find(r.target);
+                const SchemaClass& holder = r.container ? *schema_->Find(t->itemClass) : *t;
+                int32_t remote = holder.FieldNo(r.remoteField);
+                if (remote != holder.IntegerKey()) EnsureIndex(holder, {remote});
+            }
+        }
+        Exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        indexes_.clear();
+        throw;
+    }
+}
+
+void HostStore::EnsureIndex(const SchemaClass& cls, const std::vector<int32_t>& fields) {
+    if (fields.empty() || (fields.size() == 1 && fields[0] == cls.IntegerKey())) return;
+    std::string name = "ix_" + cls.Table();
+    std::string cols;
+    for (int32_t f : fields) {
+        name += "_" + std::to_string(f);
+        if (!cols.empty()) cols += ", ";
+        cols += Quote(cls.fields[static_cast<size_t>(f)].name);
+    }
+    if (indexes_.count(name)) return;
+    std::string sql = "CREATE INDEX IF NOT EXISTS " + Quote(name) + " ON " + Quote(cls.Table()) + "(" + cols + ")";
+    Exec(sql.c_str());
+    indexes_.insert(name);
+}
+
+const SchemaClass& HostStore::Class(int32_t classNo) const {
+    const SchemaClass* c = schema_->Find(classNo);
+    if (!c) throw StoreError("the host database has no class " + std::to_string(classNo));
+    return *c;
+}
+
+void HostStore::Begin() {
+    if (inTransaction_) throw StoreError("a transaction is already open");
+    Exec("BEGIN");
+    inTransaction_ = true;
+}
+
+void HostStore::Commit() {
+    if (!inTransaction_) throw StoreError("no transaction is open");
+    Exec("COMMIT");
+    inTransaction_ = false;
+    for (auto& w : touched_)
+        if (auto r = w.lock()) r->insertedInTransaction = false;
+    touched_.clear();
+}
+
+void HostStore::Rollback() {
+    if (!inTransaction_) return;
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    inTransaction_ = false;
+    // Rows written in the transaction: their memory no longer matches the
+    // table. Inserted rows become new again, every field counts as changed.
+    for (auto& w : touched_) {
+        auto r = w.lock();
+        if (!r) continue;
+        if (r->insertedInTransaction) {
+            r->stored = false;
+            r->insertedInTransaction = false;
+        }
+        std::fill(r->dirty.begin(), r->dirty.end(), 1);
+        for (auto& [no, target] : r->links) r->dirtyLinks.insert(no);
+    }
+    touched_.clear();
+    indexes_.clear();  // indexes made in the transaction are gone too
+}
+
+void HostStore::Track(const RowPtr& row) {
+    if (inTransaction_) touched_.push_back(row);
+}
+
+int64_t HostStore::NextKey(const SchemaClass& cls) {
+    auto it = nextKey_.find(cls.number);
+    if (it == nextKey_.end()) {
+        sqlite3_stmt* st = Prepare("SELECT max(rowid) FROM " + Quote(cls.Table()));
+        int64_t max = 0;
+        if (sqlite3_step(st) == SQLITE_ROW) max = sqlite3_column_int64(st, 0);
+        sqlite3_reset(st);
+        it = nextKey_.emplace(cls.number, max + 1).first;
+    }
+    return it->second++;
+}
+
+RowPtr HostStore::Create(int32_t classNo) {
+    const SchemaClass& cls = Class(classNo);
+    if (cls.IsContainer()) throw StoreError("class " + std::to_string(classNo) + " is a list, not a record class");
+    if (refuseCreateAt_ && ++createCount_ == refuseCreateAt_)
+        throw StoreError("the host refused to create a record of class " + std::to_string(classNo));
+    auto row = std::make_shared<Row>();
+    row->cls = &cls;
+    row->values.resize(cls.fields.size());
+    row->dirty.assign(cls.fields.size(), 0);
+    int32_t key = cls.IntegerKey();
+    if (key >= 0) {
+        row->rowid = NextKey(cls);
+        row->values[static_cast<size_t>(key)] = row->rowid;
+        row->dirty[static_cast<size_t>(key)] = 1;
+    }
+    return row;
+}
+
+void HostStore::ReadRow(sqlite3_stmt* st, int firstCol, Row& row) {
+    const SchemaClass& cls = *row.cls;
+    row.values.resize(cls.fields.size());
+    row.dirty.assign(cls.fields.size(), 0);
+    for (size_t i = 0; i < cls.fields.size(); ++i) {
+        int col = firstCol + static_cast<int>(i);
+        switch (sqlite3_column_type(st, col)) {
+            case SQLITE_INTEGER: row.values[i] = static_cast<int64_t>(sqlite3_column_int64(st, col)); break;
+            case SQLITE_FLOAT: row.values[i] = sqlite3_column_double(st, col); break;
+            case SQLITE_NULL: row.values[i] = std::monostate{}; break;
+            default: {
+                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+                row.values[i] = std::string(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(st, col)));
+            }
+        }
+        // Values written outside this host keep the field's own type.
+        try {
+            row.values[i] = Coerce(row.values[i], cls.fields[i].type, cls.fields[i].name);
+        } catch (const StoreError&) {
+        }
+    }
+}
+
+void HostStore::Bind(sqlite3_stmt* st, int index, const Value& v) {
+    int rc = SQLITE_OK;
+    if (auto* i = std::get_if<int64_t>(&v)) rc = sqlite3_bind_int64(st, index, *i);
+    else if (auto* d = std::get_if<double>(&v)) rc = sqlite3_bind_double(st, index, *d);
+    else if (auto* s = std::get_if<std::string>(&v))
+        rc = sqlite3_bind_text(st, index, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+    else rc = sqlite3_bind_null(st, index);
+    if (rc != SQLITE_OK) Fail("cannot bind a value");
+}
+
+std::vector<int64_t> HostStore::Select(int32_t classNo, const std::vector<Value>& key,
+                                       const std::vector<int32_t>& fieldNos, const std::vector<int32_t>& orderFields) {
+    const SchemaClass& cls = Class(classNo);
+    if (cls.IsContainer()) throw StoreError("class " + std::to_string(classNo) + " is a list, not a record class");
+    if (key.size() != fieldNos.size()) throw StoreError("the key has " + std::to_string(key.size()) +
+                                                        " values for " + std::to_string(fieldNos.size()) + " fields");
+    std::vector<Value> bound;
+    std::string where;
+    for (size_t i = 0; i < key.size(); ++i) {
+        const SchemaField* f = cls.Field(fieldNos[i]);
+        if (!f) throw StoreError("class " + std::to_string(classNo) + " has no field " + std::to_string(fieldNos[i]));
+        Value v;
+        try {
+            v = Coerce(key[i], f->type, f->name);
+        } catch (const StoreError&) {
+            return {};  // a value that the field cannot hold matches nothing
+        }
+        where += where.empty() ? " WHERE " : " AND ";
+        if (std::holds_alternative<std::monostate>(v)) where += Quote(f->name) + " IS NULL";
+        else {
+            bound.push_back(std::move(v));
+            where += Quote(f->name) + " = ?" + std::to_string(bound.size());
+        }
+    }
+    std::string order = " ORDER BY ";
+    for (int32_t o : orderFields) {
+        const SchemaField* f = cls.Field(o);
+        if (!f) throw StoreError("class " + std::to_string(classNo) + " has no field " + std::to_string(o));
+        order += Quote(f->name) + ", ";
+    }
+    order += "rowid";
+    EnsureIndex(cls, fieldNos);
+    sqlite3_stmt* st = Prepare("SELECT rowid FROM " + Quote(cls.Table()) + where + order);
+    for (size_t i = 0; i < bound.size(); ++i) Bind(st, static_cast<int>(i + 1), bound[i]);
+    std::vector<int64_t> ids;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(st, 0));
+    if (rc != SQLITE_DONE) Fail("cannot read class " + std::to_string(classNo));
+    sqlite3_reset(st);
+    return ids;
+}
+
+RowPtr HostStore::Load(int32_t classNo, const std::vector<Value>& key, const std::vector<int32_t>& fieldNos) {
+    const SchemaClass& cls = Class(classNo);
+    if (cls.IsContainer()) throw StoreError("class " + std::to_string(classNo) + " is a list, not a record class");
+    if (key.size() != fieldNos.size()) throw StoreError("the key has " + std::to_string(key.size()) +
+                                                        " values for " + std::to_string(fieldNos.size()) + " fields");
+    // The common case, one value on the integer key, is a row-id lookup.
+    if (key.size() == 1 && fieldNos[0] == cls.IntegerKey()) {
+        Value v;
+        try {
+            v = Coerce(key[0], FieldType::Int64, cls.fields[static_cast<size_t>(fieldNos[0])].name);
+        } catch (const StoreError&) {
+            return nullptr;
+        }
+        if (!std::holds_alternative<int64_t>(v)) return nullptr;
+        return LoadRow(cls, std::get<int64_t>(v));
+    }
+    std::vector<Value> bound;
+    std::string where;
+    for (size_t i = 0; i < key.size(); ++i) {
+        const SchemaField* f = cls.Field(fieldNos[i]);
+        if (!f) throw StoreError("class " + std::to_string(classNo) + " has no field " + std::to_string(fieldNos[i]));
+        Value v;
+        try {
+            v = Coerce(key[i], f->type, f->name);
+        } catch (const StoreError&) {
+            return nullptr;
+        }
+        where += where.empty() ? " WHERE " : " AND ";
+        if (std::holds_alternative<std::monostate>(v)) where += Quote(f->name) + " IS NULL";
+        else {
+            bound.push_back(std::move(v));
+            where += Quote(f->name) + " = ?" + std::to_string(bound.size());
+        }
+    }
+    EnsureIndex(cls, fieldNos);
+    sqlite3_stmt* st =
+        Prepare("SELECT rowid, " + ColumnList(cls) + " FROM " + Quote(cls.Table()) + where + " ORDER BY rowid LIMIT 1");
+    for (size_t i = 0; i < bound.size(); ++i) Bind(st, static_cast<int>(i + 1), bound[i]);
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_DONE) {
+        sqlite3_reset(st);
+        return nullptr;
+    }
+    if (rc != SQLITE_ROW) Fail("cannot load a record of class " + std::to_string(classNo));
+    auto row = std::make_shared<Row>();
+    row->cls = &cls;
+    row->rowid = sqlite3_column_int64(st, 0);
+    row->stored = true;
+    ReadRow(st, 1, *row);
+    sqlite3_reset(st);
+    return row;
+}
+
+RowPtr HostStore::LoadRow(const SchemaClass& cls, int64_t rowid) {
+    sqlite3_stmt* st = Prepare("SELECT " + ColumnList(cls) + " FROM " + Quote(cls.Table()) + " WHERE rowid = ?1");
+    sqlite3_bind_int64(st, 1, rowid);
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_DONE) {
+        sqlite3_reset(st);
+        return nullptr;
+    }
+    if (rc != SQLITE_ROW) Fail("cannot load a record of class " + std::to_string(cls.number));
+    auto row = std::make_shared<Row>();
+    row->cls = &cls;
+    row->rowid = rowid;
+    row->stored = true;
+    ReadRow(st, 0, *row);
+    sqlite3_reset(st);
+    return row;
+}
+
+const Value& HostStore::Get(const Row& row, int32_t field) const {
+    if (field < 0 || static_cast<size_t>(field) >= row.values.size())
+        throw StoreError("class " + std::to_string(row.cls->number) + " has no field " + std::to_string(field));
+    return row.values[static_cast<size_t>(field)];
+}
+
+void HostStore::Set(Row& row, int32_t field, Value value) {
+    const SchemaField* f = row.cls->Field(field);
+    if (!f) throw StoreError("class " + std::to_string(row.cls->number) + " has no field " + std::to_string(field));
+    Value v = Coerce(value, f->type, f->name);
+    auto& slot = row.values[static_cast<size_t>(field)];
+    if (slot == v) return;
+    if (field == row.cls->IntegerKey() && row.stored)
+        throw StoreError("the key field " + f->name + " of a saved record cannot change");
+    slot = std::move(v);
+    row.dirty[static_cast<size_t>(field)] = 1;
+}
+
+void HostStore::SaveOne(Row& row) {
+    const SchemaClass& cls = *row.cls;
+    sqlite3_stmt* st = nullptr;
+    if (!row.stored) {
+        std::string marks;
+        for (size_t i = 0; i < cls.fields.size(); ++i) marks += i ? ", ?" : "?";
+        st = Prepare("INSERT INTO " + Quote(cls.Table()) + "(" + ColumnList(cls) + ") VALUES(" + marks + ")");
+        for (size_t i = 0; i < cls.fields.size(); ++i) Bind(st, static_cast<int>(i + 1), row.values[i]);
+        if (sqlite3_step(st) != SQLITE_DONE) Fail("cannot save a record of class " + std::to_string(cls.number));
+        sqlite3_reset(st);
+        row.rowid = sqlite3_last_insert_rowid(db_);
+    } else if (std::find(row.dirty.begin(), row.dirty.end(), 1) != row.dirty.end()) {
+        std::string sets;
+        std::vector<size_t> changed;
+        for (size_t i = 0; i < cls.fields.size(); ++i) {
+            if (!row.dirty[i]) continue;
+            changed.push_back(i);
+            if (!sets.empty()) sets += ", ";
+            sets += Quote(cls.fields[i].name) + " = ?" + std::to_string(changed.size());
+        }
+        st = Prepare("UPDATE " + Quote(cls.Table()) + " SET " + sets + " WHERE rowid = ?" +
+                     std::to_string(changed.size() + 1));
+        for (size_t k = 0; k < changed.size(); ++k) Bind(st, static_cast<int>(k + 1), row.values[changed[k]]);
+        sqlite3_bind_int64(st, static_cast<int>(changed.size() + 1), row.rowid);
+        if (sqlite3_step(st) != SQLITE_DONE) Fail("cannot save a record of class " + std::to_string(cls.number));
+        sqlite3_reset(st);
+        if (sqlite3_changes(db_) == 0)
+            throw StoreError("the record of class " + std::to_string(cls.number) + " no longer exists");
+    }
+    for (int32_t no : row.dirtyLinks) {
+        auto& [tcls, tid] = row.links[no];
+        if (tid == 0) {
+            st = Prepare("DELETE FROM host_links WHERE owner_class = ?1 AND owner_id = ?2 AND ref_no = ?3");
+        } else {
+            st = Prepare("INSERT OR REPLACE INTO host_links VALUES(?1, ?2, ?3, ?4, ?5)");
+            sqlite3_bind_int64(st, 4, tcls);
+            sqlite3_bind_int64(st, 5, tid);
+        }
+        sqlite3_bind_int64(st, 1, cls.number);
+        sqlite3_bind_int64(st, 2, row.rowid);
+        sqlite3_bind_int64(st, 3, no);
+        if (sqlite3_step(st) != SQLITE_DONE) Fail("cannot save a reference");
+        sqlite3_reset(st);
+    }
+}
+
+void HostStore::Save(Row& row) {
+    if (refuseSaveAt_ && ++saveCount_ == refuseSaveAt_)
+        throw StoreError("the host refused to save the record of class " + std::to_string(row.cls->number));
+    // The record and its pending items, depth first, each once.
+    std::vector<Row*> rows;
+    std::function<void(Row&)> collect = [&](Row& r) {
+        if (std::find(rows.begin(), rows.end(), &r) != rows.end()) return;
+        rows.push_back(&r);
+        for (auto& p : r.pendingItems) {
+            // The item follows its owner's key as it is now.
+            const SchemaClass& owner = *r.cls;
+            const SchemaClass& itemCls = *p.item->cls;
+            Set(*p.item, itemCls.FieldNo(p.ref->remoteField), r.values[static_cast<size_t>(owner.FieldNo(p.ref->localField))]);
+            collect(*p.item);
+        }
+    };
+    collect(row);
+    struct Before {
+        bool stored;
+        int64_t rowid;
+    };
+    std::vector<Before> before;
+    for (Row* r : rows) before.push_back({r->stored, r->rowid});
+    std::string sp = "SAVEPOINT ro_save" + std::to_string(savepointDepth_);
+    Exec(sp.c_str());
+    ++savepointDepth_;
+    try {
+        for (Row* r : rows)
+            if (!r->stored || r->IsDirty()) SaveOne(*r);
+        --savepointDepth_;
+        Exec(("RELEASE ro_save" + std::to_string(savepointDepth_)).c_str());
+    } catch (...) {
+        std::string n = std::to_string(savepointDepth_ - 1);
+        --savepointDepth_;
+        sqlite3_exec(db_, ("ROLLBACK TO ro_save" + n + "; RELEASE ro_save" + n).c_str(), nullptr, nullptr, nullptr);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            rows[i]->stored = before[i].stored;
+            rows[i]->rowid = before[i].rowid;
+        }
+        throw;
+    }
+    for (Row* r : rows) {
+        if (!r->stored && inTransaction_) r->insertedInTransaction = true;
+        r->stored = true;
+        std::fill(r->dirty.begin(), r->dirty.end(), 0);
+        r->dirtyLinks.clear();
+        r->pendingItems.clear();
+    }
+}
+
+RowPtr HostStore::GetReference(Row& row, const SchemaReference& ref) {
+    const SchemaClass& target = Class(ref.target);
+    if (ref.localField.empty()) {
+        auto it = row.links.find(ref.number);
+        if (it == row.links.end() && row.stored) {
+            sqlite3_stmt* st =
+                Prepare("SELECT target_class, target_id FROM host_links WHERE owner_class = ?1 AND owner_id = ?2 AND ref_no = ?3");
+            sqlite3_bind_int64(st, 1, row.cls->number);
+            sqlite3_bind_int64(st, 2, row.rowid);
+            sqlite3_bind_int64(st, 3, ref.number);
+            if (sqlite3_step(st) == SQLITE_ROW)
+                it = row.links.emplace(ref.number, std::make_pair(sqlite3_column_int(st, 0), sqlite3_column_int64(st, 1))).first;
+            sqlite3_reset(st);
+        }
+        if (it == row.links.end() || it->second.second == 0) return nullptr;
+        return LoadRow(Class(it->second.first), it->second.second);
+    }
+    const Value& v = row.values[static_cast<size_t>(row.cls->FieldNo(ref.localField))];
+    if (std::holds_alternative<std::monostate>(v)) return nullptr;
+    return Load(target.number, {v}, {target.FieldNo(ref.remoteField)});
+}
+
+void HostStore::SetReference(Row& row, const SchemaReference& ref, Row* target) {
+    const SchemaClass& tcls = Class(ref.target);
+    if (target && target->cls != &tcls)
+        throw StoreError("reference " + std::to_string(ref.number) + " of class " + std::to_string(row.cls->number) +
+                         " takes class " + std::to_string(tcls.number) + ", not " + std::to_string(target->cls->number));
+    if (ref.localField.empty()) {
+        int64_t id = 0;
+        if (target) {
+            if (!target->stored && target->cls->IntegerKey() < 0)
+                throw StoreError("the referenced record of class " + std::to_string(tcls.number) + " is not saved");
+            id = target->rowid;
+        }
+        row.links[ref.number] = {tcls.number, id};
+        row.dirtyLinks.insert(ref.number);
+        return;
+    }
+    Value v = target ? target->values[static_cast<size_t>(tcls.FieldNo(ref.remoteField))] : Value{};
+    Set(row, row.cls->FieldNo(ref.localField), std::move(v));
+}
+
+std::vector<RowPtr> HostStore::ContainerItems(Row& owner, const SchemaReference& ref) {
+    const SchemaClass& list = Class(ref.target);
+    const SchemaClass& item = Class(list.itemClass);
+    std::vector<RowPtr> out;
+    const Value& v = owner.values[static_cast<size_t>(owner.cls->FieldNo(ref.localField))];
+    if (!std::holds_alternative<std::monostate>(v))
+        for (int64_t id : Select(item.number, {v}, {item.FieldNo(ref.remoteField)}))
+            if (auto r = LoadRow(item, id)) out.push_back(std::move(r));
+    for (auto& p : owner.pendingItems)
+        if (p.ref == &ref && !p.item->stored) out.push_back(p.item);
+    return out;
+}
+
+void HostStore::AddItem(Row& owner, const SchemaReference& ref, const RowPtr& item) {
+    const SchemaClass& list = Class(ref.target);
+    if (!item) throw StoreError("no record to add to the list of class " + std::to_string(list.number));
+    if (item->cls->number != list.itemClass)
+        throw StoreError("a record of class " + std::to_string(item->cls->number) + " does not belong in a list of class " +
+                         std::to_string(list.number));
+    Set(*item, item->cls->FieldNo(ref.remoteField), owner.values[static_cast<size_t>(owner.cls->FieldNo(ref.localField))]);
+    for (auto& p : owner.pendingItems)
+        if (p.item == item) return;
+    owner.pendingItems.push_back({&ref, item});
+}
+
+std::string HostStore::GenCustNo() {
+    const SchemaClass& cls = Class(1);
+    int32_t f = cls.FieldNo("CUST_NO");
+    if (f < 0) throw StoreError("class 1 has no field CUST_NO");
+    const std::string col = Quote(cls.fields[static_cast<size_t>(f)].name);
+    sqlite3_stmt* st = Prepare("SELECT max(CAST(" + col + " AS INTEGER)) FROM " + Quote(cls.Table()) + " WHERE " + col +
+                               " GLOB '[0-9]*' AND length(" + col + ") < 19");
+    int64_t max = 0;
+    if (sqlite3_step(st) == SQLITE_ROW) max = sqlite3_column_int64(st, 0);
+    sqlite3_reset(st);
+    int64_t n = std::max(max + 1, nextCustNo_);
+    nextCustNo_ = n + 1;
+    return std::to_string(n);
+}
+
+std::string HostStore::GenTestReportNo(int64_t deviceId) {
+    const SchemaClass& dev = Class(10);
+    const SchemaClass& rep = Class(25);
+    int32_t devIdField = rep.FieldNo("DEV_ID"), noField = rep.FieldNo("REPORT_NO");
+    if (dev.IntegerKey() < 0 || devIdField < 0 || noField < 0)
+        throw StoreError("the host database cannot number test reports");
+    if (!LoadRow(dev, deviceId)) return {};
+    size_t n = Select(rep.number, {Value(deviceId)}, {devIdField}).size() + 1;
+    for (;; ++n) {
+        std::string candidate = std::to_string(deviceId) + "-" + std::to_string(n);
+        if (issuedReportNos_.count(candidate)) continue;
+        if (!Select(rep.number, {Value(candidate)}, {noField}).empty()) continue;
+        issuedReportNos_.insert(candidate);
+        return candidate;
+    }
+}
+
+void HostStore::Dump(int32_t classNo, std::ostream& out) {
+    const SchemaClass& cls = Class(classNo);
+    if (cls.IsContainer()) throw StoreError("class " + std::to_string(classNo) + " is a list, not a record class");
+    for (int64_t id : Select(classNo, {}, {})) {
+        RowPtr r = LoadRow(cls, id);
+        if (!r) continue;
+        nlohmann::ordered_json j = nlohmann::ordered_json::object();
+        for (const auto& f : cls.fields) {
+            const Value& v = r->values[static_cast<size_t>(f.number)];
+            if (auto* i = std::get_if<int64_t>(&v)) {
+                if (f.type == FieldType::Bool) j[f.name] = *i != 0;
+                else j[f.name] = *i;
+            } else if (auto* d = std::get_if<double>(&v)) j[f.name] = *d;
+            else if (auto* s = std::get_if<std::string>(&v)) j[f.name] = *s;
+            else j[f.name] = nullptr;
+        }
+        out << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    }
+}
+
+}  // namespace host

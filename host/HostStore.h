@@ -1,0 +1,161 @@
+// The host's record store on SQLite: one table per record class of the
+// schema, rows held in memory as records with change tracking, loads by key
+// through indexes, containers and references, transactions, number
+// generators and a fault-injection seam.
+//
+// Every statement binds its values as parameters; table and column names
+// come only from the schema.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+#include "HostSchema.h"
+
+namespace host {
+
+// A stored value: NULL, integer (also booleans), real (also dates as day
+// counts) or UTF-8 text.
+using Value = std::variant<std::monostate, int64_t, double, std::string>;
+
+// A failure of the store; its text goes to the host's last error.
+class StoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Row;
+using RowPtr = std::shared_ptr<Row>;
+
+// One record in memory. `stored` rows have a row in their table (`rowid`);
+// `dirty` marks fields changed since the last load or save.
+struct Row {
+    const SchemaClass* cls = nullptr;
+    int64_t rowid = 0;
+    bool stored = false;
+    bool insertedInTransaction = false;
+    std::vector<Value> values;
+    std::vector<uint8_t> dirty;
+    // Items added to one of this record's containers and not saved since;
+    // saved together with the record.
+    struct Pending {
+        const SchemaReference* ref;
+        RowPtr item;
+    };
+    std::vector<Pending> pendingItems;
+    // Object references kept in the host's link table (no key field):
+    // reference number -> (class, rowid; 0 for none), written on save.
+    std::unordered_map<int32_t, std::pair<int32_t, int64_t>> links;
+    std::set<int32_t> dirtyLinks;
+
+    bool IsDirty() const;
+};
+
+class HostStore {
+public:
+    // Opens (creating when missing) the database at `path` (":memory:" for a
+    // private in-memory one) and creates the schema's tables and indexes.
+    HostStore(std::shared_ptr<const Schema> schema, const std::string& path);
+    ~HostStore();
+    HostStore(const HostStore&) = delete;
+    HostStore& operator=(const HostStore&) = delete;
+
+    const Schema& GetSchema() const { return *schema_; }
+    const std::string& Path() const { return path_; }
+    sqlite3* Handle() const { return db_; }
+
+    // Transactions. Start inside an open one and Commit without one are
+    // errors; Rollback without one does nothing.
+    void Begin();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return inTransaction_; }
+
+    // A new, not yet stored record; a class with an integer primary key gets
+    // its key at once. Throws for an unknown class or a list class.
+    RowPtr Create(int32_t classNo);
+    // The first stored record (in row order) whose fields `fieldNos` equal
+    // `key` value by value; null when none. Sizes must match.
+    RowPtr Load(int32_t classNo, const std::vector<Value>& key, const std::vector<int32_t>& fieldNos);
+    RowPtr LoadRow(const SchemaClass& cls, int64_t rowid);
+    // Row ids of the class's records matching the key (all for an empty
+    // key), ordered by `orderFields` then row id.
+    std::vector<int64_t> Select(int32_t classNo, const std::vector<Value>& key, const std::vector<int32_t>& fieldNos,
+                                const std::vector<int32_t>& orderFields = {});
+
+    // Writes the record (insert or the changed fields) and its pending
+    // items, all or nothing. Throws StoreError when refused.
+    void Save(Row& row);
+
+    // Field values, converted to the field's type on the way in. Reading a
+    // field number out of range throws.
+    const Value& Get(const Row& row, int32_t field) const;
+    void Set(Row& row, int32_t field, Value value);
+
+    // References and containers.
+    RowPtr GetReference(Row& row, const SchemaReference& ref);
+    void SetReference(Row& row, const SchemaReference& ref, Row* target);
+    // Stored items of a container reference, then its owner's unsaved ones.
+    std::vector<RowPtr> ContainerItems(Row& owner, const SchemaReference& ref);
+    void AddItem(Row& owner, const SchemaReference& ref, const RowPtr& item);
+
+    // Number generators.
+    std::string GenCustNo();
+    std::string GenTestReportNo(int64_t deviceId);  // empty for an unknown device
+
+    // Fault injection: refuse the n-th save (or create) from now on, counted
+    // from 1; 0 switches it off.
+    void RefuseSave(int n) { refuseSaveAt_ = n; saveCount_ = 0; }
+    void RefuseCreate(int n) { refuseCreateAt_ = n; createCount_ = 0; }
+
+    // Writes the class's stored records as JSON lines, one object a record
+    // with the field names as keys.
+    void Dump(int32_t classNo, std::ostream& out);
+
+    // Text of a value for display (dates as day counts, shortest exact form).
+    static std::string Text(const Value& v);
+
+private:
+    struct Stmt;
+    sqlite3_stmt* Prepare(const std::string& sql);
+    void Exec(const char* sql);
+    void CreateTables();
+    void EnsureIndex(const SchemaClass& cls, const std::vector<int32_t>& fields);
+    const SchemaClass& Class(int32_t classNo) const;
+    void SaveOne(Row& row);
+    void ReadRow(sqlite3_stmt* st, int firstCol, Row& row);
+    void Bind(sqlite3_stmt* st, int index, const Value& v);
+    int64_t NextKey(const SchemaClass& cls);
+    [[noreturn]] void Fail(const std::string& what);
+    void Track(const RowPtr& row);
+
+    std::shared_ptr<const Schema> schema_;
+    std::string path_;
+    sqlite3* db_ = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> statements_;
+    std::unordered_set<std::string> indexes_;
+    std::unordered_map<int32_t, int64_t> nextKey_;
+    bool inTransaction_ = false;
+    std::vector<std::weak_ptr<Row>> touched_;
+    std::unordered_set<std::string> issuedReportNos_;
+    int64_t nextCustNo_ = 0;
+    int refuseSaveAt_ = 0, saveCount_ = 0;
+    int refuseCreateAt_ = 0, createCount_ = 0;
+    int savepointDepth_ = 0;
+};
+
+// Converts a value to the storage form of a field type; throws StoreError
+// when it does not fit (text that is no number for a number field).
+Value Coerce(const Value& v, FieldType type, const std::string& fieldName);
+
+}  // namespace host
