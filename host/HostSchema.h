@@ -40,6 +40,7 @@ struct SchemaReference {
 struct SchemaClass {
     int32_t number = 0;
     std::string name;
+    std::string table;  // empty: the class name
     ClassKind kind = ClassKind::Record;
     int32_t itemClass = -1;  // for a set or list: the class of its items
     std::vector<SchemaField> fields;
@@ -53,7 +54,7 @@ struct SchemaClass {
     const SchemaReference* Reference(int32_t number) const;
     // The one integer field that is the primary key, or -1.
     int32_t IntegerKey() const;
-    const std::string& Table() const { return name; }
+    const std::string& Table() const { return table.empty() ? name : table; }
 };
 
 class Schema {
@@ -65,8 +66,9 @@ public:
     const SchemaClass* Find(int32_t number) const;
     const std::vector<SchemaClass>& Classes() const { return classes_; }
 
-    // The host's schema.
+    // The host's schema: the class table.
     static std::shared_ptr<const Schema> Default();
+    static std::shared_ptr<const Schema> FromClassTable();
     // A small schema of the classes the add-in names itself (customers,
     // locations, devices, test reports with items and results, ...).
     static std::shared_ptr<const Schema> Small();
@@ -76,6 +78,8 @@ private:
     std::unordered_map<int32_t, size_t> index_;
 };
 
+// Letters, digits and underscores only (1 to 64 of them): safe inside a
+// quoted SQL identifier.
 bool IsIdentifier(std::string_view name);
 
 }  // namespace host
