@@ -75,7 +75,7 @@ void RecordHost::Release(int32_t link) {
     Kind kind = o->kind;
     void* addIn = o->addIn;
     objects_.erase(link);
-    if (!addIn || !host_.Loaded()) return;
+    if (!addIn) return;
     const char* cls = kind == Kind::ObjectDef ? "CRoObjectDef" : "ARoObject";
     if (auto* del = host_.Export<void(void*)>(cls, "DelObject")) del(addIn);
 }

@@ -87,7 +87,7 @@ private:
     Host& host_;
     std::unique_ptr<HostStore> store_;
     std::unordered_map<int32_t, Obj> objects_;
-    int32_t nextHandle_ = 0x100;
+    int32_t nextHandle_ = 1000000;  // apart from the other host objects' handles
     std::pair<void*, int32_t> lastNewLink_{nullptr, 0};
     std::vector<std::pair<std::string, int32_t>> refreshes_;
     std::unordered_map<int32_t, std::pair<std::u16string, std::vector<std::u16string>>> texts_;

@@ -539,7 +539,10 @@ void HostStore::Save(Row& row) {
         throw;
     }
     for (Row* r : rows) {
-        if (!r->stored && inTransaction_) r->insertedInTransaction = true;
+        if (inTransaction_) {
+            if (!r->stored) r->insertedInTransaction = true;
+            if (auto self = r->weak_from_this().lock()) touched_.push_back(self);
+        }
         r->stored = true;
         std::fill(r->dirty.begin(), r->dirty.end(), 0);
         r->dirtyLinks.clear();

@@ -39,7 +39,7 @@ using RowPtr = std::shared_ptr<Row>;
 
 // One record in memory. `stored` rows have a row in their table (`rowid`);
 // `dirty` marks fields changed since the last load or save.
-struct Row {
+struct Row : std::enable_shared_from_this<Row> {
     const SchemaClass* cls = nullptr;
     int64_t rowid = 0;
     bool stored = false;
