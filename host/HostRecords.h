@@ -78,6 +78,7 @@ public:
     void RecordRefresh(std::string method, int32_t number) { refreshes_.emplace_back(std::move(method), number); }
     std::string& MemoBuffer() { return memo_; }
     int32_t LastHandOut() const { return lastHandOut_; }
+    int32_t LastNewLink() const { return lastNewLink_.second; }
     Host& GetHost() { return host_; }
 
 private:

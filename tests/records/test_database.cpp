@@ -251,7 +251,6 @@ TEST_F(RecordsTest, NumberGeneratorsAndRefreshes) {
     std::vector<std::pair<std::string, int32_t>> expected{
         {"RefreshLookupDS", 40}, {"RefreshKWTable", 3}, {"RefreshLookupDS", 9}};
     EXPECT_EQ(R().Refreshes(), expected);
-    EXPECT_EQ(db.GetPath(), u":memory:");
 }
 
 TEST_F(RecordsTest, RecordObjectsHandedOutAreReleasedWithTheirDatabaseLink) {

@@ -1,0 +1,158 @@
+// The record-object layer of the real add-in library as the host sees it:
+// the second entry export, the classes it hands over, the host's requests
+// for record objects, and the host database behind the dump command.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "Host.h"
+#include "HostHome.h"
+#include "HostRecords.h"
+#include "HostStore.h"
+#include "test_paths.h"
+
+namespace {
+
+host::HostOptions Options(const testpaths::TempDir& home) {
+    host::HostOptions o;
+    o.home = home.path();
+    o.library = testpaths::AddInLibrary();
+    o.database = ":memory:";
+    return o;
+}
+
+TEST(RecordsLibrary, PlesoRoWritesTheDatabaseDefinitionNumberAndNothingElse) {
+    testpaths::TempDir home;
+    host::Host h(Options(home));
+    h.Load();
+    EXPECT_EQ(h.Record().AddInDBDefNo, 11000);
+    EXPECT_GE(h.CountCalls("PLESO_RO"), 1u);
+
+    void* lib = dlopen(testpaths::AddInLibrary().c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr);
+    auto* ro = reinterpret_cast<KW_PLESOFn>(dlsym(lib, "PLESO_RO"));
+    ASSERT_NE(ro, nullptr);
+    KW_CAddInInit record;
+    std::memset(&record, 0xA5, sizeof record);
+    KW_CAddInInit expected;
+    std::memcpy(&expected, &record, sizeof record);
+    expected.AddInDBDefNo = 11000;
+    ro(&record);
+    EXPECT_EQ(std::memcmp(&record, &expected, sizeof record), 0);
+    ro(nullptr);  // no record: nothing happens
+    dlclose(lib);
+}
+
+TEST(RecordsLibrary, RecordObjectClassesReachTheHostInTheirOrderAfterTheFramework) {
+    testpaths::TempDir home;
+    host::Host h(Options(home));
+    h.Load();
+    std::vector<std::string> names;
+    for (const auto& c : h.Classes()) names.push_back(c.typeName);
+    const std::vector<std::string> records{"AW::CRoDbToDbDataCopier", "AW::CRoCursor", "AW::CRoDatabase",
+                                           "AW::CRoObjectDef", "AW::CRoContainer", "AW::CRoRecord"};
+    auto first = std::find(names.begin(), names.end(), records.front());
+    ASSERT_NE(first, names.end());
+    ASSERT_LE(static_cast<size_t>(names.end() - first), names.size());
+    std::vector<std::string> got(first, first + static_cast<long>(std::min<size_t>(records.size(), names.end() - first)));
+    EXPECT_EQ(got, records);
+    // The framework's proxies come before them.
+    EXPECT_LT(std::find(names.begin(), names.end(), "AW::CScript") - names.begin(), first - names.begin());
+    for (const char* key : {"CRoDatabase.NewObject", "CRoDatabase.DelObject", "CRoDatabase.GetVersion",
+                            "CRoDatabase.GetAddInDBDefNo", "CRoDatabase.NewRoObject", "ARoObject.DelObject",
+                            "CRoRecord.NewObject", "CRoContainer.NewObject", "CRoObjectDef.NewObject",
+                            "CRoObjectDef.DelObject", "CRoCursor.NewObject", "CRoCursor.DelObject",
+                            "CRoDbToDbDataCopier.DoCopyRecord", "CRoDbToDbDataCopier.BeforeCommit"}) {
+        std::string k = key;
+        auto dot = k.find('.');
+        EXPECT_NE(h.LookupExport(k.substr(0, dot).c_str(), k.substr(dot + 1).c_str()), nullptr) << key;
+    }
+}
+
+TEST(RecordsLibrary, TheHostGetsRecordObjectsFromTheLibraryAndReleasesThemWithTheDatabaseLink) {
+    testpaths::TempDir home;
+    host::Host h(Options(home));
+    h.Load();
+    // The host makes a database proxy through the registered factory.
+    KW_ClassFactory dbFactory = nullptr;
+    for (const auto& c : h.Classes())
+        if (c.typeName == "AW::CRoDatabase") dbFactory = c.factory;
+    ASSERT_NE(dbFactory, nullptr);
+    void* proxy = dbFactory(0);
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(h.CountCalls("_CRoDatabase.NewLink"), 1u);
+    int32_t link = h.Records().LastNewLink();
+    ASSERT_NE(h.Records().Find(link), nullptr);
+    EXPECT_EQ(h.Records().Find(link)->addIn, proxy);
+
+    // As the add-in would: create and load through the host functions.
+    auto* create = reinterpret_cast<void* (*)(int32_t, int32_t)>(h.Resolve("_CRoDatabase", "CreateRecord"));
+    auto* save = reinterpret_cast<bool (*)(int32_t, bool)>(h.Resolve("_ARoObject", "Save"));
+    auto* release = reinterpret_cast<void (*)(int32_t)>(h.Resolve("_CRoDatabase", "DelLink"));
+    void* rec = create(link, 1);
+    ASSERT_NE(rec, nullptr);  // an untyped record of the library
+    EXPECT_TRUE(save(h.Records().LastHandOut(), true));
+    EXPECT_EQ(h.Records().HandedOut(), 1u);
+    release(link);  // the record object goes back to the library
+    EXPECT_EQ(h.Records().HandedOut(), 0u);
+    auto* del = h.Export<void(void*)>("CRoDatabase", "DelObject");
+    del(proxy);
+    EXPECT_EQ(h.Records().LiveObjects(), 0u);
+}
+
+struct HostCall {
+    int exitCode;
+    std::string out;
+};
+
+HostCall RunHost(const std::string& args) {
+    std::string cmd = "'" + testpaths::HostProgram().string() + "' " + args + " 2>&1 </dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    HostCall r{-1, {}};
+    if (!p) return r;
+    std::array<char, 4096> buf{};
+    while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
+    int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+TEST(RecordsLibrary, DumpPrintsTheRecordsOfAClassAsJsonLines) {
+    testpaths::TempDir tmp;
+    auto home = tmp.path() / "home";
+    host::InitHome(home);
+    {
+        host::HostStore store(host::Schema::Default(), host::HostDatabasePath(home).string());
+        for (const char* name : {"Acme", "Ölwerk \"Nord\""}) {
+            host::RowPtr c = store.Create(1);
+            store.Set(*c, 1, std::string(name));
+            store.Set(*c, 2, std::string("K1"));
+            store.Save(*c);
+        }
+    }
+    HostCall r = RunHost("--home '" + home.string() + "' dump 1");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::istringstream lines(r.out);
+    std::vector<nlohmann::json> rows;
+    for (std::string line; std::getline(lines, line);) rows.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["CUST_ID"], 1);
+    EXPECT_EQ(rows[0]["F_ACRONYM"], "Acme");
+    EXPECT_EQ(rows[1]["F_ACRONYM"], "Ölwerk \"Nord\"");
+    EXPECT_TRUE(rows[1]["MEMO"].is_null());
+
+    HostCall list = RunHost("--home '" + home.string() + "' dump 26");
+    EXPECT_NE(list.exitCode, 0);
+    EXPECT_NE(list.out.find("is a list"), std::string::npos) << list.out;
+    HostCall unknown = RunHost("--home '" + home.string() + "' dump 34");
+    EXPECT_NE(unknown.exitCode, 0);
+    EXPECT_NE(unknown.out.find("no class 34"), std::string::npos) << unknown.out;
+}
+
+}  // namespace
