@@ -3,6 +3,7 @@
 #include "BTL_Paths.h"
 #include "appinfo/appinfo.h"
 #include "msgbox/msgbox.h"
+#include "profile/profile.h"
 #include "text/utf.h"
 #include "vcl/exception.h"
 
@@ -45,6 +46,8 @@ AIDSIni::AIDSIni(std::unique_ptr<AIniImp> imp, std::u16string keyPattern)
 std::u16string AIDSIni::GetText(int32_t id) { return GetTextDef(id, u""); }
 
 std::u16string AIDSIni::GetTextDef(int32_t id, const std::u16string& defaultValue) {
+    // Only stored texts are unescaped; the caller's default stays as given.
+    if (!plat::ProfileGetString(Imp().FileName(), Imp().Section(), KeyOf(id))) return defaultValue;
     return UnescapeControlChars(Imp().ReadString(KeyOf(id), defaultValue));
 }
 
@@ -104,8 +107,9 @@ void AIDSFile::Load() {
     for (int32_t i = 0; ids_ && ids_[i] != -1; ++i) {
         std::u16string key = FormatNumber(u"000000000", ids_[i]);
         std::u16string fallback = FormatText(templ, {key, fileName_});
-        auto value = ini.Imp().ReadString(key, fallback);
-        texts->push_back(UnescapeControlChars(value));
+        // The fallback names the file: a path is not unescaped.
+        auto stored = plat::ProfileGetString(fileName_, section_, key);
+        texts->push_back(stored ? UnescapeControlChars(ini.Imp().ReadString(key, u"")) : fallback);
     }
     texts_ = std::move(texts);
 }
@@ -120,7 +124,9 @@ std::u16string AIDSFile::GetText(int32_t index) {
 std::u16string AIDSFile::GetTextByIndex(int32_t index, const std::u16string& defaultValue) {
     if (index < 0 || index >= TableSize()) return defaultValue;
     CWIN_IniFile ini(fileName_, section_);
-    return UnescapeControlChars(ini.Imp().ReadString(IntToText(ids_[index]), defaultValue));
+    std::u16string key = IntToText(ids_[index]);
+    if (!plat::ProfileGetString(fileName_, section_, key)) return defaultValue;
+    return UnescapeControlChars(ini.Imp().ReadString(key, defaultValue));
 }
 
 Ci18n_IDSFile::Ci18n_IDSFile() : AIDSFile(1, u"BTL_German.ids", kLibTextIds) {}

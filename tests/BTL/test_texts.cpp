@@ -118,7 +118,13 @@ TEST_F(IdsFiles, MissingFileGivesMissingKeyTextsAndTheCheckShowsTheMessage) {
 }
 
 TEST_F(IdsFiles, WithoutLibraryFileTheBuiltInDefaultsAreUsed) {
+    // A folder name with a backslash and n stays as it is in the messages.
+    std::filesystem::create_directories(root_ / "Host/Bin/x\\new");
     static const int32_t table[] = {7, -1};
+    BTL::AIDSFile odd(2, u"x\\new/T.ids", table);
+    EXPECT_EQ(odd.GetText(0), u"IDS-Key '000000007' is missing in File \n'" + WPath("Host/Bin/x\\new/T.ids") + u"'.");
+    BTL::CIDSIniFile ini(WPath("Host/Bin/x\\new/T.ids"), u"IDS");
+    EXPECT_EQ(ini.GetTextDef(7, u"a\\nb"), u"a\\nb");
     BTL::AIDSFile file(2, u"T.ids", table);
     EXPECT_EQ(file.FileName(), WPath("Host/Bin/T.ids"));
     EXPECT_EQ(file.GetText(0), u"IDS-Key '000000007' is missing in File \n'" + WPath("Host/Bin/T.ids") + u"'.");
