@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "AWU_DLG_FirstUseInfo.h"
+#include "AWU_DLG_ReadMe.h"
 #include "AWU_IniFile.h"
 #include "AWU_LogFile.h"
 #include "BTL_Paths.h"
@@ -21,16 +23,6 @@ std::vector<AAddIn*>& Live() {
     return live;
 }
 
-FirstUseDialogRunner& FirstUseRunner() {
-    static FirstUseDialogRunner runner = nullptr;
-    return runner;
-}
-
-ReadMeRunner& ReadMe() {
-    static ReadMeRunner runner = nullptr;
-    return runner;
-}
-
 bool FileExists(const std::u16string& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(plat::ToUtf8(path), ec);
@@ -46,9 +38,6 @@ std::u16string ReplaceAll(std::u16string text, char16_t from, char16_t to) {
 
 AAddIn* CurrentAddIn() { return Live().empty() ? nullptr : Live().back(); }
 
-void SetFirstUseDialogRunner(FirstUseDialogRunner runner) { FirstUseRunner() = runner; }
-FirstUseDialogRunner GetFirstUseDialogRunner() { return FirstUseRunner(); }
-void SetReadMeRunner(ReadMeRunner runner) { ReadMe() = runner; }
 
 std::u16string AAddIn::ModulePath() {
     Dl_info info{};
@@ -186,7 +175,9 @@ int32_t AAddIn::HasHelp() { return FindHelpDocument().empty() ? 0 : 1; }
 
 void AAddIn::ExecuteHelp(intptr_t) {
     std::u16string document = FindHelpDocument();
-    if (!document.empty() && ReadMe()) ReadMe()(document);
+    if (document.empty()) return;
+    auto dialog = std::make_unique<TDLG_ReadMe>(nullptr);
+    dialog->ShowFile(document);
 }
 
 // ---- initialisation ----
@@ -196,9 +187,9 @@ void AAddIn::Init() {
     {
         CIniFile settings(true, addIn->GetIniFileName());
         settings.Load();
-        FirstUseDialogRunner runner = GetFirstUseDialogRunner();
-        if (settings.IsShowFirstUseDialog() && runner) {
-            bool dontShowAgain = runner();
+        if (settings.IsShowFirstUseDialog()) {
+            auto dialog = std::make_unique<TDLG_FirstUseInfo>(nullptr);
+            bool dontShowAgain = dialog->Execute();
             settings.SetShowFirstUseDialog(!dontShowAgain);
             settings.Save();
         }

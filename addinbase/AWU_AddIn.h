@@ -92,17 +92,4 @@ private:
 // The current add-in (the one constructed last and still alive), or null.
 AAddIn* CurrentAddIn();
 
-// Shows the first-use dialog for the settings (unless its box is already
-// ticked) and answers whether the box is ticked afterwards. The dialog unit
-// installs itself here; without a dialog unit nothing is shown and nothing
-// is answered.
-using FirstUseDialogRunner = bool (*)();
-void SetFirstUseDialogRunner(FirstUseDialogRunner runner);
-FirstUseDialogRunner GetFirstUseDialogRunner();
-
-// Shows a help document: RTF in the read-me dialog, other files through the
-// shell. Installed by the read-me dialog's unit.
-using ReadMeRunner = bool (*)(const std::u16string& fileName);
-void SetReadMeRunner(ReadMeRunner runner);
-
 }  // namespace AWU

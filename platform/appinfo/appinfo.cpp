@@ -42,4 +42,21 @@ void SetApplicationExeName(const std::u16string& path) {
 
 bool IsMainThread() { return std::this_thread::get_id() == mainThread; }
 
+namespace {
+SystemVersionInfo& Version() {
+    static SystemVersionInfo version;
+    return version;
+}
+}  // namespace
+
+SystemVersionInfo SystemVersion() {
+    std::lock_guard g(Lock());
+    return Version();
+}
+
+void SetSystemVersion(SystemVersionInfo version) {
+    std::lock_guard g(Lock());
+    Version() = version;
+}
+
 }  // namespace plat

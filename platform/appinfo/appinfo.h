@@ -15,4 +15,14 @@ void SetApplicationExeName(const std::u16string& path);
 // Whether the calling thread is the one that loaded the platform library.
 bool IsMainThread();
 
+// The system's version as the Windows system information numbers it
+// (major, minor). There is no Windows here: the stand-in answers 10.0
+// unless the host or a test sets another pair.
+struct SystemVersionInfo {
+    int major = 10;
+    int minor = 0;
+};
+SystemVersionInfo SystemVersion();
+void SetSystemVersion(SystemVersionInfo version);
+
 }  // namespace plat

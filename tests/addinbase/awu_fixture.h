@@ -18,8 +18,10 @@
 #include "BTL_Paths.h"
 #include "KW_HostBinding.h"
 #include "appinfo/appinfo.h"
+#include "launcher/launcher.h"
 #include "msgbox/msgbox.h"
 #include "shellfolders/shellfolders.h"
+#include "ui/vcl.h"
 #include "text/utf.h"
 #include "version/version.h"
 
@@ -91,6 +93,8 @@ protected:
         BTL::ResetPathCaches();
         Fake() = FakeHostState{};
         Fake().addInPath = WPath("AddIns/");
+        ui::User().Reset();
+        plat::ClearRecordedLaunches();
         boxes_.clear();
         plat::SetMessageBoxHandler([this](const plat::MessageBoxRequest& r) -> std::optional<int> {
             boxes_.push_back(r);
@@ -106,8 +110,7 @@ protected:
     }
     void TearDown() override {
         addIn_.reset();
-        AWU::SetFirstUseDialogRunner(nullptr);
-        AWU::SetReadMeRunner(nullptr);
+        ui::User().Reset();
         plat::SetMessageBoxHandler({});
         plat::SetApplicationExeName(u"");
         plat::ResetSpecialFolders();
@@ -134,6 +137,15 @@ protected:
         std::stringstream ss;
         ss << in.rdbuf();
         return ss.str();
+    }
+    // The scripted user answers the next first-use dialogs: ticks the box or not, then OK.
+    static void ScriptFirstUse(bool tick, int times = 1) {
+        ui::User().OnModal("TDLG_FirstUseInfo", {ui::Check("fCB_DontShowAgain", tick), ui::Click("fBtn_Ok")}, times);
+    }
+    static int ModalsOf(const std::string& className) {
+        int n = 0;
+        for (const auto& m : ui::Record().modals) n += m.className == className;
+        return n;
     }
     bool Exists(const std::string& rel) const { return std::filesystem::exists(root_ / rel); }
     void InstallShippedIds() {

@@ -14,6 +14,7 @@ const std::string kHead =
     "\\red0\\green0\\blue255;\\red223\\green255\\blue232;\\red182\\green230\\blue252;\\red255\\green0\\blue0;"
     "\\red220\\green220\\blue220;}\\viewkind4\\uc1\\pard\\fs18\\f0\r\n";
 const std::string kSep = std::string(64, 'H');
+const std::string kNoDialog = "[STANDARD]\nVersion=4.8.0.12\nShow first use dialog=0\n";
 
 TEST_F(Log, RtfDocumentIsCompleteAfterDeletion) {
     MakeAddIn();
@@ -42,20 +43,21 @@ TEST_F(Log, WithoutAddInTheHeaderNamesTheApplication) {
 
 TEST_F(Log, InitCreatesTheLogOnlyWhenLoggingIsOnAndSurvivesAFailure) {
     auto& a = MakeAddIn();
+    ScriptFirstUse(true);
     a.Init();
     ASSERT_NE(a.LogStream(), nullptr);
     EXPECT_EQ(Get("Host/UserData/Log/AddIn_X.log").substr(0, kHead.size()), kHead);
     a.CloseLogStream();
     EXPECT_EQ(Get("Host/UserData/Log/AddIn_X.log").back(), '}');
 
-    Put("Host/UserData/Ini/AddIn_X.ini", "[COMMUNICATION]\nLogging active=0\n");
+    Put("Host/UserData/Ini/AddIn_X.ini", kNoDialog + "[COMMUNICATION]\nLogging active=0\n");
     std::filesystem::remove(root_ / "Host/UserData/Log/AddIn_X.log");
     a.Init();
     EXPECT_EQ(a.LogStream(), nullptr);
     EXPECT_FALSE(Exists("Host/UserData/Log/AddIn_X.log"));
 
     // A log file that cannot be created: a warning, and initialisation goes on.
-    Put("Host/UserData/Ini/AddIn_X.ini", "[COMMUNICATION]\nLogging active=1\n");
+    Put("Host/UserData/Ini/AddIn_X.ini", kNoDialog + "[COMMUNICATION]\nLogging active=1\n");
     std::filesystem::create_directories(root_ / "Host/UserData/Log/AddIn_X.log");  // a folder in the way
     boxes_.clear();
     int before = a.doInitCalls;
