@@ -10,6 +10,7 @@
 #include "Host.h"
 #include "HostFunctions.h"
 #include "dataset/dataset.h"
+#include "ui/controls.h"
 #include "kw_boundary.h"
 #include "text/utf.h"
 
@@ -35,6 +36,7 @@ int32_t HostLinks::NewLink(const std::string& hostClass, void* addInObject) {
     objects_[handle] = HostObject{handle, hostClass, addInObject, {}};
     if (hostClass == "CMenuItem") {
         menuItems_[handle] = MenuItemState{};
+        menuItems_[handle].visual = std::make_shared<vcl::TMenuItem>(nullptr);
         menuOrder_.push_back(handle);
     }
     host_.Log("NewLink " + hostClass + " -> " + std::to_string(handle));
@@ -69,6 +71,7 @@ int32_t HostLinks::CreateThroughNewObject(const std::string& exportClass, const 
     objects_[handle] = HostObject{handle, hostClass, nullptr, exportClass};
     if (hostClass == "CMenuItem") {
         menuItems_[handle] = MenuItemState{};
+        menuItems_[handle].visual = std::make_shared<vcl::TMenuItem>(nullptr);
         menuOrder_.push_back(handle);
     }
     host_.Log("host object " + hostClass + " " + std::to_string(handle) + " via " + exportClass + ".NewObject");
@@ -264,6 +267,7 @@ void MenuSetCaption(int32_t link, const char16_t* caption) {
     std::u16string text = caption ? caption : u"";
     H().Log("CMenuItem.SetCaption " + Handle(link) + " " + plat::ToUtf8(text));
     Item(link).caption = text;
+    if (auto& v = Item(link).visual) v->Caption = text;
 }
 void MenuInsertIn(int32_t link, int32_t menu, int32_t position) {
     H().Log("CMenuItem.InsertIn " + Handle(link) + " " + std::to_string(menu) + " " + std::to_string(position));
@@ -276,20 +280,21 @@ void MenuAdd(int32_t link, int32_t child) {
     MenuItemState& sub = Item(child);
     sub.parent = link;
     parent.children.push_back(child);
+    if (parent.visual && sub.visual) parent.visual->Add(sub.visual.get());
 }
 void* MenuGetMenuItem(int32_t link) {
     H().Log("CMenuItem.GetMenuItem " + Handle(link));
-    Item(link);
-    // The host's visual menu items are not modelled yet.
-    return nullptr;
+    return Item(link).visual.get();
 }
 void MenuSetEnabled(int32_t link, bool enabled) {
     H().Log("CMenuItem.SetEnabled " + Handle(link) + (enabled ? " 1" : " 0"));
     Item(link).enabled = enabled;
+    if (auto& v = Item(link).visual) v->Enabled = enabled;
 }
 void MenuSetVisible(int32_t link, bool visible) {
     H().Log("CMenuItem.SetVisible " + Handle(link) + (visible ? " 1" : " 0"));
     Item(link).visible = visible;
+    if (auto& v = Item(link).visual) v->Visible = visible;
 }
 int32_t MenuGetCommand(int32_t link) {
     H().Log("CMenuItem.GetCommand " + Handle(link));

@@ -17,6 +17,7 @@
 
 namespace vcl {
 class TMemDataSet;
+class TMenuItem;
 }
 
 namespace host {
@@ -40,6 +41,9 @@ struct MenuItemState {
     int32_t position = 0;
     int32_t parent = 0;    // item it hangs beneath (0: none)
     std::vector<int32_t> children;
+    // The host's visual menu item ("GetMenuItem"), kept in step with the
+    // caption, enabled and visible state above.
+    std::shared_ptr<vcl::TMenuItem> visual;
 };
 
 struct StreamBufferState {

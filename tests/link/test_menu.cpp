@@ -3,6 +3,7 @@
 
 #include "AW_MenuItem.h"
 #include "LinkFixture.h"
+#include "ui/controls.h"
 
 namespace {
 
@@ -32,6 +33,14 @@ TEST_F(LinkTest, NewEntriesAreMadeInTheHostWithCommandCaptionAndPlace) {
                        "CMenuItem.SetCaption " + std::to_string(loose->GetLink()) + " Optionen"}));
     sub->SetVisible(false);
     loose->SetEnabled(false);
+    // The host's visual items follow.
+    vcl::TMenuItem* visual = top->GetMenuItem();
+    ASSERT_NE(visual, nullptr);
+    EXPECT_EQ(visual->Caption, u"Prüfgerät");
+    ASSERT_EQ(visual->Count(), 1);
+    EXPECT_EQ(visual->Items(0), sub->GetMenuItem());
+    EXPECT_FALSE(sub->GetMenuItem()->Visible);
+    EXPECT_FALSE(loose->GetMenuItem()->Enabled);
     EXPECT_EQ(L().MenuLines(), (Strings{"menu 5 position 3: Prüfgerät (command 200)", "  - Import (command 204) [hidden]",
                                         "not inserted: Optionen (command 205) [disabled]"}));
 }
