@@ -6,6 +6,7 @@
 #include <charconv>
 #include <limits>
 
+#include "BTL_DateTimeUtilities.h"
 #include "text/utf.h"
 
 namespace QX_Quavistar480_RCD_OXL {
@@ -20,69 +21,7 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// Days from 1970-01-01 for a proleptic Gregorian date (H. Hinnant's algorithm).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-constexpr int64_t kDaysFrom1899To1970 = 25569;
-
-bool ReadDigits(std::string_view text, std::size_t& pos, std::size_t count, int& value) {
-    if (pos + count > text.size()) return false;
-    value = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const char c = text[pos + i];
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    pos += count;
-    return true;
-}
-
 }  // namespace
-
-bool ParseIsoDateTime(std::string_view text, double& dayCount) {
-    std::size_t pos = 0;
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millis = 0;
-    if (!ReadDigits(text, pos, 4, year) || pos >= text.size() || text[pos++] != '-' ||
-        !ReadDigits(text, pos, 2, month) || pos >= text.size() || text[pos++] != '-' ||
-        !ReadDigits(text, pos, 2, day))
-        return false;
-    if (month < 1 || month > 12 || day < 1 || day > 31) return false;
-    if (pos < text.size()) {
-        if (text[pos] != ' ' && text[pos] != 'T') return false;
-        ++pos;
-        if (!ReadDigits(text, pos, 2, hour) || pos >= text.size() || text[pos++] != ':' ||
-            !ReadDigits(text, pos, 2, minute))
-            return false;
-        if (pos < text.size() && text[pos] == ':') {
-            ++pos;
-            if (!ReadDigits(text, pos, 2, second)) return false;
-            if (pos < text.size() && text[pos] == '.') {
-                ++pos;
-                std::size_t digits = 0;
-                int scale = 100;
-                while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-                    if (digits < 3) millis += (text[pos] - '0') * scale;
-                    scale /= 10;
-                    ++digits;
-                    ++pos;
-                }
-                if (digits == 0) return false;
-            }
-        }
-        if (pos != text.size() || hour > 23 || minute > 59 || second > 59) return false;
-    }
-    const int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
-                         kDaysFrom1899To1970;
-    dayCount = static_cast<double>(days) + (hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + millis) / 86400000.0;
-    return true;
-}
 
 std::string QuoteIdentifier(std::string_view name) {
     std::string out = "\"";
@@ -258,13 +197,11 @@ double CTesterDbDataSet::AsDateTime(int field) const {
     const int type = sqlite3_column_type(mStmt, field);
     if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return sqlite3_column_double(mStmt, field);
     const unsigned char* raw = sqlite3_column_text(mStmt, field);
-    std::string_view text = raw ? reinterpret_cast<const char*>(raw) : "";
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    if (text.empty()) return 0;
+    const std::u16string text = plat::ToUtf16(raw ? reinterpret_cast<const char*>(raw) : "");
+    if (text.find_first_not_of(u' ') == std::u16string::npos) return 0;
     double days = 0;
-    if (ParseIsoDateTime(text, days)) return days;
-    throw EDatabaseError(u"'" + plat::ToUtf16(text) + u"' ist kein gültiges Datum (Feld '" +
+    if (UTL::TryIsoTextToDateTime(text, days)) return days;
+    throw EDatabaseError(u"'" + text + u"' ist kein gültiges Datum (Feld '" +
                          plat::ToUtf16(ColumnName(field)) + u"')");
 }
 

@@ -88,8 +88,8 @@ public:
     int64_t AsLargeInt(int field) const;
     int32_t AsInteger(int field) const;  // fails for a value outside 32 bits
     double AsFloat(int field) const;
-    // A date-time: ISO-8601 text ("YYYY-MM-DD", optionally with " HH:MM[:SS[.zzz]]"
-    // or "T" between) or a number of days since 1899-12-30.
+    // A date-time: ISO-8601 text as the tester file keeps it (the same reader
+    // as everywhere in the add-in) or a number of days since 1899-12-30.
     double AsDateTime(int field) const;
     std::u16string AsString(int field) const;
     bool AsBoolean(int field) const;
@@ -122,9 +122,5 @@ private:
 
 // The SQL identifier for a name: in double quotes, inner quotes doubled.
 std::string QuoteIdentifier(std::string_view name);
-
-// Parses an ISO-8601 date-time text into a day count since 1899-12-30; false
-// when the text is no such date.
-bool ParseIsoDateTime(std::string_view text, double& dayCount);
 
 }  // namespace QX_Quavistar480_RCD_OXL
