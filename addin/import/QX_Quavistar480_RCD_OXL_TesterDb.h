@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dataset/dataset.h"
 #include "vcl/exception.h"
 
 struct sqlite3;
@@ -21,13 +22,11 @@ struct sqlite3_stmt;
 
 namespace QX_Quavistar480_RCD_OXL {
 
-// A failure of the data-access layer (a plain failure with a wide message).
-// SQLite's own message is kept as it stands, so "database disk image is
-// malformed" reaches the import log unchanged.
-class EDatabaseError : public vcl::Exception {
-public:
-    using vcl::Exception::Exception;
-};
+// A failure of the data-access layer: the component library's database
+// failure, which the driver tells apart from other failures. SQLite's own
+// message is kept as it stands, so "database disk image is malformed" reaches
+// the import log unchanged.
+using EDatabaseError = vcl::EDatabaseError;
 
 class CTesterDbConnection {
 public:

@@ -503,8 +503,9 @@ void CTesterDbReader::readResults() {
 
 void reportRunFailure(CImportDialogServices& dialog, CImportRunState& state) {
     const auto passOnByText = [](const std::u16string& text) {
-        if (Contains(text, u"sqlceoledb35.dll not found")) throw kProviderDllNotFound;
-        if (Contains(text, u"sqlceoledb35.dll is not registered")) throw kProviderDllNotRegistered;
+        if (Contains(text, u"sqlceoledb35.dll not found")) throw vcl::Exception(std::string_view(kProviderDllNotFound));
+        if (Contains(text, u"sqlceoledb35.dll is not registered"))
+            throw vcl::Exception(std::string_view(kProviderDllNotRegistered));
         if (Contains(text, u"Das Feld") && Contains(text, u"wurde nicht gefunden"))
             throw EDatabaseError(u"the field was not found");
     };

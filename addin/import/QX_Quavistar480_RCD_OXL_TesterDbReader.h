@@ -55,7 +55,7 @@ public:
     virtual void setRunEnded() {}
 };
 
-// The failure texts that the import passes on as bare narrow texts.
+// The provider failure texts that the import passes on to the driver.
 inline constexpr const char* kProviderDllNotFound = "sqlceoledb35.dll not found";
 inline constexpr const char* kProviderDllNotRegistered = "sqlceoledb35.dll is not registered";
 
