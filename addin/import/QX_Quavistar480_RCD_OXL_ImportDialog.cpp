@@ -367,13 +367,31 @@ void TDLG_Import::makeWorkingCopy(const std::u16string& path) {
 void TDLG_Import::importIntoHost() {
     mImporter->StartTransaction();
     setWaitCursor(true);
+    // The importer's writing steps roll back before they raise (and set the
+    // error flag); a failure that comes without the flag has left the
+    // transaction open, so it is rolled back here.
+    const auto rollbackUnlessDone = [this] {
+        if (mState.mError) return;
+        try {
+            mImporter->Rollback();
+        } catch (...) {
+        }
+    };
     try {
         mImporter->ImportAll();
+    } catch (const ui::EScriptFailure&) {
+        rollbackUnlessDone();
+        throw;
     } catch (const vcl::Exception&) {
+        rollbackUnlessDone();
         throw;
     } catch (const std::exception& e) {
+        rollbackUnlessDone();
         writeLog(plat::ToUtf16(e.what()), ELogColour::Red);
         throw vcl::Exception(std::string_view(e.what()));
+    } catch (...) {
+        rollbackUnlessDone();
+        throw;
     }
     setWaitCursor(false);
     if (!checkAbort()) {

@@ -224,6 +224,30 @@ TEST_F(ImportDialog, FailingHostImportIsNotRolledBackTwice) {
     EXPECT_EQ(Count(log, kDone), 0);
 }
 
+TEST_F(ImportDialog, FailureOutsideTheWritingStepsStillRollsBack) {
+    BuildFile(file);
+    env.lastFilePath = Path(file);
+    run.importAll = [] { throw std::runtime_error("bad_alloc in the device pass"); };
+    ui::User().OnModal("TDLG_Import", {ui::Click("fBitBtn_Start"), ui::Click("fBitBtn_Abort")});
+    ui::User().OnModal("TDLG_Import_Options", {ui::Click("fBtn_OK")});
+    QX::TDLG_Import dlg(nullptr, env);
+    dlg.runDialog(run);
+    EXPECT_EQ(run.calls, (std::vector<std::string>{"OpenHostDatabase", "SetRecords", "StartTransaction", "ImportAll",
+                                                   "Rollback", "CloseHostDatabase"}));
+    EXPECT_EQ(Log(dlg).back(), (Line{"bad_alloc in the device pass", vcl::clRed}));
+}
+
+TEST_F(ImportDialog, ProgressStepsByTwentyThenByHundred) {
+    QX::TDLG_Import dlg(nullptr, env);
+    dlg.setProgressMax(10000);
+    for (int count = 1; count <= 20; ++count) dlg.stepProgress(count);
+    EXPECT_EQ(dlg.fProgressBar->Position(), 20);
+    for (int count = 21; count <= 100; ++count) dlg.stepProgress(count);
+    EXPECT_EQ(dlg.fProgressBar->Position(), 180);
+    for (int count = 101; count <= 300; ++count) dlg.stepProgress(count);
+    EXPECT_EQ(dlg.fProgressBar->Position(), 380);
+}
+
 TEST_F(ImportDialog, FileChoiceAndStartButton) {
     BuildFile(file);
     const auto gone = dir / "gone.db";
