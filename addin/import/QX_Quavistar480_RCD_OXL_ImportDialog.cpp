@@ -55,8 +55,9 @@ void ConvertEscapingFailure() {
         message = plat::ToUtf16(e.what());
     }
     if (Contains(message, u"Result table is empty")) return;
-    if (Contains(message, u"sqlceoledb35.dll not found")) throw kProviderDllNotFound;
-    if (Contains(message, u"sqlceoledb35.dll is not registered")) throw kProviderDllNotRegistered;
+    if (Contains(message, u"sqlceoledb35.dll not found")) throw vcl::Exception(std::string_view(kProviderDllNotFound));
+    if (Contains(message, u"sqlceoledb35.dll is not registered"))
+        throw vcl::Exception(std::string_view(kProviderDllNotRegistered));
     if (Contains(message, u"Das Feld") && Contains(message, u"wurde nicht gefunden"))
         throw EDatabaseError(u"the field was not found");
     throw vcl::Exception(message);
