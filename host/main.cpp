@@ -4,7 +4,10 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
+#include <stdexcept>
 
 #include "Host.h"
 #include "HostHome.h"
@@ -12,6 +15,7 @@
 #include "HostStore.h"
 #include "msgbox/msgbox.h"
 #include "text/utf.h"
+#include "ui/script.h"
 
 namespace {
 
@@ -31,13 +35,27 @@ std::filesystem::path DefaultLibrary() {
 #endif
 }
 
-// Nobody is at the screen: every box is printed and gets the caller's
-// no-user answer.
+// Every box is printed; it gets the answer the dialog script gives it (a box
+// with only OK is answered OK), else the caller's no-user answer.
 void ShowBoxesOnStderr() {
-    plat::SetMessageBoxHandler([](const plat::MessageBoxRequest& box) -> std::optional<int> {
+    plat::SetMessageBoxHandler([answer = ui::DefaultMessageBoxHandler()](const plat::MessageBoxRequest& box) {
         std::cerr << "[" << plat::ToUtf8(box.caption) << "] " << plat::ToUtf8(box.text) << "\n";
-        return std::nullopt;
+        return answer(box);
     });
+}
+
+// The dialog answers: those of the script file, else those of a person who
+// reads the first-use information once and ticks it away.
+void LoadDialogScript(const std::string& file) {
+    if (file.empty()) {
+        ui::LoadScript("modal TDLG_FirstUseInfo: check fCB_DontShowAgain on; click fBtn_Ok\n");
+        return;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read the dialog script " + file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    ui::LoadScript(text.str());
 }
 
 int RunLoad(host::Host& h) {
@@ -65,6 +83,8 @@ int main(int argc, char** argv) {
     app.add_option("--home", home, "host home folder (default: ~/.local/share/addin-host)");
     app.add_option("--addin", library, "path of the add-in library");
     app.add_flag("--trace", trace, "print the host calls as they happen");
+    std::string script;
+    app.add_option("--script", script, "file of dialog answers (modal, message and file lines)");
 
     auto* load = app.add_subcommand("load", "load the add-in, handshake and initialise it; print what it handed over");
     auto* init = app.add_subcommand("init", "create the home folder layout and the host database if missing");
@@ -80,6 +100,7 @@ int main(int argc, char** argv) {
         options.library = library.empty() ? DefaultLibrary() : std::filesystem::path(library);
         options.trace = trace;
         ShowBoxesOnStderr();
+        LoadDialogScript(script);
 
         if (init->parsed()) {
             bool created = host::InitHome(options.home);
@@ -101,6 +122,9 @@ int main(int argc, char** argv) {
         }
     } catch (const std::exception& e) {
         std::cerr << "addin-host: " << e.what() << "\n";
+        return 1;
+    } catch (const ui::EScriptFailure& e) {
+        std::cerr << "addin-host: the dialog script has no answer: " << e.what() << "\n";
         return 1;
     }
     return 0;

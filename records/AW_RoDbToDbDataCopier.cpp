@@ -9,12 +9,9 @@ namespace {
 
 constexpr const char* kHost = "_CRoDbToDbDataCopier";
 
-// A step needs its record objects; a null one is refused before the host is
-// asked (only the second object of DoAfterCopyRecord may be null).
-int32_t LinkOf(ARoObject* object, const char* step) {
-    if (!object) throw vcl::Exception(std::string("CRoDbToDbDataCopier.") + step + ": no record object");
-    return object->GetLink();
-}
+// A record object crosses to the host as its link handle; a missing one as
+// the handle 0, so that the host decides what a step without it means.
+int32_t LinkOf(ARoObject* object) { return object ? object->GetLink() : 0; }
 
 }  // namespace
 
@@ -29,27 +26,27 @@ CRoDbToDbDataCopier::~CRoDbToDbDataCopier() { LinkClass().Release(link_); }
 
 int32_t CRoDbToDbDataCopier::DoCopyRecord(ARoObject* record, bool flag) {
     auto* fn = KW_HOST(kHost, "DoCopyRecord", int32_t(int32_t, int32_t, bool));
-    return fn(link_, LinkOf(record, "DoCopyRecord"), flag);
+    return fn(link_, LinkOf(record), flag);
 }
 
 int64_t CRoDbToDbDataCopier::DoAfterCopyRecord(ARoObject* first, ARoObject* second) {
     auto* fn = KW_HOST(kHost, "DoAfterCopyRecord", int64_t(int32_t, int32_t, int32_t));
-    return fn(link_, LinkOf(first, "DoAfterCopyRecord"), second ? second->GetLink() : 0);
+    return fn(link_, LinkOf(first), LinkOf(second));
 }
 
 int32_t CRoDbToDbDataCopier::DoCopyFields(ARoObject* first, ARoObject* second) {
     auto* fn = KW_HOST(kHost, "DoCopyFields", int32_t(int32_t, int32_t, int32_t));
-    return fn(link_, LinkOf(first, "DoCopyFields"), LinkOf(second, "DoCopyFields"));
+    return fn(link_, LinkOf(first), LinkOf(second));
 }
 
 int32_t CRoDbToDbDataCopier::DoCopyReferences(ARoObject* first, ARoObject* second) {
     auto* fn = KW_HOST(kHost, "DoCopyReferences", int32_t(int32_t, int32_t, int32_t));
-    return fn(link_, LinkOf(first, "DoCopyReferences"), LinkOf(second, "DoCopyReferences"));
+    return fn(link_, LinkOf(first), LinkOf(second));
 }
 
 int32_t CRoDbToDbDataCopier::DoCopyReference(ARoObject* first, ARoObject* second, int32_t number) {
     auto* fn = KW_HOST(kHost, "DoCopyReference", int32_t(int32_t, int32_t, int32_t, int32_t));
-    return fn(link_, LinkOf(first, "DoCopyReference"), LinkOf(second, "DoCopyReference"), number);
+    return fn(link_, LinkOf(first), LinkOf(second), number);
 }
 
 int32_t CRoDbToDbDataCopier::BeforeCommit() { return KW_HOST(kHost, "BeforeCommit", int32_t(int32_t))(link_); }
@@ -59,12 +56,15 @@ namespace {
 using C = CRoDbToDbDataCopier;
 C* Self(void* p) { return static_cast<C*>(p); }
 ARoObject* Obj(void* p) { return static_cast<ARoObject*>(p); }
-int32_t DoCopyRecord(void* c, void* r, bool flag) { return Self(c)->DoCopyRecord(Obj(r), flag); }
-int64_t DoAfterCopyRecord(void* c, void* a, void* b) { return Self(c)->DoAfterCopyRecord(Obj(a), Obj(b)); }
-int32_t DoCopyFields(void* c, void* a, void* b) { return Self(c)->DoCopyFields(Obj(a), Obj(b)); }
-int32_t DoCopyReferences(void* c, void* a, void* b) { return Self(c)->DoCopyReferences(Obj(a), Obj(b)); }
-int32_t DoCopyReference(void* c, void* a, void* b, int32_t n) { return Self(c)->DoCopyReference(Obj(a), Obj(b), n); }
-int32_t BeforeCommit(void* c) { return Self(c)->BeforeCommit(); }
+// A step called without a copier does nothing and answers 0.
+int32_t DoCopyRecord(void* c, void* r, bool flag) { return c ? Self(c)->DoCopyRecord(Obj(r), flag) : 0; }
+int64_t DoAfterCopyRecord(void* c, void* a, void* b) { return c ? Self(c)->DoAfterCopyRecord(Obj(a), Obj(b)) : 0; }
+int32_t DoCopyFields(void* c, void* a, void* b) { return c ? Self(c)->DoCopyFields(Obj(a), Obj(b)) : 0; }
+int32_t DoCopyReferences(void* c, void* a, void* b) { return c ? Self(c)->DoCopyReferences(Obj(a), Obj(b)) : 0; }
+int32_t DoCopyReference(void* c, void* a, void* b, int32_t n) {
+    return c ? Self(c)->DoCopyReference(Obj(a), Obj(b), n) : 0;
+}
+int32_t BeforeCommit(void* c) { return c ? Self(c)->BeforeCommit() : 0; }
 
 }  // namespace
 

@@ -27,6 +27,7 @@
 #include "comreg/comreg.h"
 #include "launcher/launcher.h"
 #include "shellfolders/shellfolders.h"
+#include "ui/script.h"
 #include "sysinfo/sysinfo.h"
 #include "test_paths.h"
 #include "text/utf.h"
@@ -68,6 +69,8 @@ protected:
         host_ = std::make_unique<host::Host>(o);
         host_->Load();
         ASSERT_TRUE(host_->HandshakeAccepted());
+        // The first initialisation on a fresh home shows the first-use dialog once.
+        ui::User().OnModal("TDLG_FirstUseInfo", {ui::Check("fCB_DontShowAgain", true), ui::Click("fBtn_Ok")});
         host_->Export<void(void*)>("AAddIn", "Init")(host_->AddInObject());
         ui::User().Reset();
         plat::ClearRecordedLaunches();

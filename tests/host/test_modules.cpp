@@ -9,6 +9,7 @@
 #include "Host.h"
 #include "HostLinks.h"
 #include "test_paths.h"
+#include "ui/script.h"
 
 namespace {
 
@@ -24,7 +25,12 @@ struct Loaded {
         return o;
     }
     Loaded() { h.Load(); }
-    void Init() { h.Export<void(void*)>("AAddIn", "Init")(h.AddInObject()); }
+    void Init() {
+        // A fresh home shows the first-use dialog at the first initialisation.
+        ui::User().Reset();
+        ui::User().OnModal("TDLG_FirstUseInfo", {ui::Check("fCB_DontShowAgain", true), ui::Click("fBtn_Ok")}, -1);
+        h.Export<void(void*)>("AAddIn", "Init")(h.AddInObject());
+    }
     // The module objects the host holds.
     std::vector<host::HostObject> Modules() {
         std::vector<host::HostObject> out;
