@@ -579,6 +579,22 @@ void TProgressBar::DumpProps(TDumpProps& props) const {
     props.emplace_back("position", std::to_string(position_) + "/" + std::to_string(max_));
 }
 
+// ---- draw grid -----------------------------------------------------------------
+
+TDrawGrid::TDrawGrid(TComponent* owner) : TWinControl(owner) {
+    SetBounds(0, 0, 320, 120);
+    SetColCount(5);
+}
+
+void TDrawGrid::SetColCount(int n) { colWidths_.resize(size_t(std::max(n, 0)), DefaultColWidth); }
+
+void TDrawGrid::DumpProps(TDumpProps& props) const {
+    TWinControl::DumpProps(props);
+    std::string widths;
+    for (int w : colWidths_) widths += (widths.empty() ? "" : ",") + std::to_string(w);
+    props.emplace_back("colWidths", widths);
+}
+
 // ---- page control -------------------------------------------------------------
 
 int TPageControl::PageCount() const {

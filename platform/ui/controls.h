@@ -480,6 +480,24 @@ private:
     int min_ = 0, max_ = 100, position_ = 0;
 };
 
+// A grid whose cells its owner draws: only the column layout is kept.
+class TDrawGrid : public TWinControl {
+    VCL_CLASS(TDrawGrid, TWinControl, "TDrawGrid")
+public:
+    explicit TDrawGrid(TComponent* owner);
+    int ColCount() const { return int(colWidths_.size()); }
+    // New columns get the default width.
+    void SetColCount(int n);
+    int RowCount = 5;
+    int DefaultColWidth = 64;
+    int ColWidths(int col) const { return colWidths_.at(size_t(col)); }
+    void SetColWidths(int col, int width) { colWidths_.at(size_t(col)) = width; }
+    void DumpProps(TDumpProps& props) const override;
+
+private:
+    std::vector<int> colWidths_;
+};
+
 class TTabSheet;
 class TPageControl : public TWinControl {
     VCL_CLASS(TPageControl, TWinControl, "TPageControl")

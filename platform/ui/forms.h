@@ -39,6 +39,7 @@ public:
     TBorderIcons BorderIcons = biSystemMenu | biMinimize | biMaximize;
     TPosition Position = TPosition::poDesigned;
     TFormStyle FormStyle = TFormStyle::fsNormal;
+    TWindowState WindowState = TWindowState::wsNormal;
     TIcon Icon;
     String HelpFile;
     bool KeyPreview = false;
