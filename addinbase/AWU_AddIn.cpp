@@ -135,8 +135,12 @@ std::u16string AAddIn::GetAddInBaseName(bool withDot) {
     size_t dot = file.rfind(u'.');
     if (dot != std::u16string::npos) {
         // Cut just after the dot of the first occurrence of the extension.
+        bool sharedObject = file.substr(dot) == u".so";
         size_t first = file.find(file.substr(dot));
         file.resize(first + 1);
+        // A shared object "lib<name>.so" is the module <name>: its files are
+        // "<name>.ini", "<name>.log", as the library's own name says.
+        if (sharedObject && file.size() > 4 && file.compare(0, 3, u"lib") == 0) file.erase(0, 3);
     }
     if (!withDot && !file.empty() && file.back() == u'.') file.pop_back();
     return file;

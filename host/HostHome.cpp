@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include "HostStore.h"
+#include "appinfo/appinfo.h"
+#include "text/utf.h"
 
 #include <cstdlib>
 
@@ -37,6 +39,21 @@ bool InitHome(const std::filesystem::path& home) {
         created = true;
     }
     return created;
+}
+
+void UseHomeAsInstallation(const std::filesystem::path& home, const std::filesystem::path& programData) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_directory(programData, ec)) {
+        for (const auto& entry : fs::recursive_directory_iterator(programData, ec)) {
+            if (!entry.is_regular_file(ec)) continue;
+            fs::path target = home / "ProgramData" / fs::relative(entry.path(), programData, ec);
+            if (fs::exists(target, ec)) continue;
+            fs::create_directories(target.parent_path(), ec);
+            fs::copy_file(entry.path(), target, ec);
+        }
+    }
+    plat::SetApplicationExeName(plat::ToUtf16((home / "Bin" / "addin-host").string()));
 }
 
 }  // namespace host

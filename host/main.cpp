@@ -68,6 +68,8 @@ int RunLoad(host::Host& h) {
         init(h.AddInObject());
         for (const auto& m : h.Links().MenuLines()) std::cout << "menu: " << m << "\n";
         for (const auto& f : h.FormClasses()) std::cout << "form class: " << f << "\n";
+        for (const auto& m : ui::Record().modals)
+            std::cout << "dialog: " << m.className << " \"" << plat::ToUtf8(m.caption) << "\" -> " << m.result << "\n";
     }
     return 0;
 }
@@ -99,6 +101,7 @@ int main(int argc, char** argv) {
         options.home = home.empty() ? host::DefaultHome() : std::filesystem::path(home);
         options.library = library.empty() ? DefaultLibrary() : std::filesystem::path(library);
         options.trace = trace;
+        host::UseHomeAsInstallation(options.home, ExecutableFolder().parent_path() / "ProgramData");
         ShowBoxesOnStderr();
         LoadDialogScript(script);
 

@@ -57,7 +57,7 @@ TEST_F(ShellTest, WithoutDocsManualAndHelpAreHiddenAndRefreshOnlyEnablesThem) {
 class ShellWithDocs : public ShellTest {
 protected:
     std::vector<std::string> DocsFiles() const override {
-        return {"Manual_ger.pdf", "libQX_Quavistar480_RCD_OXL_ger.chm"};
+        return {"Manual_ger.pdf", "QX_Quavistar480_RCD_OXL_ger.chm"};
     }
 };
 

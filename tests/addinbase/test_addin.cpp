@@ -85,8 +85,12 @@ TEST_F(AddIn, FileNamesFollowTheLibraryName) {
     EXPECT_EQ(a.GetReadMeFileName(), WPath("AddIns/Docs/Readme_ger.rtf"));
     EXPECT_TRUE(Exists("Host/UserData/Ini") && Exists("Host/UserData/Log") && Exists("Host/UserData/Temp"));
 
-    Fake().addInFileName = u"libA.so.so";  // cut after the first occurrence of the extension
+    Fake().addInFileName = u"libA.dll.dll";  // cut after the first occurrence of the extension
     EXPECT_EQ(a.GetAddInBaseName(true), u"libA.");
+    Fake().addInFileName = u"/x/libQX_A.so";  // a shared object's module name has no "lib"
+    EXPECT_EQ(a.GetAddInBaseName(true), u"QX_A.");
+    Fake().addInFileName = u"libA.so.so";
+    EXPECT_EQ(a.GetAddInBaseName(false), u"A");
     Fake().addInFileName = u"NoExt";
     EXPECT_EQ(a.GetAddInBaseName(false), u"NoExt");
 }
