@@ -1,0 +1,327 @@
+#include "import/QX_Quavistar480_RCD_OXL_FunctionTest.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "AW_HostServices.h"
+#include "AW_RoRecord.h"
+#include "TVRX_AwCDatabase.h"
+#include "TVRX_Classes.h"
+#include "UTL_Assert.h"
+#include "UTL_STR_UtilitiesW.h"
+#include "import/QX_Quavistar480_RCD_OXL_CodeBits.h"
+#include "text/utf.h"
+#include "vcl/exception.h"
+#include "vcl/sysutils.h"
+
+namespace QX_Quavistar480_RCD_OXL {
+
+// ---- texts ------------------------------------------------------------------
+
+namespace {
+
+CFunctionTestTexts& TextSource() {
+    static CFunctionTestTexts source;  // built on first use: the add-in may install it from its own statics
+    return source;
+}
+
+}  // namespace
+
+void SetFunctionTestTexts(CFunctionTestTexts texts) { TextSource() = std::move(texts); }
+
+std::u16string FunctionTestText(int number) {
+    const CFunctionTestTexts& source = TextSource();
+    if (!source) throw vcl::Exception(u"Die Texte des Funktionstest-Imports sind nicht geladen.");
+    return source(number);
+}
+
+// ---- failures ---------------------------------------------------------------
+
+std::u16string FunctionTestHostErrorText(const char* where) {
+    std::u16string text;
+    try {
+        if (const char16_t* host = AW::CAddIn::GetLastErrorMessage()) text = host;
+    } catch (...) {
+        // no host message to be had: the fixed text below says where it failed
+    }
+    if (text.empty()) text = u"Unbekannter Fehler in " + plat::ToUtf16(where);
+    return text;
+}
+
+void RaiseFunctionTestFailure(const char* where) {
+    try {
+        throw;
+    } catch (const vcl::Exception&) {
+        throw;  // keeps its own message (and its type, e.g. an assertion)
+    } catch (const std::exception& e) {
+        throw vcl::Exception(std::string_view(e.what()));
+    } catch (...) {
+        throw vcl::Exception(FunctionTestHostErrorText(where));
+    }
+}
+
+// ---- verdicts and rounding --------------------------------------------------
+
+int32_t JudgeValue(double value, double minimum, double maximum, int64_t failureMask) {
+    if (minimum == 0 && maximum == 0) return kVerdictNoLimit;
+    if (failureMask == 0) return kVerdictWithin;
+    if (maximum > 0) return value <= maximum ? kVerdictWithin : kVerdictOutside;
+    if (minimum == 0) return kVerdictNoLimit;
+    if (minimum > 0) return value >= minimum ? kVerdictWithin : kVerdictOutside;
+    return kVerdictOutside;
+}
+
+std::u16string CFunctionTest::ValueText(double value) { return vcl::FloatToStr(value); }
+std::u16string CFunctionTest::ValueText(int value) { return plat::ToUtf16(std::to_string(value)); }
+
+double CFunctionTest::roundValue(const std::u16string& text) {
+    try {
+        bool anyDigit = false;
+        for (char16_t c : text)
+            if (c >= u'0' && c <= u'9') anyDigit = true;
+        if (!anyDigit) return 0;
+        // Parsed as a whole (sign, either decimal separator, exponent), so
+        // that neither a minus sign nor the digits of an exponent change the
+        // number; a text that is no number raises.
+        const double number = UTL::StrToFloat(text);
+        const double scaled = number * 1000.0;
+        // Beyond 2^52 a double has no fractional digits left to round.
+        if (!std::isfinite(scaled) || std::fabs(scaled) >= 4503599627370496.0) return number;
+        const double whole = scaled >= 0 ? std::floor(scaled + 0.5) : std::ceil(scaled - 0.5);
+        return whole / 1000.0;
+    } catch (...) {
+        RaiseFunctionTestFailure("CFunctionTest::roundValue");
+    }
+    return 0;  // not reached
+}
+
+// ---- dispatch ---------------------------------------------------------------
+
+namespace {
+
+struct CPositionHandler {
+    int position;
+    EFuncHandler handler;
+};
+
+constexpr CPositionHandler kPositionHandlers[] = {
+    {1, EFuncHandler::FUNKT_DIFF},  {10, EFuncHandler::FUNKT_DIFF}, {12, EFuncHandler::FUNKT_DIFF},
+    {44, EFuncHandler::FUNKT_DIFF}, {45, EFuncHandler::FUNKT_DIFF},
+    {2, EFuncHandler::IABL},        {7, EFuncHandler::IABL},        {46, EFuncHandler::IABL},
+    {47, EFuncHandler::IABL},       {48, EFuncHandler::IABL},       {49, EFuncHandler::IABL},
+    {4, EFuncHandler::IPE},         {9, EFuncHandler::IPE},         {54, EFuncHandler::IPE},
+    {55, EFuncHandler::IPE},        {56, EFuncHandler::IPE},        {57, EFuncHandler::IPE},
+    {3, EFuncHandler::IB},          {8, EFuncHandler::IB},          {50, EFuncHandler::IB},
+    {51, EFuncHandler::IB},         {52, EFuncHandler::IB},         {53, EFuncHandler::IB},
+    {6, EFuncHandler::AusgIBer},    {13, EFuncHandler::AusgIBer},
+    {11, EFuncHandler::RISO},       {14, EFuncHandler::RISO},       {31, EFuncHandler::RISO},
+    {32, EFuncHandler::RISO},       {58, EFuncHandler::RISO},
+    {19, EFuncHandler::RCD},        {20, EFuncHandler::RCD},        {21, EFuncHandler::RCD},
+    {22, EFuncHandler::RCD},        {23, EFuncHandler::RCD},        {24, EFuncHandler::RCD},
+    {25, EFuncHandler::RCD},        {26, EFuncHandler::RCD},        {27, EFuncHandler::RCD},
+    {28, EFuncHandler::RCD},
+    {29, EFuncHandler::PELV},       {42, EFuncHandler::PELV},
+    {35, EFuncHandler::PABL},       {36, EFuncHandler::PABL},
+    {43, EFuncHandler::KABEL},
+    {59, EFuncHandler::RSL},        {60, EFuncHandler::RSL},
+    {62, EFuncHandler::SICHK},
+};
+
+constexpr std::array<EFuncHandler, kCodeBitCount + 1> MakeDispatch() {
+    std::array<EFuncHandler, kCodeBitCount + 1> table{};
+    for (auto& h : table) h = EFuncHandler::None;
+    for (const auto& e : kPositionHandlers) table[static_cast<size_t>(e.position)] = e.handler;
+    return table;
+}
+
+constexpr std::array<EFuncHandler, kCodeBitCount + 1> kDispatch = MakeDispatch();
+
+}  // namespace
+
+EFuncHandler HandlerOfPosition(int position) {
+    if (position < 0 || position > kCodeBitCount) return EFuncHandler::None;
+    return kDispatch[static_cast<size_t>(position)];
+}
+
+const std::vector<CFunctionGroup>& FunctionGroups() {
+    static const std::vector<CFunctionGroup> groups = {
+        {EFuncHandler::SICHK, {62}, 62},
+        {EFuncHandler::RSL, {60, 59}, 60},
+        {EFuncHandler::RISO, {58, 32, 31, 11, 14}, 31},
+        {EFuncHandler::IPE, {57, 56, 55, 54, 9, 4}, 57},
+        {EFuncHandler::IB, {53, 52, 51, 50, 8, 3}, 53},
+        {EFuncHandler::IABL, {49, 48, 47, 46, 2, 7}, 49},
+        {EFuncHandler::PABL, {36, 35}, 36},
+        {EFuncHandler::FUNKT_DIFF, {45, 44, 1, 10, 12}, 45},
+        {EFuncHandler::KABEL, {43}, 43},
+        {EFuncHandler::RCD, {27, 28, 25, 24, 26, 23, 22, 21, 20, 19}, 19},
+        {EFuncHandler::AusgIBer, {13, 6}, 13},
+        {EFuncHandler::PELV, {29, 42}, 29},
+    };
+    return groups;
+}
+
+// ---- the converter ----------------------------------------------------------
+
+CFunctionTest::CFunctionTest(TVRX::AwCDatabase& database, const CResultList& results, bool allMeasures)
+    : mRDB(&database), mResults(results), mAllMeasures(allMeasures) {
+    if (mRDB->GetPath().empty())
+        UTL::Assert("Func:CFunctionTest::CFunctionTest(), Err: mRDB is NULL", __FILE__, __LINE__);
+}
+
+void CFunctionTest::SelectResult(TVRX::AwCDatabase& database, AW::CRoContainer* reportItems, int resultIndex,
+                                 int64_t procedureCode, int64_t failureMask) {
+    if (resultIndex < 0 || static_cast<size_t>(resultIndex) >= mResults.size())
+        throw vcl::Exception("Das Ergebnis " + std::to_string(resultIndex) + " gibt es nicht (" +
+                             std::to_string(mResults.size()) + " Ergebnisse).");
+    mRDB = &database;
+    mTestReportList = reportItems;
+    mProcedureOk = failureMask;
+    mProcedureOkBits = CodeToBitString(failureMask);
+    mResultIndex = resultIndex;
+    mProcedureBits = CodeToBitString(procedureCode);
+}
+
+const CResult& CFunctionTest::CurrentResult() const { return mResults.at(static_cast<size_t>(mResultIndex)); }
+
+bool CFunctionTest::IsSet(int position) const { return IsPositionSet(mProcedureBits, position); }
+
+bool CFunctionTest::ConvertExecutedFunctions() {
+    bool ran = false;
+    for (const CFunctionGroup& group : FunctionGroups()) {
+        bool set = false;
+        for (int p : group.positions) set = set || IsSet(p);
+        if (!set) continue;
+        saveValuesOfFunc(group.representative);
+        ran = true;
+    }
+    return ran;
+}
+
+void CFunctionTest::saveValuesOfFunc(int position) {
+    try {
+        switch (HandlerOfPosition(position)) {
+            case EFuncHandler::SICHK: saveValuesOfFunc_SICHK(); break;
+            case EFuncHandler::RSL: saveValuesOfFunc_RSL(); break;
+            case EFuncHandler::RISO: saveValuesOfFunc_RISO(); break;
+            case EFuncHandler::IPE: saveValuesOfFunc_IABL(EFuncHandler::IPE); break;
+            case EFuncHandler::IABL: saveValuesOfFunc_IABL(EFuncHandler::IABL); break;
+            case EFuncHandler::IB: saveValuesOfFunc_IB(); break;
+            case EFuncHandler::PABL: saveValuesOfFunc_PABL(); break;
+            case EFuncHandler::FUNKT_DIFF: saveValuesOfFunc_FUNKT_DIFF(); break;
+            case EFuncHandler::KABEL: saveValuesOfFunc_KABEL(); break;
+            case EFuncHandler::RCD: saveValuesOfFunc_RCD(); break;
+            case EFuncHandler::AusgIBer: saveValuesOfFunc_AusgIBer(); break;
+            case EFuncHandler::PELV: saveValuesOfFunc_PELV(); break;
+            case EFuncHandler::None: break;
+        }
+    } catch (...) {
+        RaiseFunctionTestFailure("CFunctionTest::saveValuesOfFunc");
+    }
+}
+
+// ---- writing items and results ----------------------------------------------
+
+AW::CRoContainer* CFunctionTest::NewItem(const std::u16string& funcName, const std::u16string& description,
+                                         const char* where) {
+    if (!mTestReportList) {
+        UTL::Assert(plat::ToUtf16(std::string("Func:") + where + ", Err: mTestReportList is NULL"), __FILE__, __LINE__);
+        return nullptr;
+    }
+    auto* item = dynamic_cast<TVRX::AwCTestReportItem*>(mRDB->CreateRecord(TVRX::ecAwCTestReportItem));
+    if (!item || item->GetK_ID() == 0) return nullptr;
+    mTestReportList->AddItem(item);
+    item->SetWS_DSCR(description);
+    item->SetFUNC_NAME(funcName);
+    return item->GetContainer3();
+}
+
+TVRX::AwCTestRslt* CFunctionTest::NewResult(AW::CRoContainer* results) {
+    if (!results) return nullptr;
+    auto* result = dynamic_cast<TVRX::AwCTestRslt*>(mRDB->CreateRecord(TVRX::ecAwCTestRslt));
+    if (!result || result->GetK_ID() == 0) return nullptr;
+    results->AddItem(result);
+    return result;
+}
+
+void CFunctionTest::writeValueItem(double value, const std::u16string& valueText, const std::u16string& unit,
+                                   double minimum, double maximum, const std::u16string& funcName,
+                                   const std::u16string& description, int64_t failureMask, int32_t valueType) {
+    try {
+        TVRX::AwCTestRslt* result =
+            NewResult(NewItem(funcName, description, " template<...> saveTestFuncValues(...)"));
+        if (!result) return;
+        result->SetVALUE_TYPE(static_cast<int16_t>(valueType));
+        result->SetRSLT_VALUE(roundValue(valueText));
+        result->SetUNIT(unit);
+        if (minimum != 0 || maximum != 0) {
+            if (minimum != 0)
+                result->SetLIMIT_MIN(minimum);
+            else
+                result->SetLIMIT_MAX(maximum);
+        }
+        result->SetTEST_RSLT(JudgeValue(value, minimum, maximum, failureMask));
+    } catch (...) {
+        RaiseFunctionTestFailure("saveTestFuncValues");
+    }
+}
+
+bool CFunctionTest::GroupFailed(const std::vector<int>& groupPositions) const {
+    if (mProcedureOk == 0) return false;
+    for (int p : groupPositions)
+        if (IsPositionSet(mProcedureOkBits, p)) return true;
+    return false;
+}
+
+void CFunctionTest::writePassFailItem(const std::u16string& funcName, const std::u16string& description,
+                                      const std::vector<int>& groupPositions, const char* handlerName) {
+    TVRX::AwCTestRslt* result = NewResult(NewItem(funcName, description, handlerName));
+    if (!result) return;
+    const bool failed = GroupFailed(groupPositions);
+    result->SetVALUE_TYPE(kValuePassFail);
+    result->SetLIMIT_MAX(1.0);
+    result->SetRSLT_VALUE(failed ? 0.0 : 1.0);
+    result->SetTEST_RSLT(failed ? kVerdictOutside : kVerdictWithin);
+}
+
+// ---- the visual check -------------------------------------------------------
+
+void CFunctionTest::saveValuesOfFunc_SICHK() {
+    try {
+        AW::CRoContainer* results =
+            NewItem(FunctionTestText(37), FunctionTestText(58), "CFunctionTest::saveValuesOfFunc_SICHK()");
+        if (!results) return;
+        const bool failed = GroupFailed({62});
+        for (const auto& [deviceIndex, check] : CurrentResult().mVisualChecks)
+            for (const auto& [questionId, question] : check.mQuestions) {  // ascending question id
+                TVRX::AwCTestRslt* result = NewResult(results);
+                if (!result) continue;
+                result->SetVALUE_TYPE(kValuePassFail);
+                result->SetDSCR(question);
+                result->SetLIMIT_MAX(1.0);
+                result->SetRSLT_VALUE(failed ? 0.0 : 1.0);
+                result->SetTEST_RSLT(failed ? kVerdictOutside : kVerdictWithin);
+            }
+    } catch (...) {
+        RaiseFunctionTestFailure("CFunctionTest::saveValuesOfFunc_SICHK()");
+    }
+}
+
+// ---- the importer's entry ---------------------------------------------------
+
+bool ConvertFunctionTests(std::unique_ptr<CFunctionTest>& converter, TVRX::AwCDatabase& database,
+                          TVRX::AwCTestReport& report, const CResultList& results, int resultIndex,
+                          bool allMeasures) {
+    if (resultIndex < 0 || static_cast<size_t>(resultIndex) >= results.size())
+        throw vcl::Exception("Das Ergebnis " + std::to_string(resultIndex) + " gibt es nicht (" +
+                             std::to_string(results.size()) + " Ergebnisse).");
+    AW::CRoContainer* items = report.GetContainer12();
+    const CResult& result = results[static_cast<size_t>(resultIndex)];
+    if (!converter) converter = std::make_unique<CFunctionTest>(database, results, allMeasures);
+    converter->SelectResult(database, items, resultIndex, result.Ergebnisse_Pruefablauf,
+                            result.Ergebnisse_Pruefablauf_Ok);
+    return converter->ConvertExecutedFunctions();
+}
+
+}  // namespace QX_Quavistar480_RCD_OXL

@@ -1,0 +1,181 @@
+// The rules of the function-test conversion that need no host: the bit
+// rendering of codes, the verdict, the rounding of values and which handler a
+// position leads to.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "import/QX_Quavistar480_RCD_OXL_CodeBits.h"
+#include "import/QX_Quavistar480_RCD_OXL_FunctionTest.h"
+#include "text/utf.h"
+#include "vcl/exception.h"
+
+namespace QX = QX_Quavistar480_RCD_OXL;
+
+namespace {
+
+std::string SetPositions(const std::u16string& bits) {
+    std::string out;
+    for (size_t i = 0; i < bits.size(); ++i)
+        if (bits[i] == u'1') out += std::to_string(i + 1) + " ";
+    return out;
+}
+
+}  // namespace
+
+TEST(FunctionTestCodeBits, PositionsOfCodes) {
+    struct Case {
+        int64_t code;
+        const char* positions;
+    };
+    const Case cases[] = {
+        {0, ""},
+        {1, "62 "},
+        {0x2200000, "37 41 "},
+        {int64_t(1) << 61, "1 "},
+        {int64_t(1) << 62, ""},  // bits 62 and 63 are not rendered
+        {(int64_t(1) << 45) | (int64_t(1) << 35), "17 27 "},
+        // negative codes: their low 62 bits, never other characters
+        {-2, "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32 33 34 35 36 37 "
+             "38 39 40 41 42 43 44 45 46 47 48 49 50 51 52 53 54 55 56 57 58 59 60 61 "},
+        {std::numeric_limits<int64_t>::min() + 5, "60 62 "},
+    };
+    for (const Case& c : cases) {
+        const std::u16string bits = QX::CodeToBitString(c.code);
+        ASSERT_EQ(bits.size(), 62u) << c.code;
+        EXPECT_EQ(bits.find_first_not_of(u"01"), std::u16string::npos) << c.code;
+        EXPECT_EQ(SetPositions(bits), c.positions) << c.code;
+    }
+    EXPECT_EQ(QX::CodeToBitString(-1), std::u16string(62, u'1'));
+    const std::u16string bits = QX::CodeToBitString(1);
+    EXPECT_TRUE(QX::IsPositionSet(bits, 62));
+    EXPECT_FALSE(QX::IsPositionSet(bits, 63));
+    EXPECT_FALSE(QX::IsPositionSet(bits, 0));
+    EXPECT_FALSE(QX::IsPositionSet(u"0", 62));
+}
+
+TEST(FunctionTestVerdict, LimitsMaskAndValue) {
+    struct Case {
+        double value, minimum, maximum;
+        int64_t mask;
+        int32_t verdict;
+    };
+    const Case cases[] = {
+        // no limit: 1 whatever the value and the mask
+        {5.0, 0, 0, 0, 1},
+        {5.0, 0, 0, 7, 1},
+        {-5.0, 0, 0, -1, 1},
+        // no failed step: within, also above the maximum or below the minimum
+        {9.0, 0, 0.5, 0, 2},
+        {0.1, 1.0, 0, 0, 2},
+        // failed steps: the maximum decides
+        {0.5, 0, 0.5, 1, 2},
+        {0.5001, 0, 0.5, 1, 3},
+        {-3.0, 0, 0.5, 1, 2},
+        // ... then a positive minimum
+        {1.0, 1.0, 0, 1, 2},
+        {0.9, 1.0, 0, 1, 3},
+        // a negative minimum is outside, a negative maximum without minimum no limit
+        {5.0, -1.0, 0, 1, 3},
+        {5.0, 0, -1.0, 1, 1},
+        // both limits: the maximum decides
+        {0.1, 1.0, 0.5, 1, 2},
+        {0.7, 1.0, 0.5, 1, 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QX::JudgeValue(c.value, c.minimum, c.maximum, c.mask), c.verdict)
+            << c.value << " min " << c.minimum << " max " << c.maximum << " mask " << c.mask;
+}
+
+TEST(FunctionTestRounding, ValueTexts) {
+    struct Case {
+        const char16_t* text;
+        double expected;
+    };
+    const Case cases[] = {
+        {u"12.3456", 12.346},
+        {u"0.0005", 0.001},  // halves away from zero
+        {u"0.0004999", 0.0},
+        {u"-1.5", -1.5},     // the sign is kept
+        {u"-0.0005", -0.001},
+        {u"-2.71828", -2.718},
+        {u"1,25", 1.25},     // either decimal separator
+        {u" 7.5 ", 7.5},
+        {u"1E-5", 0.0},      // an exponent is part of the number, not digits of it
+        {u"1.5E-3", 0.002},
+        {u"1.23456E+3", 1234.56},
+        {u"-2.5E2", -250.0},
+        {u"", 0.0},
+        {u"abc", 0.0},
+        {u"-", 0.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(QX::CFunctionTest::roundValue(c.text), c.expected) << plat::ToUtf8(c.text);
+    EXPECT_THROW(QX::CFunctionTest::roundValue(u"12x3"), vcl::Exception);
+    EXPECT_THROW(QX::CFunctionTest::roundValue(u"1.2.3"), vcl::Exception);
+}
+
+TEST(FunctionTestRounding, ValuesThroughTheirText) {
+    // The value's own text, as the item writer forms it, rounds to the value
+    // rounded to three decimals; small and large values use an exponent.
+    struct Case {
+        double value;
+        double expected;
+    };
+    const Case cases[] = {
+        {12.3456, 12.346}, {-0.25, -0.25},     {1e-5, 0.0},          {-4.2e-4, 0.0},
+        {6.5e-4, 0.001},   {1.5e20, 1.5e20},   {-3.25e17, -3.25e17}, {1234567.8915, 1234567.892},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(QX::CFunctionTest::roundValue(QX::CFunctionTest::ValueText(c.value)), c.expected)
+            << plat::ToUtf8(QX::CFunctionTest::ValueText(c.value));
+    EXPECT_EQ(QX::CFunctionTest::roundValue(QX::CFunctionTest::ValueText(-42)), -42.0);
+}
+
+TEST(FunctionTestDispatch, HandlerOfEveryPosition) {
+    using H = QX::EFuncHandler;
+    H expected[63];
+    for (H& h : expected) h = H::None;
+    auto set = [&](std::initializer_list<int> positions, H h) {
+        for (int p : positions) expected[p] = h;
+    };
+    set({1, 10, 12, 44, 45}, H::FUNKT_DIFF);
+    set({2, 7, 46, 47, 48, 49}, H::IABL);
+    set({4, 9, 54, 55, 56, 57}, H::IPE);
+    set({3, 8, 50, 51, 52, 53}, H::IB);
+    set({6, 13}, H::AusgIBer);
+    set({11, 14, 31, 32, 58}, H::RISO);
+    set({19, 20, 21, 22, 23, 24, 25, 26, 27, 28}, H::RCD);
+    set({29, 42}, H::PELV);
+    set({35, 36}, H::PABL);
+    set({43}, H::KABEL);
+    set({59, 60}, H::RSL);
+    set({62}, H::SICHK);
+    for (int p = 0; p <= 62; ++p) EXPECT_EQ(QX::HandlerOfPosition(p), expected[p]) << "position " << p;
+    for (int p : {-1, 63, 64, 1000}) EXPECT_EQ(QX::HandlerOfPosition(p), H::None) << "position " << p;
+}
+
+TEST(FunctionTestDispatch, GroupsRunInOrderAndPassTheirRepresentative) {
+    using H = QX::EFuncHandler;
+    const H order[] = {H::SICHK, H::RSL,        H::RISO,  H::IPE, H::IB,       H::IABL,
+                       H::PABL,  H::FUNKT_DIFF, H::KABEL, H::RCD, H::AusgIBer, H::PELV};
+    const auto& groups = QX::FunctionGroups();
+    ASSERT_EQ(groups.size(), std::size(order));
+    bool seen[63] = {};
+    for (size_t i = 0; i < groups.size(); ++i) {
+        EXPECT_EQ(groups[i].handler, order[i]) << i;
+        // the representative leads to the group's handler, and so does every
+        // position of the group; no position belongs to two groups
+        EXPECT_EQ(QX::HandlerOfPosition(groups[i].representative), order[i]) << i;
+        for (int p : groups[i].positions) {
+            EXPECT_EQ(QX::HandlerOfPosition(p), order[i]) << "position " << p;
+            EXPECT_FALSE(seen[p]) << "position " << p;
+            seen[p] = true;
+        }
+    }
+    // Every position with a handler belongs to a group.
+    for (int p = 1; p <= 62; ++p)
+        if (QX::HandlerOfPosition(p) != H::None) EXPECT_TRUE(seen[p]) << "position " << p;
+}
