@@ -206,6 +206,51 @@ TEST_F(ShellTest, TwoSettingsObjectsKeepEachOthersChanges) {
     EXPECT_NE(text.find("Create Test=1"), std::string::npos) << text;
 }
 
+// The keys of section SPECIFIC as the file holds them, in order.
+std::vector<std::string> SpecificKeys(const std::string& text) {
+    std::vector<std::string> keys;
+    size_t at = text.find("[SPECIFIC]");
+    if (at == std::string::npos) return keys;
+    std::istringstream in(text.substr(at));
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line) && !line.empty() && line[0] != '[')
+        keys.push_back(line.substr(0, line.find('=')));
+    return keys;
+}
+
+TEST_F(ShellTest, SpecificSectionHoldsTheTaskKindPairOnlyWhenTheHostOffersTaskKinds) {
+    // After the first initialisation nothing has changed a SPECIFIC value.
+    EXPECT_TRUE(SpecificKeys(Settings()).empty()) << Settings();
+    {
+        CIniFile settings;  // defaults of a fresh file
+        EXPECT_TRUE(settings.DontUseTaskKinds());
+        EXPECT_TRUE(settings.ImportAllMeasureValue());
+        EXPECT_EQ(settings.ChooseDeviceKindAndType(), 2);
+        settings.SetCreateTest(true);
+        settings.SetLastTaskKind(u"7");
+        settings.SetDontUseTaskKinds(false);
+    }
+    // Changed keys are written in the section's order, the pair first.
+    EXPECT_EQ(SpecificKeys(Settings()), (std::vector<std::string>{"Don't use task kinds", "Last task kind", "Create Test"}));
+
+    // A host without task kinds: the pair reads as its defaults whatever the
+    // file holds, and writing leaves the pair in the file untouched.
+    H().MutableOptions().offerTaskKinds = false;
+    {
+        CIniFile settings;
+        EXPECT_TRUE(settings.DontUseTaskKinds());
+        EXPECT_EQ(settings.LastTaskKind(), u"");
+        settings.SetLastTaskKind(u"9");
+        settings.SetDontUseTaskKinds(true);
+        settings.SetImportAllMeasureValue(false);
+    }
+    std::string text = Settings();
+    EXPECT_NE(text.find("Don't use task kinds=0\r\nLast task kind=7\r\nCreate Test=1\r\nImport all measure value=0"),
+              std::string::npos)
+        << text;
+}
+
 TEST_F(ShellTest, TesterAnswersFromItsEmptyDescriptionAndWithoutDriver) {
     void* object = H().Links().CreateThroughFactory(CSTester::kTypeName, 0);
     ASSERT_NE(object, nullptr);
