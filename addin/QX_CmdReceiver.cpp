@@ -85,15 +85,13 @@ void CCmdReceiver::CreateMenus() {
 }
 
 void CCmdReceiver::LoadBitmap(AW::CMenuItem* item, const char16_t* resource) {
-    // The host's visual item takes the picture; the headless host has none
-    // to draw, so the resource name is what the entry keeps.
-    item->GetMenuItem();
-    bitmaps_[item] = resource;
+    // The host's visual item takes the add-in's bitmap resource.
+    if (vcl::TMenuItem* visual = item->GetMenuItem()) visual->Bitmap.LoadFromResourceName(resource);
 }
 
-std::u16string CCmdReceiver::BitmapOf(const AW::CMenuItem* item) const {
-    auto it = bitmaps_.find(item);
-    return it == bitmaps_.end() ? std::u16string() : it->second;
+std::u16string CCmdReceiver::BitmapOf(AW::CMenuItem* item) const {
+    vcl::TMenuItem* visual = item ? item->GetMenuItem() : nullptr;
+    return visual ? visual->Bitmap.Source : std::u16string();
 }
 
 void CCmdReceiver::OnCommand(int32_t command) {

@@ -29,8 +29,8 @@ public:
     // message, followed by the host's last error text when the host has one.
     void OnCommand(int32_t command) override;
 
-    // The bitmap resource loaded into an entry (empty for none).
-    std::u16string BitmapOf(const AW::CMenuItem* item) const;
+    // The bitmap resource the host's visual item of the entry holds.
+    std::u16string BitmapOf(AW::CMenuItem* item) const;
 
     AW::CMenuItem* fSubMenu2 = nullptr;
     AW::CMenuItem* fOptions2 = nullptr;
@@ -49,7 +49,6 @@ private:
     void RunCommand(int32_t command);
     void LoadBitmap(AW::CMenuItem* item, const char16_t* resource);
 
-    std::map<const AW::CMenuItem*, std::u16string> bitmaps_;
 };
 
 }  // namespace QX_Quavistar480_RCD_OXL

@@ -163,11 +163,20 @@ bool CDriver::isFunctionAvailable(const std::u16string& functionName) const {
 
 bool CDriver::setPCMode(bool) {
     // The supported tester exchanges files only: there is no PC mode to
-    // switch, the short pause stands for the tester's answer time.
+    // switch; the progress window stands for the tester's answer time.
+    TDLG_PROGRESSBAR* dialog = progress_.GetForm();
     try {
+        dialog->Start();
+        dialog->Step();
+        dialog->Step();
         ui::Sleep(200);
+        dialog->Finish();
     } catch (const vcl::Exception& e) {
+        dialog->Finish();
         Warning(e.Message());
+    } catch (EProgressException code) {
+        dialog->Finish();
+        if (code == epeCancelled) throw;
     }
     return false;
 }

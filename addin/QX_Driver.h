@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "AW_Devices.h"
+#include "BTL_AFC_AAuto_FormCreator.h"
+#include "QX_Quavistar480_RCD_OXL_ProgressBar.h"
 
 namespace QX_Quavistar480_RCD_OXL {
 
@@ -81,6 +83,8 @@ private:
     CStrEMMap functions_;
     bool opened_ = false;
     bool multimeter_ = false;
+    // The progress window, created on first use, destroyed with the driver.
+    BTL::GAuto_FormPtr<TDLG_PROGRESSBAR> progress_;
 };
 
 // The tester information that the tester object answers from: empty.

@@ -12,6 +12,9 @@
 #include "QX_Driver.h"
 #include "QX_IniFile.h"
 #include "QX_Quavistar480_RCD_OXL_i18n.h"
+#include "TVRX_AwCDatabase.h"
+#include "TVRX_Classes.h"
+#include "AW_RoKey.h"
 #include "text/utf.h"
 #include "ui/vcl.h"
 
@@ -115,8 +118,41 @@ bool CSTester::Measure(const std::u16string& function, intptr_t, intptr_t, intpt
     CIniFile settings;
     AW::CFuncElecSafety value;
     GetFuncInfo(function, &value);
+    if (value.Name.empty() || value.Name == u"0") value = LoadFunctionDescription(function);
     // The supported tester measures nothing live.
     return false;
+}
+
+AW::CFuncElecSafety CSTester::LoadFunctionDescription(const std::u16string& functionKey) {
+    constexpr int32_t kFunctionClass = 68;  // electrical-safety test functions
+    constexpr int32_t kFuncKeyField = 1;    // FUNC_KEY
+    AW::CFuncElecSafety value;
+    try {
+        TVRX::AwCDatabase database;
+        auto* record = dynamic_cast<TVRX::AwCFuncElecSafety*>(
+            database.LoadRecord(kFunctionClass, AW::CRoKey(functionKey), AW::CRoFieldNos(kFuncKeyField)));
+        if (record && record->GetFUNC_ID() != 0) {
+            value.Name = record->GetFUNC_NAME();
+            value.FuncId = int32_t(record->GetFUNC_ID());
+            value.MeasureNo = record->GetF_M_NO();
+            value.Unit = record->GetUNIT();
+            value.Description = record->GetDSCR();
+            value.Measure = int32_t(record->GetMEASURE());
+            value.FaultCond = record->GetFAULT_COND();
+            value.CurrentKind = record->GetCURRENT_KIND();
+            value.Phase = record->GetPHASE();
+            value.LineOn = record->GetLINE_ON();
+            value.DoSetup = record->GetDO_SETUP();
+            value.AppPart = record->GetAPP_PART();
+        }
+    } catch (const ui::EScriptFailure&) {
+        throw;
+    } catch (const vcl::Exception& e) {
+        RaiseWithHostError(e.Message());
+    } catch (const std::exception& e) {
+        RaiseWithHostError(plat::ToUtf16(e.what()));
+    }
+    return value;
 }
 
 void CSTester::OnOpen(intptr_t value) {

@@ -216,6 +216,8 @@ struct TPicture {
     int Width = 0, Height = 0;
     bool Empty() const { return Source.empty(); }
     void LoadFromFile(const String& path);
+    // A bitmap resource of a module, by name (16 x 16, as the menus use them).
+    void LoadFromResourceName(const String& name) { Source = name, Width = 16, Height = 16; }
     void Clear() { *this = TPicture{}; }
 };
 
@@ -540,6 +542,7 @@ public:
     bool Visible = true;
     bool Default = false;
     int ShortCut = 0;
+    TPicture Bitmap;
     TNotifyEvent OnClick;
     void Add(TMenuItem* item);
     int Count() const { return int(items_.size()); }

@@ -6,6 +6,8 @@
 
 #include "QX_IniFile.h"
 #include "QX_STester.h"
+#include "AW_RoObject.h"
+#include "TVRX_AwCDatabase.h"
 #include "ShellFixture.h"
 #include "dataset/dataset.h"
 
@@ -292,6 +294,42 @@ TEST_F(ShellTest, TesterAnswersFromItsEmptyDescriptionAndWithoutDriver) {
     tester->OnEnd();
     EXPECT_FALSE(driver.Flag3());
     tester->AttachDriver(nullptr);
+}
+
+TEST_F(ShellTest, FunctionDescriptionComesFromTheHostByItsFunctionKey) {
+    {
+        TVRX::AwCDatabase db;
+        db.StartTransaction();
+        AW::ARoObject* f = db.CreateRecord(68);
+        ASSERT_NE(f, nullptr);
+        f->SetWString(f->GetFieldNo(u"FUNC_KEY"), u"RPE");
+        f->SetWString(f->GetFieldNo(u"FUNC_NAME"), u"Schutzleiterwiderstand");
+        f->SetWString(f->GetFieldNo(u"DSCR"), u"R-PE");
+        f->SetWString(f->GetFieldNo(u"UNIT"), u"Ohm");
+        f->SetInt64(f->GetFieldNo(u"MEASURE"), 5);
+        f->SetInteger(f->GetFieldNo(u"F_M_NO"), 3);
+        f->SetInteger(f->GetFieldNo(u"PHASE"), 2);
+        f->SetBoolean(f->GetFieldNo(u"LINE_ON"), true);
+        f->SetBoolean(f->GetFieldNo(u"DO_SETUP"), false);
+        ASSERT_TRUE(f->Save());
+        db.Commit();
+    }
+    AW::CFuncElecSafety found = CSTester::LoadFunctionDescription(u"RPE");
+    EXPECT_NE(found.FuncId, 0);
+    EXPECT_EQ(found.Name, u"Schutzleiterwiderstand");
+    EXPECT_EQ(found.Description, u"R-PE");
+    EXPECT_EQ(found.Unit, u"Ohm");
+    EXPECT_EQ(found.Measure, 5);
+    EXPECT_EQ(found.MeasureNo, 3);
+    EXPECT_EQ(found.Phase, 2);
+    EXPECT_EQ(found.LineOn, 1);
+    EXPECT_EQ(found.DoSetup, 0);
+    // An unknown key leaves the value as constructed.
+    AW::CFuncElecSafety none = CSTester::LoadFunctionDescription(u"RISO");
+    EXPECT_EQ(none.FuncId, 0);
+    EXPECT_EQ(none.Name, u"");
+    EXPECT_EQ(none.Unit, u"0");
+    EXPECT_GE(H().CountCalls("_CRoDatabase.LoadRecord"), 2u);
 }
 
 TEST_F(ShellTest, ModuleMadeAtInitAnswersItsTitleAndShowsTheOptions) {
