@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "FunctionTestFixture.h"
+#include "BTL/BTL_IDSFile.h"
+#include "QX_Quavistar480_RCD_OXL_i18n.h"
 #include "UTL_Assert.h"
 #include "vcl/exception.h"
 
@@ -522,4 +524,20 @@ TEST_F(FunctionTestFixture, NoItemListIsAnAssertion) {
     } catch (const UTL::XAssert& e) {
         EXPECT_EQ(e.MessageText(), u"Func: template<...> saveTestFuncValues(...), Err: mTestReportList is NULL");
     }
+}
+
+// With the add-in's own text file: the method texts keep their leading blank,
+// so descriptions read as words, and the function names are the file's.
+TEST_F(FunctionTestFixture, ItemTextsFromTheAddInTextFile) {
+    auto texts = std::make_shared<BTL::AIDSFile>(
+        0, plat::ToUtf16(std::string(ADDIN_SOURCE_DIR) + "/data/AddIn_QX_Quavistar_480_RCD_OXL_German.ids"),
+        QX::gTextIds.data());
+    QX::SetFunctionTestTexts([texts](int number) { return texts->GetText(number); });
+    const auto items = Convert(MakeResult(CodeOf({56, 62})), false);
+    ASSERT_EQ(items.size(), 9u);
+    EXPECT_EQ(items[0].funcName, u"Sichtprüfung");
+    EXPECT_EQ(items[0].description, u"Sichtprüfung bestanden");
+    EXPECT_EQ(items[1].funcName, u"Schutzleiterstrom");
+    EXPECT_EQ(items[1].description, u"Ableitstrom AC Direktmessung");
+    EXPECT_EQ(items[8].description, u"Versorgungsspannung Direktmessung");
 }
