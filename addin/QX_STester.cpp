@@ -49,6 +49,20 @@ struct TesterUnit {
     throw vcl::Exception(message);
 }
 
+// Runs a step whose failures the host's last error explains.
+template <class Fn>
+auto WithHostError(Fn&& step) -> decltype(step()) {
+    try {
+        return step();
+    } catch (const ui::EScriptFailure&) {
+        throw;
+    } catch (const vcl::Exception& e) {
+        RaiseWithHostError(e.Message());
+    } catch (const std::exception& e) {
+        RaiseWithHostError(plat::ToUtf16(e.what()));
+    }
+}
+
 }  // namespace
 
 bool CSTester_Modul::Created() { return AW::GMetaModule<CSTester_Modul>::Created(); }
@@ -127,7 +141,7 @@ AW::CFuncElecSafety CSTester::LoadFunctionDescription(const std::u16string& func
     constexpr int32_t kFunctionClass = 68;  // electrical-safety test functions
     constexpr int32_t kFuncKeyField = 1;    // FUNC_KEY
     AW::CFuncElecSafety value;
-    try {
+    WithHostError([&] {
         TVRX::AwCDatabase database;
         auto* record = dynamic_cast<TVRX::AwCFuncElecSafety*>(
             database.LoadRecord(kFunctionClass, AW::CRoKey(functionKey), AW::CRoFieldNos(kFuncKeyField)));
@@ -145,13 +159,7 @@ AW::CFuncElecSafety CSTester::LoadFunctionDescription(const std::u16string& func
             value.DoSetup = record->GetDO_SETUP();
             value.AppPart = record->GetAPP_PART();
         }
-    } catch (const ui::EScriptFailure&) {
-        throw;
-    } catch (const vcl::Exception& e) {
-        RaiseWithHostError(e.Message());
-    } catch (const std::exception& e) {
-        RaiseWithHostError(plat::ToUtf16(e.what()));
-    }
+    });
     return value;
 }
 
@@ -164,20 +172,14 @@ void CSTester::OnEnd() {
 }
 
 bool CSTester::RunMeasureCommand(const std::u16string& command) {
-    try {
+    return WithHostError([&] {
         AW::CValues values(0, AW::lmNew);
         AW::CResults results(0, AW::lmNew);
         AW::CEvalItems evalItems(0, AW::lmNew);
         values.Add(1.0);
         values.Add(-1.0);
         return ExecuteMeasureDialog(command, &values, &results, &evalItems);
-    } catch (const ui::EScriptFailure&) {
-        throw;
-    } catch (const vcl::Exception& e) {
-        RaiseWithHostError(e.Message());
-    } catch (const std::exception& e) {
-        RaiseWithHostError(plat::ToUtf16(e.what()));
-    }
+    });
 }
 
 bool CSTester::Power(bool on) {
