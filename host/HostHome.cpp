@@ -44,7 +44,9 @@ bool InitHome(const std::filesystem::path& home) {
 void UseHomeAsInstallation(const std::filesystem::path& home, const std::filesystem::path& programData) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (fs::is_directory(programData, ec)) {
+    // A home that has its ProgramData keeps it as it is (a user may have
+    // edited or removed a file there); a new one gets the build's.
+    if (!fs::exists(home / "ProgramData", ec) && fs::is_directory(programData, ec)) {
         for (const auto& entry : fs::recursive_directory_iterator(programData, ec)) {
             if (!entry.is_regular_file(ec)) continue;
             fs::path target = home / "ProgramData" / fs::relative(entry.path(), programData, ec);

@@ -19,9 +19,9 @@ bool InitHome(const std::filesystem::path& home);
 // Makes the home the host installation that the add-in sees: the host's
 // program counts as <home>/Bin/addin-host, so the add-in's user data
 // (settings, log, form files, temporary files) lands in <home>/UserData and
-// the host's text-id files are read from <home>/ProgramData. Files of
-// programData (the build's ProgramData folder) that the home lacks are copied
-// there first; files already in the home are kept (a user may edit them).
+// the host's text-id files are read from <home>/ProgramData. A home without
+// a ProgramData folder gets a copy of programData (the build's); an existing
+// one is kept as it is (a user may edit or remove its files).
 void UseHomeAsInstallation(const std::filesystem::path& home, const std::filesystem::path& programData);
 
 }  // namespace host
