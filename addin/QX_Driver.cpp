@@ -11,6 +11,7 @@
 #include "QX_AddInOptions.h"
 #include "QX_Quavistar480_RCD_OXL_i18n.h"
 #include "UTL_Assert.h"
+#include "import/QX_Quavistar480_RCD_OXL_DataImporter.h"
 #include "comreg/comreg.h"
 #include "dataset/dataset.h"
 #include "sysinfo/sysinfo.h"
@@ -190,7 +191,10 @@ bool CDriver::importData() {
             std::lock_guard<std::mutex> g(S().lock);
             run = S().importRun;
         }
-        if (!run) throw vcl::Exception(u"Der Import steht nicht zur Verfügung.");
+        if (!run) {
+            CDataImporter importer(this);
+            return importer.Execute();
+        }
         return run(*this);
     } catch (const EProgressException& e) {
         if (e == epeCancelled) Information(getText(259));

@@ -57,7 +57,8 @@ public:
     bool Flag3() const { return flag3_; }
     void SetFlag3(bool v) { flag3_ = v; }
 
-    // The import and export runs. Until they are installed a run fails with
+    // The import and export runs. Without an installed import run the
+    // driver runs the importer; without an export run the export fails with
     // a plain exception saying so.
     using Run = std::function<bool(CDriver&)>;
     static void SetImportRun(Run run);

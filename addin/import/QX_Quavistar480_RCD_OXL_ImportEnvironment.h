@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "import/QX_Quavistar480_RCD_OXL_TesterRecords.h"
+#include "vcl/exception.h"
 
 namespace QX_Quavistar480_RCD_OXL {
 
@@ -50,6 +51,14 @@ public:
     virtual std::vector<CHostTaskKind> HostTaskKinds() = 0;
     // The host's last error message.
     virtual std::u16string GetLastErrorMessage() = 0;
+};
+
+// A failure that a writing step of the import has already handled: the host
+// transaction is rolled back, the dialog's error flag is set and the message
+// is in the log. Whoever catches it passes it on without logging it again.
+class EImportStepFailure : public vcl::Exception {
+public:
+    using vcl::Exception::Exception;
 };
 
 // The import run that owns the import dialog.

@@ -1,5 +1,7 @@
 #include "import/QX_Quavistar480_RCD_OXL_TesterDbReader.h"
 
+#include "import/QX_Quavistar480_RCD_OXL_ImportEnvironment.h"
+
 #include <algorithm>
 #include <exception>
 
@@ -528,7 +530,8 @@ void reportRunFailure(CImportDialogServices& dialog, CImportRunState& state) {
             return;
         }
         passOnByText(m);
-        dialog.writeLog(m, ELogColour::Red);
+        // An import step that handled the failure has logged it already.
+        if (!dynamic_cast<const EImportStepFailure*>(&e)) dialog.writeLog(m, ELogColour::Red);
     } catch (const std::exception& e) {
         state.mError = true;
         dialog.setRunEnded();

@@ -1,0 +1,241 @@
+// The import writer: one object per import run. It owns the import dialog,
+// which reads the tester's file into the importer's record sequences, opens
+// the host transaction and calls ImportAll; ImportAll writes customers,
+// devices and test reports (with their measured values, device dates and due
+// dates) into the host's database through the host record objects.
+//
+// Every writing step follows one failure rule: a failure rolls the host
+// transaction back, sets the dialog's error flag, is written to the log in
+// red once, and leaves the step as EImportStepFailure, which the steps
+// around it pass on without logging it again. A host that refuses to create
+// or save a record is such a failure: the import never goes on with a half
+// written record.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "import/QX_Quavistar480_RCD_OXL_CodeBits.h"
+#include "import/QX_Quavistar480_RCD_OXL_ImportEnvironment.h"
+#include "import/QX_Quavistar480_RCD_OXL_TesterRecords.h"
+
+namespace AW {
+class ARoObject;
+class CRoKey;
+class CRoFieldNos;
+}  // namespace AW
+
+namespace TVRX {
+class AwCDatabase;
+class AwCCustomer;
+class AwCDevice;
+class AwCDevType;
+class AwCDepartment;
+class AwCTestReport;
+}  // namespace TVRX
+
+namespace QX_Quavistar480_RCD_OXL {
+
+class CDriver;
+class CFunctionTest;
+class CIniFile;
+class TDLG_Import;
+
+// CodeToBitString (a test-procedure code as 62 characters '0' and '1') is
+// declared with the code's positions.
+
+// Protection class (3, 2, 1 or -1) and insulation type (3, 2, 1 or -1) of a
+// rendered procedure code.
+int ProtectionClassOfCode(const std::u16string& bits);
+int InsulationTypeOfCode(const std::u16string& bits);
+
+// The three procedure-assignment texts of a host device.
+struct CProcedureAssignment {
+    std::u16string key;     // EDBL_S_KEY
+    std::u16string value1;  // EDBL_S_VALUE_1
+    std::u16string value2;  // EDBL_S_VALUE_2
+};
+CProcedureAssignment MakeProcedureAssignment(const CDevice& device);
+
+// The status of a device (3 or 4) and of a standard test or due date (3, 4
+// or 5) for a report's FINAL_RSLT.
+int64_t DeviceStatusOfResult(int64_t finalResult);
+int32_t DueStatusOfResult(int64_t finalResult);
+
+// The integer of a "tv.ini" value: blanks around it allowed, an optional
+// sign and decimal digits; 0 for anything else.
+int32_t IniIntegerValue(const std::u16string& text);
+
+// The integer of a customer number (an optional sign and decimal digits);
+// anything else raises "'<text>' is not a valid integer value".
+int64_t CustomerNumberValue(const std::u16string& text);
+// The proposal, counted up by one (as a decimal number without leading
+// zeros) while it is taken; a free proposal is kept as it is.
+std::u16string NextFreeCustomerNumber(std::u16string proposal,
+                                      const std::function<bool(const std::u16string&)>& taken);
+
+// The add-in's side of the import dialog: its texts, settings, folders and
+// the host's task kinds.
+class CAddInImportEnvironment : public AImportEnvironment {
+public:
+    CAddInImportEnvironment();
+    ~CAddInImportEnvironment() override;
+
+    std::u16string getText(int number) override;
+    std::u16string GetTitle() override;
+    std::u16string GetVersionText() override;
+    std::filesystem::path GetHelpFileName() override;
+    std::filesystem::path GetTempFolder() override;
+    std::u16string ReadLastFilePath() override;
+    void WriteLastFilePath(const std::u16string& path) override;
+    bool ReadDontUseTaskKinds() override;
+    void WriteDontUseTaskKinds(bool value) override;
+    std::u16string ReadLastTaskKind() override;
+    void WriteLastTaskKind(const std::u16string& value) override;
+    void SaveSettings() override;
+    bool HostHasTaskKinds() override;
+    std::vector<CHostTaskKind> HostTaskKinds() override;
+    std::u16string GetLastErrorMessage() override;
+
+private:
+    CIniFile& Settings();
+    std::unique_ptr<CIniFile> mSettings;
+};
+
+class CDataImporter : public AImportRun {
+public:
+    explicit CDataImporter(CDriver* driver);
+    ~CDataImporter() override;
+    CDataImporter(const CDataImporter&) = delete;
+    CDataImporter& operator=(const CDataImporter&) = delete;
+
+    // Runs the import dialog; true when the run was not stopped.
+    bool Execute();
+    // The import dialog, created on first use.
+    TDLG_Import* GetImportDialog();
+
+    // ---- the run's interface to the dialog ----
+    void SetRecords(CCustomerList customers, CDeviceList devices, CResultList results) override;
+    int64_t& ChosenTaskKind() override { return mChosenTaskKind; }
+    void SetStandardTaskKind(int64_t id) override { mStandardTaskKind = id; }
+    void OpenHostDatabase() override;
+    void CloseHostDatabase() noexcept override;
+    void StartTransaction() override;
+    void Commit() override;
+    void Rollback() override;
+    void ImportAll() override;
+    void RefreshHostCaches() override;
+
+    // ---- customers ----
+    void ImportCustomers();
+    int64_t GetOrCreateCustomer(int index);
+    int64_t FindCustomer(int index);
+    int64_t CreateCustomer(int index);
+    bool IsCustomerNoTaken(const std::u16string& number);
+    void UpdateCustomer(TVRX::AwCCustomer& record, int index);
+
+    // ---- devices ----
+    void ImportDevices();
+    void ImportDevice(CDevice& device, int64_t& deviceId, int64_t& typeId);
+    int64_t GetOrCreateLocation(std::u16string name, int64_t customerId);
+    int64_t FindLocation(const std::u16string& name);
+    int64_t CreateLocation(const std::u16string& name, int64_t customerId);
+    int64_t GetOrCreateManufacturer(std::u16string name);
+    int64_t FindManufacturer(const std::u16string& name);
+    int64_t CreateManufacturer(const std::u16string& name);
+    int64_t GetOrCreateDeviceKind(std::u16string name);
+    int64_t FindDeviceKind(const std::u16string& name);
+    int64_t CreateDeviceKind(const std::u16string& name);
+    int64_t GetOrCreateDeviceType(int64_t manufacturerId, int64_t kindId, int insulationType, int protectionClass,
+                                  const CDevice& device);
+    int64_t FindDeviceType(const std::u16string& name, int64_t kindId, int64_t manufacturerId);
+    int64_t FindDeviceTypeToUpdate(const std::u16string& name, const CDevice& device, int insulationType,
+                                   int protectionClass, int64_t kindId, int64_t manufacturerId);
+    int64_t CreateDeviceType(int64_t manufacturerId, int64_t kindId, int insulationType, int protectionClass,
+                             const CDevice& device, const std::u16string& name);
+    void UpdateDeviceType(TVRX::AwCDevType& record, const CDevice& device, int insulationType, int protectionClass);
+    int64_t FindDevice(const std::u16string& number, int64_t customerId);
+    int64_t CreateDevice(CDevice& device, int64_t customerId, int64_t typeId, int64_t locationId);
+    void UpdateDevice(int64_t deviceId, CDevice& device, int64_t locationId, int64_t typeId);
+    TVRX::AwCDepartment* GetOrCreateDepartment(const std::u16string& name);
+    TVRX::AwCDepartment* FindDepartment(const std::u16string& name);
+    TVRX::AwCDepartment* CreateDepartment(const std::u16string& name);
+
+    // ---- device dates, due dates, test intervals ----
+    void UpdateDeviceTestDates(int64_t deviceId);
+    void UpdateDueDate(TVRX::AwCDevice& device, TVRX::AwCTestReport& report, int64_t chosen);
+    void ReadTestIntervals();
+    const int32_t* TestIntervals() const { return mTestIntervals; }
+    const int32_t* IntervalUnits() const { return mIntervalUnits; }
+
+    // ---- test reports ----
+    bool IsResultImported(int index);
+    void SaveResult(int index);
+    std::u16string MakeReportNo();
+    bool ReportNoExists(const std::u16string& number);
+    void SetReportNorm(TVRX::AwCTestReport& report, int index);
+    bool ReadReportProtection();
+    bool ConvertFunctionTests(TVRX::AwCTestReport& report, int index);
+
+    // The run's records and host database.
+    CCustomerList& Customers() { return mCustomers; }
+    CDeviceList& Devices() { return mDevices; }
+    CResultList& Results() { return mResults; }
+    TVRX::AwCDatabase* Database() { return mDatabase.get(); }
+    CIniFile& Settings() { return *mSettings; }
+
+private:
+    // The failure being handled (call inside a catch block) by the step
+    // failure rule; an already handled failure passes on unchanged.
+    [[noreturn]] void FailStep();
+    [[noreturn]] void FailWith(const std::u16string& message);
+    template <class F>
+    auto Step(F&& body) -> decltype(body());
+    // Saves the record; a refusal raises the host's last error.
+    void SaveOrFail(AW::ARoObject& record);
+    [[noreturn]] void FailWithHostError();
+    void LogRed(const std::u16string& text);
+    bool Aborted();
+    AW::ARoObject* LoadOne(int32_t classNo, const AW::CRoKey& key, const AW::CRoFieldNos& fields);
+    // The first device type named `name` whose kind and manufacturer match:
+    // an id above 0 must be equal, an id of 0 or below stands for no
+    // reference (the field is empty); `anyManufacturer` ignores it.
+    TVRX::AwCDevType* LoadDeviceType(const std::u16string& name, int64_t kindId, int64_t manufacturerId,
+                                     bool anyManufacturer);
+    const std::u16string& TestKindText(int index);
+    int64_t LuTestKindOf(const std::u16string& text);
+    std::u16string TvIniFile() const;
+
+    std::unique_ptr<AImportEnvironment> mEnvironment;
+    std::unique_ptr<TDLG_Import> mImportDLG;
+    CDriver* mDriver = nullptr;
+    std::unique_ptr<TVRX::AwCDatabase> mDatabase;
+    CDeviceList mDevices;
+    CCustomerList mCustomers;
+    CResultList mResults;
+    int64_t mChosenTaskKind = -2;
+    int64_t mStandardTaskKind = 0;
+    bool mTesterNameForAll = false;
+    bool mTesterNameGiven = false;
+    std::u16string mTesterName;
+    uint32_t mReportNoX = 1;
+    uint32_t mReportNoY = 1;
+    std::unique_ptr<CFunctionTest> mFunctionTest;
+    std::unique_ptr<CIniFile> mSettings;
+    int32_t mTestIntervals[8] = {};
+    int32_t mIntervalUnits[8] = {};
+
+    // The host's kinds of test (class 98) by text: the first record with a
+    // non-zero LU_NO, read once per run.
+    std::unique_ptr<std::unordered_map<std::u16string, int64_t>> mTestKinds;
+    // The time stamps (milliseconds) of each host device's reports, read
+    // once per device and run; the already-imported test uses them.
+    std::unordered_map<int64_t, std::unordered_set<int64_t>> mImportedStamps;
+};
+
+}  // namespace QX_Quavistar480_RCD_OXL
