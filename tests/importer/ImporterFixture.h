@@ -95,8 +95,10 @@ protected:
 
     // Starts the import by its menu command: the options are confirmed, the
     // file is chosen and started, the log is read and the dialog closed.
+    // `prompts`: the steps of each tester-name prompt, in order.
     std::vector<LogLine> RunImport(const fs::path& file,
-                                   std::vector<ui::Step> options = {ui::Click("fBtn_OK")}) {
+                                   std::vector<ui::Step> options = {ui::Click("fBtn_OK")},
+                                   const std::vector<std::vector<ui::Step>>& prompts = {}) {
         std::vector<LogLine> log;
         ConfirmOptionsAlways();
         ui::User().OnModal(
@@ -109,6 +111,7 @@ protected:
                             log.push_back({plat::ToUtf8(d.fRichEdit->Line(i)), d.fRichEdit->LineColor(i)});
                     }),
              ui::Click("fBitBtn_Abort")});
+        for (const auto& prompt : prompts) ui::User().OnModal("TDLG_Import", prompt);
         ui::User().OnModal("TDLG_Import_Options", std::move(options));
         Click(204);
         return log;

@@ -305,3 +305,26 @@ TEST_F(ImporterTest, RefusedCreateOrSaveLeavesTheHostAsItWas) {
     EXPECT_EQ(RedLines(log), std::vector<std::string>{});
     EXPECT_EQ(Records(25).size(), 4u);
 }
+
+// Results without a tester name: the prompt asks once when "Für alle" is
+// ticked, and its name goes into every such report.
+TEST_F(ImporterTest, TesterNamePromptForResultsWithoutAName) {
+    {
+        TesterFileBuilder b(TesterFile());
+        b.Insert("Kunden", {{"Kunden_Index", I{1}}, {"Kunden_Name", S("Alpha GmbH")}});
+        b.Insert("Geraete", {{"Geraete_Index", I{10}}, {"Geraete_ID", S("D-1")}, {"Geraete_Kunden_Index", I{1}},
+                             {"Geraete_Pruefablauf", kCodeClassI}, {"Geraete_Pruefintervall", I{12}}});
+        for (I i : {1, 2})
+            b.Insert("Ergebnisse", {{"Ergebnisse_Index", i}, {"Ergebnisse_Geraete_Index", I{10}},
+                                    {"Ergebnisse_Datum", S(i == 1 ? "2026-03-01 10:00:00" : "2026-03-02 10:00:00")},
+                                    {"Ergebnisse_Pruefablauf", kCodeClassI}, {"Ergebnisse_Pruefablauf_Ok", I{0}}});
+    }
+    const auto log = RunImport(TesterFile(), {ui::Click("fBtn_OK")},
+                               {{ui::Check("fCB_Allchange", true), ui::SetText("fEdit_TestPersonName", u"Prüfer B"),
+                                 ui::Click("fBtn_OK")}});
+    EXPECT_EQ(RedLines(log), std::vector<std::string>{});
+    const auto reports = Records(25);
+    ASSERT_EQ(reports.size(), 2u);
+    for (const auto& r : reports) EXPECT_EQ(r.S("TESTER_NAME"), "Prüfer B");
+    EXPECT_EQ(ui::User().Unused(), std::vector<std::string>{});  // the one prompt was shown
+}
