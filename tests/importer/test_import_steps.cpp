@@ -291,3 +291,14 @@ TEST_F(ImporterSteps, ACacheRefreshFailureAfterTheCommitIsAWarning) {
     EXPECT_TRUE(dialog.state().mRedLine);
     EXPECT_EQ(Records(1).size(), 1u);  // committed stays committed
 }
+
+TEST_F(ImporterSteps, AResultWithoutAHostDeviceGetsNoReport) {
+    // Result 2 names a device that the run does not have.
+    const auto log = Import({Customer(1, u"Alpha")}, {Device(10, u"D-1")},
+                            {Result(1, 10, Day(2026, 3, 1, 9)), Result(2, 99, Day(2026, 3, 2, 9))});
+    const auto reports = Records(25);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].I("DEV_ID"), Find(10, "DEV_NO", "D-1").I("DEV_ID"));
+    for (const auto& r : reports) EXPECT_GT(r.I("DEV_ID"), 0);
+    EXPECT_EQ(RedLines(log).size(), 1u);
+}
