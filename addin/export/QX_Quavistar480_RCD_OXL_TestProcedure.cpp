@@ -1,0 +1,87 @@
+#include "export/QX_Quavistar480_RCD_OXL_TestProcedure.h"
+
+#include <algorithm>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "import/QX_Quavistar480_RCD_OXL_TesterDb.h"
+#include "schema/QX_Quavistar480_RCD_OXL_TesterDbSchema.h"
+#include "vcl/exception.h"
+
+namespace QX_Quavistar480_RCD_OXL {
+
+namespace {
+
+bool Contains(const std::vector<std::string>& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+CTestProcedureList ReadProcedures(const std::filesystem::path& file) {
+    CTesterDbConnection connection;
+    connection.Connect(file);
+    CTestProcedureList result;
+    // The file is one of the tester's own only when it has both tables; the
+    // names are compared whole, so "Pruefung_alt" does not stand for "Pruefung".
+    const std::vector<std::string> tables = connection.GetTableNames();
+    if (!Contains(tables, "Grenzwerte") || !Contains(tables, "Pruefung")) return result;
+
+    CTesterDbTable table(connection, "Pruefung");
+    table.Open();
+    const int fId = table.FieldByName(gColumns_Pruefung[0]);
+    const int fName = table.FieldByName(gColumns_Pruefung[1]);
+    const int fCode = table.FieldByName(gColumns_Pruefung[2]);
+    const int fNumber = table.FieldByName(gColumns_Pruefung[4]);
+    const int fInvalid = table.FieldByName(gColumns_Pruefung[3]);
+    for (; !table.Eof(); table.Next()) {
+        CTestProcedure p;
+        p.Pruefung_ID = table.AsLargeInt(fId);
+        p.Pruefung_Name = table.AsString(fName);
+        p.Pruefung_Ablauf = table.AsLargeInt(fCode);
+        p.Pruefung_Nr = table.AsInteger(fNumber);
+        p.Ungueltig = table.AsBoolean(fInvalid);
+        p.mKeyLetter = kKeyLetterFixed;
+        result.push_back(std::move(p));
+    }
+    return result;
+}
+
+}  // namespace
+
+CTestProcedureList& readFixedTestProcedures(CTestProcedureList& procedures, const std::filesystem::path& dataFolder,
+                                            const std::filesystem::path& tempFolder) {
+    const std::filesystem::path delivered = dataFolder / kFixedProceduresFile;
+    const std::filesystem::path working = tempFolder / kFixedProceduresFile;
+    std::error_code ec;
+    if (!std::filesystem::exists(delivered, ec)) {
+        procedures.clear();
+        return procedures;
+    }
+    if (!std::filesystem::exists(working, ec)) {
+        std::filesystem::create_directories(tempFolder, ec);
+        ec.clear();
+        // Copied under a passing name and renamed, so that an interrupted copy
+        // never becomes the working copy that every later export reuses.
+        std::filesystem::path partial = working;
+        partial += ".part";
+        const bool copied =
+            std::filesystem::copy_file(delivered, partial, std::filesystem::copy_options::overwrite_existing, ec) &&
+            !ec;
+        if (copied) std::filesystem::rename(partial, working, ec);
+        if (!copied || ec) {
+            std::error_code ignored;
+            std::filesystem::remove(partial, ignored);
+            procedures.clear();
+            return procedures;
+        }
+    }
+    try {
+        procedures = ReadProcedures(working);
+    } catch (const vcl::Exception& e) {
+        // The list keeps its previous content; the run ends with the failure.
+        throw vcl::Exception(e.Message());
+    }
+    return procedures;
+}
+
+}  // namespace QX_Quavistar480_RCD_OXL
