@@ -44,18 +44,26 @@ void CTesterDbConnection::Fail(const char* where) const {
 }
 
 void CTesterDbConnection::Connect(const std::filesystem::path& file) {
+    Open(file, SQLITE_OPEN_READONLY);
+}
+
+void CTesterDbConnection::ConnectForWriting(const std::filesystem::path& file) {
+    Open(file, SQLITE_OPEN_READWRITE);
+}
+
+void CTesterDbConnection::Open(const std::filesystem::path& file, int flags) {
     Disconnect();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
         throw EDatabaseError(u"Die Datenbank-Datei '" + plat::ToUtf16(file.string()) + u"' wurde nicht gefunden.");
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(file.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);
         throw EDatabaseError(std::string_view(message));
     }
-    // A foreign file must not be able to run anything but reads: defensive
+    // A foreign file must not be able to run anything of its own: defensive
     // mode forbids changes to the schema and shadow tables, an untrusted schema
     // keeps functions with side effects out of views and triggers, and no
     // extension may be loaded.

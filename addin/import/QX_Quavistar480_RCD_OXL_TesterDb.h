@@ -38,6 +38,9 @@ public:
     // Opens the file read-only; fails (EDatabaseError) when it is missing or
     // cannot be opened. An open connection is closed first.
     void Connect(const std::filesystem::path& file);
+    // Opens an existing file for reading and writing (the export's writer),
+    // with the same guards as a read-only connection; never creates a file.
+    void ConnectForWriting(const std::filesystem::path& file);
     void Disconnect() noexcept;
     bool Connected() const noexcept { return mDb != nullptr; }
     const std::filesystem::path& Database() const noexcept { return mFile; }
@@ -55,6 +58,8 @@ public:
     [[noreturn]] void Fail(const char* where) const;
 
 private:
+    void Open(const std::filesystem::path& file, int flags);
+
     sqlite3* mDb = nullptr;
     std::filesystem::path mFile;
 };

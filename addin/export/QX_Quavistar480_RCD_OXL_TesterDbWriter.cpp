@@ -1,0 +1,462 @@
+#include "export/QX_Quavistar480_RCD_OXL_TesterDbWriter.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+#include <variant>
+
+#include "BTL_DateTimeUtilities.h"
+#include "schema/QX_Quavistar480_RCD_OXL_TesterDbSchema.h"
+#include "schema/QX_Quavistar480_RCD_OXL_TesterDbTables.h"
+#include "text/utf.h"
+#include "vcl/exception.h"
+
+namespace QX_Quavistar480_RCD_OXL {
+
+namespace {
+
+constexpr const char* kKunden = "Kunden";
+constexpr const char* kManufacturers = "Manufacturers";
+constexpr const char* kDepartments = "Departments";
+constexpr const char* kPruefung = "Pruefung";
+constexpr const char* kGeraete = "Geraete";
+
+// A value bound to a statement.
+struct CDate {
+    double value;
+};
+using CValue = std::variant<std::nullptr_t, int64_t, double, std::u16string, CDate>;
+using CCells = std::vector<std::pair<const char*, CValue>>;
+
+std::string InsertSql(const char* table, const CCells& cells) {
+    std::string sql = "INSERT INTO " + QuoteIdentifier(table) + " (";
+    std::string marks;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        sql += (i ? ", " : "") + QuoteIdentifier(cells[i].first);
+        marks += i ? ", ?" : "?";
+    }
+    return sql + ") VALUES (" + marks + ")";
+}
+
+// The row is named by its rowid, bound after the cells.
+std::string UpdateSql(const char* table, const CCells& cells) {
+    std::string sql = "UPDATE " + QuoteIdentifier(table) + " SET ";
+    for (std::size_t i = 0; i < cells.size(); ++i) sql += (i ? ", " : "") + QuoteIdentifier(cells[i].first) + " = ?";
+    return sql + " WHERE rowid = ?";
+}
+
+// A whole number of a floating-point value, cut toward zero; none when it is
+// no number or beyond 64 bits.
+CValue Truncated(double value) {
+    if (!std::isfinite(value) || std::fabs(value) >= 9.2e18) return nullptr;
+    return static_cast<int64_t>(std::trunc(value));
+}
+
+}  // namespace
+
+// ---- statements -------------------------------------------------------------
+
+class CTesterDbWriter::CStatement {
+public:
+    CStatement(CTesterDbConnection& connection, const std::string& sql) : mConnection(connection) {
+        if (sqlite3_prepare_v2(connection.Handle(), sql.c_str(), -1, &mStmt, nullptr) != SQLITE_OK) {
+            mStmt = nullptr;
+            connection.Fail("prepare");
+        }
+    }
+    ~CStatement() { sqlite3_finalize(mStmt); }
+
+    CStatement& Reset() {
+        sqlite3_reset(mStmt);
+        sqlite3_clear_bindings(mStmt);
+        mNext = 1;
+        return *this;
+    }
+    CStatement& Bind(const CValue& value) {
+        const int i = mNext++;
+        int rc = SQLITE_OK;
+        if (const auto* n = std::get_if<int64_t>(&value)) {
+            rc = sqlite3_bind_int64(mStmt, i, *n);
+        } else if (const auto* d = std::get_if<double>(&value)) {
+            rc = sqlite3_bind_double(mStmt, i, *d);
+        } else if (const auto* t = std::get_if<std::u16string>(&value)) {
+            const std::string text = plat::ToUtf8(*t);
+            rc = sqlite3_bind_text(mStmt, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        } else if (const auto* date = std::get_if<CDate>(&value)) {
+            // The tester file keeps date-times as ISO text.
+            const std::string text = plat::ToUtf8(UTL::DateTimeToIsoText(date->value));
+            rc = text.empty() ? sqlite3_bind_null(mStmt, i)
+                              : sqlite3_bind_text(mStmt, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        } else {
+            rc = sqlite3_bind_null(mStmt, i);
+        }
+        if (rc != SQLITE_OK) mConnection.Fail("bind");
+        return *this;
+    }
+    // Runs the statement; true when it stands on a row.
+    bool Step() {
+        const int rc = sqlite3_step(mStmt);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        mConnection.Fail("step");
+    }
+    void Run() {
+        while (Step()) {
+        }
+    }
+    bool IsNull(int column) const { return sqlite3_column_type(mStmt, column) == SQLITE_NULL; }
+    int64_t Int64(int column) const { return sqlite3_column_int64(mStmt, column); }
+    std::string Text(int column) const {
+        const unsigned char* text = sqlite3_column_text(mStmt, column);
+        return text ? reinterpret_cast<const char*>(text) : "";
+    }
+
+private:
+    CTesterDbConnection& mConnection;
+    sqlite3_stmt* mStmt = nullptr;
+    int mNext = 1;
+};
+
+// ---- connection and transaction --------------------------------------------
+
+CTesterDbWriter::CTesterDbWriter(CExportWriteOptions options, CExportProgress& progress)
+    : mOptions(std::move(options)), mProgress(progress) {}
+
+CTesterDbWriter::~CTesterDbWriter() {
+    rollback();
+    disconnect();
+}
+
+bool CTesterDbWriter::hasAllTables(const std::vector<std::string>& tableNames) {
+    for (const char* required : gTesterDbRequiredTables)
+        if (std::find(tableNames.begin(), tableNames.end(), required) == tableNames.end()) return false;
+    return true;
+}
+
+void CTesterDbWriter::connectDatabase(const std::filesystem::path& file) {
+    disconnect();
+    mConnection.ConnectForWriting(file);
+    if (!hasAllTables(mConnection.GetTableNames())) {
+        disconnect();
+        throw vcl::Exception(std::string_view(kIncompatible));
+    }
+    try {
+        requireColumns();
+    } catch (...) {
+        disconnect();
+        throw;
+    }
+}
+
+void CTesterDbWriter::disconnect() noexcept {
+    mStatements.clear();
+    mColumns.clear();
+    mConnection.Disconnect();
+    mInTransaction = false;
+}
+
+bool CTesterDbWriter::hasColumn(const char* table, const char* column) const {
+    const auto it = mColumns.find(table);
+    return it != mColumns.end() && std::find(it->second.begin(), it->second.end(), column) != it->second.end();
+}
+
+// The columns of the five written tables as the file has them; a column that
+// a writer sets and the file lacks ends the run before anything is written.
+void CTesterDbWriter::requireColumns() {
+    CStatement columns(mConnection, "SELECT name FROM pragma_table_info(?1)");
+    for (const char* table : {kKunden, kManufacturers, kDepartments, kPruefung, kGeraete}) {
+        std::vector<std::string>& names = mColumns[table];
+        columns.Reset().Bind(plat::ToUtf16(table));
+        while (columns.Step()) names.push_back(columns.Text(0));
+    }
+    auto require = [this](const char* table, std::initializer_list<const char*> names) {
+        for (const char* name : names)
+            if (!hasColumn(table, name))
+                throw EDatabaseError(u"Das Feld '" + plat::ToUtf16(name) + u"' wurde nicht gefunden");
+    };
+    const auto& K = gColumns_Kunden;
+    require(kKunden, {K[0], K[2], K[3], K[4], K[5], K[6], K[7], K[8], K[9], K[10], K[11], K[12], K[13]});
+    require(kManufacturers, {gColumns_Manufacturers[0], gColumns_Manufacturers[1]});
+    const auto& D = gColumns_Departments;
+    require(kDepartments, {D[0], D[1], D[2], D[3]});
+    const auto& P = gColumns_Pruefung;
+    require(kPruefung, {P[0], P[1], P[2], P[3], P[4], P[5], P[8]});
+    const auto& G = gColumns_Geraete;
+    require(kGeraete, {G[0], G[1], G[2], G[3], G[4], G[5], G[6], G[7], G[8], G[9], G[10], G[11], G[12], G[13],
+                       G[14], G[22], G[23], G[26], G[27], G[28], G[29], G[30], G[31]});
+    mHasCustomerNumber = hasColumn(kKunden, K[1]);
+    mHasDeviceType = hasColumn(kGeraete, G[45]);
+}
+
+CTesterDbWriter::CStatement& CTesterDbWriter::statement(const std::string& sql) {
+    std::unique_ptr<CStatement>& s = mStatements[sql];
+    if (!s) s = std::make_unique<CStatement>(mConnection, sql);
+    return s->Reset();
+}
+
+void CTesterDbWriter::exec(const char* sql) {
+    CStatement s(mConnection, sql);
+    s.Run();
+}
+
+void CTesterDbWriter::beginTransaction() {
+    if (!mConnection.Connected()) throw EDatabaseError(u"Keine Verbindung zur Datenbank.");
+    // The write lock is taken at once, so no other writer gets in between.
+    exec("BEGIN IMMEDIATE");
+    mInTransaction = true;
+}
+
+void CTesterDbWriter::commit() {
+    for (auto& [sql, s] : mStatements) s->Reset();  // no read left open over the commit
+    exec("COMMIT");
+    mInTransaction = false;
+}
+
+void CTesterDbWriter::rollback() noexcept {
+    if (!mConnection.Connected()) return;
+    mStatements.clear();  // no statement of the run may keep the transaction busy
+    if (!sqlite3_get_autocommit(mConnection.Handle()))
+        sqlite3_exec(mConnection.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    mInTransaction = false;
+}
+
+// ---- customers, manufacturers, departments ---------------------------------
+
+void CTesterDbWriter::exportCustomers(CCustomerList& customers, CDeviceList& devices) {
+    const auto& K = gColumns_Kunden;
+    const std::string find = "SELECT rowid FROM " + QuoteIdentifier(kKunden) + " WHERE " + QuoteIdentifier(K[2]) +
+                             " = ?1 COLLATE BINARY ORDER BY rowid LIMIT 1";
+    const std::string indexOfRow =
+        "SELECT " + QuoteIdentifier(K[0]) + " FROM " + QuoteIdentifier(kKunden) + " WHERE rowid = ?1";
+    for (const CCustomer& c : customers) {
+        mProgress.Step();
+        CStatement& search = statement(find);
+        search.Bind(c.Kunden_Name);
+        const bool found = search.Step();
+        const int64_t rowid = found ? search.Int64(0) : 0;
+
+        CCells cells;
+        if (!found) {
+            cells.emplace_back(K[0], c.Kunden_Index);
+            cells.emplace_back(K[2], c.Kunden_Name);
+        }
+        if (mHasCustomerNumber) cells.emplace_back(K[1], c.Kunden_Nummer);
+#define QX_CELL(name, index) cells.emplace_back(K[index], c.name);
+        QX_KUNDEN_TEXT_COLUMNS(QX_CELL)
+#undef QX_CELL
+        int64_t written = rowid;
+        if (found) {
+            CStatement& update = statement(UpdateSql(kKunden, cells));
+            for (const auto& cell : cells) update.Bind(cell.second);
+            update.Bind(rowid).Run();
+        } else {
+            CStatement& insert = statement(InsertSql(kKunden, cells));
+            for (const auto& cell : cells) insert.Bind(cell.second);
+            insert.Run();
+            written = sqlite3_last_insert_rowid(mConnection.Handle());
+        }
+        // The index of the row as posted: the host id of a new row, the
+        // file's own index of a found one.
+        CStatement& read = statement(indexOfRow);
+        read.Bind(written);
+        const int64_t fileIndex = read.Step() ? read.Int64(0) : c.Kunden_Index;
+        for (CDevice& d : devices)
+            if (d.mHostCustomerId == c.Kunden_Index) d.Geraete_Kunden_Index = fileIndex;
+    }
+    customers.clear();
+}
+
+void CTesterDbWriter::exportManufacturers(CManufacturerMap& manufacturers) {
+    const auto& M = gColumns_Manufacturers;
+    const std::string find = "SELECT rowid FROM " + QuoteIdentifier(kManufacturers) + " WHERE " +
+                             QuoteIdentifier(M[1]) + " = ?1 COLLATE BINARY ORDER BY rowid LIMIT 1";
+    for (const auto& [id, name] : manufacturers) {
+        mProgress.Step();
+        CStatement& search = statement(find);
+        search.Bind(name);
+        if (search.Step()) continue;  // known by name: left as it is, whatever its id
+        const CCells cells{{M[0], id}, {M[1], name}};
+        CStatement& insert = statement(InsertSql(kManufacturers, cells));
+        for (const auto& cell : cells) insert.Bind(cell.second);
+        insert.Run();
+    }
+    manufacturers.clear();
+}
+
+void CTesterDbWriter::exportDepartments(CDepartmentList& departments) {
+    const auto& D = gColumns_Departments;
+    const std::string find = "SELECT rowid FROM " + QuoteIdentifier(kDepartments) + " WHERE " +
+                             QuoteIdentifier(D[3]) + " = ?1 COLLATE BINARY ORDER BY rowid LIMIT 1";
+    for (const CDepartment& d : departments) {
+        mProgress.Step();
+        CStatement& search = statement(find);
+        search.Bind(d.name);
+        if (search.Step()) {
+            const int64_t rowid = search.Int64(0);
+            const CCells cells{{D[2], d.customerId}, {D[3], d.name}};
+            CStatement& update = statement(UpdateSql(kDepartments, cells));
+            for (const auto& cell : cells) update.Bind(cell.second);
+            update.Bind(rowid).Run();
+        } else {
+            const CCells cells{{D[0], d.id}, {D[1], d.parentId}, {D[2], d.customerId}, {D[3], d.name}};
+            CStatement& insert = statement(InsertSql(kDepartments, cells));
+            for (const auto& cell : cells) insert.Bind(cell.second);
+            insert.Run();
+        }
+    }
+    departments.clear();
+}
+
+// ---- devices and their procedures ------------------------------------------
+
+// A procedure of the user's own gets its row in "Pruefung": the first row with
+// the same code, or a new one with the next free id from 1000001 on.
+void CTesterDbWriter::writeProcedure(CDevice& device) {
+    const auto& P = gColumns_Pruefung;
+    CStatement& search = statement("SELECT " + QuoteIdentifier(P[0]) + " FROM " + QuoteIdentifier(kPruefung) +
+                                   " WHERE " + QuoteIdentifier(P[2]) + " = ?1 ORDER BY rowid LIMIT 1");
+    search.Bind(device.Geraete_Pruefablauf);
+    if (search.Step()) {
+        device.Geraete_Pruefablauf_Index = search.Int64(0);
+        return;
+    }
+    // The largest id is read on all 64 bits: a file with ids beyond 32 bits
+    // must not get an id that is already taken.
+    CStatement& maximum = statement(" select max(Pruefung.Pruefung_ID)as MaxPruefungID from Pruefung");
+    const int64_t largest = maximum.Step() && !maximum.IsNull(0) ? maximum.Int64(0) : 0;
+    if (largest == INT64_MAX) throw EDatabaseError(u"Die Tabelle Pruefung hat keine freie Nummer mehr.");
+    const int64_t id = std::max(largest, kFirstOwnProcedureId) + 1;
+    const CCells cells{{P[0], id},
+                       {P[1], device.Geraete_Pruefablauf_Name},
+                       {P[2], device.Geraete_Pruefablauf},
+                       {P[5], int64_t{device.Geraete_SK == 0 ? 1 : device.Geraete_SK}},
+                       {P[8], int64_t{1}},
+                       {P[3], int64_t{0}},
+                       {P[4], int64_t{0}}};
+    CStatement& insert = statement(InsertSql(kPruefung, cells));
+    for (const auto& cell : cells) insert.Bind(cell.second);
+    insert.Run();
+    device.Geraete_Pruefablauf_Index = id;
+}
+
+void CTesterDbWriter::exportDevices(CDeviceList& devices) {
+    const auto& G = gColumns_Geraete;
+    const std::string find = "SELECT rowid FROM " + QuoteIdentifier(kGeraete) + " WHERE " + QuoteIdentifier(G[1]) +
+                             " = ?1 COLLATE BINARY AND " + QuoteIdentifier(G[2]) + " = ?2 ORDER BY rowid LIMIT 1";
+    const std::size_t n = devices.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (n >= 100 && n < 1000 && i != 0 && i % 100 == 0)
+            mProgress.StepBy(100);
+        else if (n > 1000 && i != 0 && i % 1000 == 0)
+            mProgress.StepBy(1000);
+
+        CDevice device = devices[i];
+        if (device.mKeyLetter == kKeyLetterOwn) writeProcedure(device);
+
+        CStatement& search = statement(find);
+        search.Bind(device.Geraete_ID).Bind(device.Geraete_Kunden_Index);
+        const bool found = search.Step();
+        const int64_t rowid = found ? search.Int64(0) : 0;
+
+        CCells cells;
+        if (!found) {
+            cells.emplace_back(G[0], device.Geraete_Index);
+            cells.emplace_back(G[1], device.Geraete_ID);
+            cells.emplace_back(G[2], device.Geraete_Kunden_Index);
+        }
+        if (mHasDeviceType) cells.emplace_back(G[45], device.Geraete_Typ);
+        cells.emplace_back(G[3], device.Geraete_Bezeichnung);
+        cells.emplace_back(G[4], device.Geraete_Bemerkung);
+        cells.emplace_back(G[6], device.Geraete_Pruefablauf);
+        cells.emplace_back(G[7], int64_t{device.Geraete_Pruefoptionen});
+        cells.emplace_back(G[8], CDate{device.Geraete_Pruefdatum});
+        cells.emplace_back(G[10], CDate{device.Geraete_Datum_Naechste_Pruefung});
+        cells.emplace_back(G[11], int64_t{device.Geraete_Pruefintervall});
+        cells.emplace_back(G[12], device.Geraete_Nennleistung);
+        cells.emplace_back(G[13], device.Geraete_SN);
+        cells.emplace_back(G[14], device.Geraete_Hersteller);
+        cells.emplace_back(G[23], device.manufacturerId);
+        cells.emplace_back(G[26], device.Geraete_Pruefablauf_Index);
+        cells.emplace_back(G[27], device.Geraete_Leitungslaenge);
+        cells.emplace_back(G[28], Truncated(device.Geraete_Anz_Leiter));
+        cells.emplace_back(G[29], device.Geraete_Leitungsquerschnitt);
+        cells.emplace_back(G[30], device.Geraete_U_Ausgang);
+        if (mOptions.exportLocationAsDepartment && device.departmentId != 0 && !device.Geraete_Abteilung.empty()) {
+            cells.emplace_back(G[22], device.departmentId);
+            cells.emplace_back(G[5], device.Geraete_Abteilung);
+        } else if (!device.mDepartmentName.empty()) {
+            cells.emplace_back(G[22], device.departmentId);
+            cells.emplace_back(G[5], device.mDepartmentName);
+            cells.emplace_back(G[31], device.Geraete_Abteilung);
+        }
+        if (device.Geraete_Pruefablauf_Name != mOptions.placeholderProcedureName)
+            cells.emplace_back(G[9], device.Geraete_Pruefablauf_Name);
+
+        if (found) {
+            CStatement& update = statement(UpdateSql(kGeraete, cells));
+            for (const auto& cell : cells) update.Bind(cell.second);
+            update.Bind(rowid).Run();
+        } else {
+            CStatement& insert = statement(InsertSql(kGeraete, cells));
+            for (const auto& cell : cells) insert.Bind(cell.second);
+            insert.Run();
+        }
+    }
+    devices.clear();
+}
+
+// ---- one whole write --------------------------------------------------------
+
+void writeTesterFile(const std::filesystem::path& target, EExportTarget mode,
+                     const std::filesystem::path& templateFile, CExportData data, const CExportWriteOptions& options,
+                     CExportProgress& progress, const std::function<void()>& beforeCommit) {
+    const bool newFile = mode == EExportTarget::NewFile;
+    std::filesystem::path work = target;
+    std::error_code ec;
+    if (newFile) {
+        // Built beside the target, so that the final rename stays on one file system.
+        work = target.parent_path() / ("." + target.filename().string() + ".part");
+        std::filesystem::remove(work, ec);
+        if (!std::filesystem::copy_file(templateFile, work, std::filesystem::copy_options::overwrite_existing, ec) ||
+            ec) {
+            std::filesystem::remove(work, ec);
+            throw EDatabaseError(u"Die Vorlage '" + plat::ToUtf16(templateFile.string()) +
+                                 u"' konnte nicht kopiert werden.");
+        }
+    }
+    CTesterDbWriter writer(options, progress);
+    try {
+        writer.connectDatabase(work);
+        const std::size_t items = data.customers.size() + data.manufacturers.size() + data.departments.size() +
+                                  data.devices.size() + 50;
+        progress.SetMax(static_cast<int>(std::min<std::size_t>(items, INT32_MAX)));
+        writer.beginTransaction();
+        writer.exportCustomers(data.customers, data.devices);
+        writer.exportManufacturers(data.manufacturers);
+        writer.exportDepartments(data.departments);
+        writer.exportDevices(data.devices);
+        if (beforeCommit) beforeCommit();
+        writer.commit();
+        writer.disconnect();
+        if (newFile) {
+            std::filesystem::rename(work, target, ec);
+            if (ec) throw EDatabaseError(u"Die Datei '" + plat::ToUtf16(target.string()) +
+                                         u"' konnte nicht geschrieben werden: " + plat::ToUtf16(ec.message()));
+        }
+    } catch (...) {
+        writer.rollback();
+        writer.disconnect();
+        if (newFile) {
+            std::error_code ignored;
+            std::filesystem::remove(work, ignored);
+            std::filesystem::path journal = work;
+            journal += "-journal";
+            std::filesystem::remove(journal, ignored);
+        }
+        throw;
+    }
+}
+
+}  // namespace QX_Quavistar480_RCD_OXL

@@ -1,0 +1,137 @@
+// The writing of the tester's database file at the end of an export: the
+// customers, manufacturers and departments, then the devices with the user's
+// own test procedures, merged into the file (a row found by its search
+// columns is updated, a missing one appended, nothing is deleted).
+//
+// Every statement is fixed text built from the schema's column names; every
+// value is a bound parameter. The file is opened with the tester reader's
+// guards (defensive mode, untrusted schema, no extensions, triggers or views).
+// All rows of one export are written in one SQLite transaction.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "export/QX_Quavistar480_RCD_OXL_TestProcedure.h"
+#include "import/QX_Quavistar480_RCD_OXL_TesterDb.h"
+#include "import/QX_Quavistar480_RCD_OXL_TesterRecords.h"
+
+namespace QX_Quavistar480_RCD_OXL {
+
+// The progress window as the writer moves it. Step and StepBy may raise the
+// window's cancel signal (EProgressException), which the writer lets pass.
+class CExportProgress {
+public:
+    virtual ~CExportProgress() = default;
+    virtual void SetMax(int maximum) = 0;
+    // One step (customers, manufacturers, departments); at the maximum the
+    // bar starts again at 0.
+    virtual void Step() = 0;
+    // A block of devices.
+    virtual void StepBy(int amount) = 0;
+};
+
+// What the device writer takes from the settings and texts.
+struct CExportWriteOptions {
+    bool exportLocationAsDepartment = false;  // setting "Export location as department"
+    std::u16string placeholderProcedureName;  // add-in text 242: a device without a stored procedure
+};
+
+using CManufacturerMap = std::map<int64_t, std::u16string>;
+
+// The failure message of a file that is no tester database.
+inline constexpr const char* kIncompatible = "incompatible";
+
+// The lowest id of a procedure that the export adds to "Pruefung": new ids
+// follow the larger of this and the file's largest id.
+inline constexpr int64_t kFirstOwnProcedureId = 1000000;
+
+class CTesterDbWriter {
+public:
+    CTesterDbWriter(CExportWriteOptions options, CExportProgress& progress);
+    CTesterDbWriter(const CTesterDbWriter&) = delete;
+    CTesterDbWriter& operator=(const CTesterDbWriter&) = delete;
+    ~CTesterDbWriter();
+
+    // Opens an existing tester file for writing and checks it: every one of
+    // the 23 tables under its exact name (else a plain failure "incompatible",
+    // the connection closed) and every column that the writers set (else a
+    // database failure "Das Feld '<column>' wurde nicht gefunden"). Nothing is
+    // written by the check.
+    void connectDatabase(const std::filesystem::path& file);
+    static bool hasAllTables(const std::vector<std::string>& tableNames);
+    void disconnect() noexcept;
+    bool connected() const noexcept { return mConnection.Connected(); }
+
+    void beginTransaction();
+    void commit();
+    // Rolls back an open transaction; never raises.
+    void rollback() noexcept;
+    bool inTransaction() const noexcept { return mInTransaction; }
+
+    // "Kunden": found by name (the first row of that name, compared
+    // case-sensitively) and updated, else appended with the host id as index.
+    // Every device whose host customer id is the customer's index gets the
+    // index of the row written. The list is emptied afterwards.
+    void exportCustomers(CCustomerList& customers, CDeviceList& devices);
+    // "Manufacturers": appended when no row has the name; a found row is left
+    // as it is. The map is emptied afterwards.
+    void exportManufacturers(CManufacturerMap& manufacturers);
+    // "Departments": found by name and given the new customer id and name,
+    // else appended. The list is emptied afterwards.
+    void exportDepartments(CDepartmentList& departments);
+    // "Geraete" (found by identification and customer index) with the user's
+    // own procedures (key letter "V") in "Pruefung" (found by code, else added
+    // with a new id). The list is emptied afterwards.
+    void exportDevices(CDeviceList& devices);
+
+private:
+    class CStatement;
+    CStatement& statement(const std::string& sql);
+    void exec(const char* sql);
+    void requireColumns();
+    void writeProcedure(CDevice& device);
+    bool hasColumn(const char* table, const char* column) const;
+
+    CExportWriteOptions mOptions;
+    CExportProgress& mProgress;
+    CTesterDbConnection mConnection;
+    bool mInTransaction = false;
+    bool mHasCustomerNumber = false;
+    bool mHasDeviceType = false;
+    std::map<std::string, std::vector<std::string>> mColumns;  // per table, as the file has them
+    std::map<std::string, std::unique_ptr<CStatement>> mStatements;
+};
+
+// Which file an export writes.
+enum class EExportTarget {
+    NewFile,       // a copy of the template, put in place only when all is written
+    ExistingFile,  // merged into the file in one transaction
+};
+
+// Everything one export writes.
+struct CExportData {
+    CCustomerList customers;
+    CDeviceList devices;
+    CDepartmentList departments;
+    CManufacturerMap manufacturers;
+};
+
+// One whole write of the tester file. A new file is built in a hidden copy of
+// the template beside the target and renamed onto the target only after the
+// commit; an existing file is written in one transaction that is committed
+// only after all writers and the confirmation ran. Any failure (or the
+// progress window's cancel signal) rolls back and passes on, so the user's
+// file stays exactly as it was and no half-written new file is left.
+// The progress maximum becomes the number of items + 50. `beforeCommit` runs
+// after the last writer, before the commit (the success message).
+void writeTesterFile(const std::filesystem::path& target, EExportTarget mode,
+                     const std::filesystem::path& templateFile, CExportData data, const CExportWriteOptions& options,
+                     CExportProgress& progress, const std::function<void()>& beforeCommit = {});
+
+}  // namespace QX_Quavistar480_RCD_OXL

@@ -1,0 +1,427 @@
+// Writing the tester file: a new file from the template read back by the
+// import's reader, merging into an existing file, the user's own procedures,
+// the department rule, the progress blocks, and failures that leave the
+// user's file exactly as it was.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "../import/FakeImportDialog.h"
+#include "BTL_DateTimeUtilities.h"
+#include "BTL_ProgressDLG.h"
+#include "TesterFileBuilder.h"
+#include "export/QX_Quavistar480_RCD_OXL_TesterDbWriter.h"
+#include "import/QX_Quavistar480_RCD_OXL_TesterDbReader.h"
+
+using namespace QX_Quavistar480_RCD_OXL;
+using testsupport::TesterFileBuilder;
+using testsupport::TesterFileLayout;
+
+namespace {
+
+const std::filesystem::path kTemplate = std::filesystem::path(ADDIN_DATA_DIR) / "TemplateDataBase.db";
+constexpr const char16_t* kPlaceholder = u"<kein Prüfablauf>";
+
+class FakeProgress : public CExportProgress {
+public:
+    int max = -1;
+    int steps = 0;
+    std::vector<int> blocks;
+    int cancelAtCall = -1;  // the n-th Step or StepBy (from 1) raises the cancel signal
+    void SetMax(int m) override { max = m; }
+    void Step() override {
+        ++steps;
+        Call();
+    }
+    void StepBy(int n) override {
+        blocks.push_back(n);
+        Call();
+    }
+
+private:
+    int calls = 0;
+    void Call() {
+        if (++calls == cancelAtCall) throw epeCancelled;
+    }
+};
+
+// Reads one value of a query as text ("NULL" for none), for checks on raw rows.
+std::string Query(const std::filesystem::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* s = nullptr;
+    std::string out = "ERROR";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK) {
+        out.clear();
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            if (!out.empty()) out += "|";
+            const unsigned char* t = sqlite3_column_text(s, 0);
+            out += t ? reinterpret_cast<const char*>(t) : "NULL";
+        }
+    } else {
+        out += std::string(": ") + sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return out;
+}
+
+std::string Bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+CCustomer Customer(int64_t hostId, const std::u16string& name) {
+    CCustomer c;
+    c.Kunden_Index = hostId;
+    c.Kunden_Name = name;
+    c.Kunden_Nummer = u"K" + plat::ToUtf16(std::to_string(hostId));
+    c.Kunden_Wohnort = u"Ort";
+    c.Ansprechpartner_Email = u"a@b.de";
+    return c;
+}
+
+CDevice Device(int64_t index, const std::u16string& ident, int64_t hostCustomer) {
+    CDevice d;
+    d.Geraete_Index = index;
+    d.Geraete_ID = ident;
+    d.mHostCustomerId = hostCustomer;
+    d.Geraete_Bezeichnung = u"Bohrmaschine";
+    d.Geraete_Pruefablauf = 0x1200000;
+    d.Geraete_Pruefablauf_Name = u"Standard";
+    d.Geraete_Pruefdatum = 45000.5;                  // 2023-03-15 12:00:00
+    d.Geraete_Datum_Naechste_Pruefung = 45365.25;    // a year later, 06:00
+    d.Geraete_Pruefintervall = 12;
+    d.Geraete_SN = u"SN-1";
+    d.Geraete_Hersteller = u"Hersteller";
+    d.manufacturerId = 4;
+    d.Geraete_Pruefablauf_Index = 3;
+    d.mKeyLetter = u"F";
+    return d;
+}
+
+class TesterWriting : public ::testing::Test {
+protected:
+    std::filesystem::path dir, file;
+    FakeProgress progress;
+    CExportWriteOptions options;
+
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("writer_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        file = dir / "tester.db";
+        options.placeholderProcedureName = kPlaceholder;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    void Write(CExportData data, EExportTarget mode = EExportTarget::ExistingFile) {
+        writeTesterFile(file, mode, kTemplate, std::move(data), options, progress);
+    }
+    std::string Q(const std::string& sql) const { return Query(file, sql); }
+    // No leftovers of a new file beside the target.
+    void ExpectNoPartialFile() const {
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
+    }
+};
+
+}  // namespace
+
+TEST_F(TesterWriting, NewFileReadsBackThroughTheImportReader) {
+    CExportData data;
+    data.customers = {Customer(501, u"O'Brien & Söhne"), Customer(502, u"Beta\"; DROP TABLE Kunden; --")};
+    data.devices = {Device(9001, u"D-1", 501), Device(9002, u"D-2", 502)};
+    data.devices[1].Geraete_Pruefablauf = 0x2200000;
+    data.devices[1].Geraete_Pruefablauf_Name = u"Medizin";
+    data.manufacturers = {{4, u"Hersteller"}};
+    data.departments = {CDepartment{7, 0, 501, u"Werkstatt"}};
+    bool confirmed = false;
+    writeTesterFile(file, EExportTarget::NewFile, kTemplate, data, options, progress, [&] {
+        confirmed = true;
+        EXPECT_FALSE(std::filesystem::exists(file)) << "the target appears only after the commit";
+    });
+    EXPECT_TRUE(confirmed);
+    ExpectNoPartialFile();
+    EXPECT_EQ(progress.max, 2 + 2 + 1 + 1 + 50);
+    EXPECT_EQ(progress.steps, 4);  // customers, manufacturer, department
+
+    // Date-times are ISO text in the file.
+    EXPECT_EQ(Q("SELECT Geraete_Pruefdatum FROM Geraete WHERE Geraete_ID = 'D-1'"), "2023-03-15 12:00:00");
+    EXPECT_EQ(Q("SELECT typeof(Geraete_Datum_Naechste_Pruefung) FROM Geraete WHERE Geraete_ID = 'D-1'"), "text");
+
+    // The import needs a result to read a file at all.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        sqlite3_exec(db,
+                     "INSERT INTO Ergebnisse (Ergebnisse_Index, Ergebnisse_Geraete_Index, Ergebnisse_Datum) "
+                     "VALUES (1, 9001, '2024-01-01 08:00:00')",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    FakeImportDialog dlg;
+    CTesterDbReader reader(dlg, dlg.state);
+    reader.readTesterDatabase(plat::ToUtf16(file.string()));
+    ASSERT_FALSE(dlg.state.mError) << (dlg.log.empty() ? "" : dlg.log.back().text);
+    const CCustomerList customers = reader.getCustomers();
+    ASSERT_EQ(customers.size(), 2u);
+    EXPECT_EQ(customers[0].Kunden_Index, 501);
+    EXPECT_EQ(customers[0].Kunden_Name, u"O'Brien & Söhne");
+    EXPECT_EQ(customers[0].Kunden_Nummer, u"K501");
+    EXPECT_EQ(customers[0].Ansprechpartner_Email, u"a@b.de");
+    EXPECT_EQ(customers[1].Kunden_Name, u"Beta\"; DROP TABLE Kunden; --");
+    const CDeviceList devices = reader.getDevices();
+    ASSERT_EQ(devices.size(), 2u);
+    const CDevice& d = devices[0];
+    EXPECT_EQ(d.Geraete_Index, 9001);
+    EXPECT_EQ(d.Geraete_ID, u"D-1");
+    EXPECT_EQ(d.Geraete_Kunden_Index, 501);
+    EXPECT_EQ(d.customer.Kunden_Name, u"O'Brien & Söhne");
+    EXPECT_EQ(d.Geraete_Pruefablauf, 0x1200000);
+    EXPECT_EQ(d.Geraete_Pruefablauf_Name, u"Standard");
+    EXPECT_DOUBLE_EQ(d.Geraete_Pruefdatum, 45000.5);
+    EXPECT_DOUBLE_EQ(d.Geraete_Datum_Naechste_Pruefung, 45365.25);
+    EXPECT_EQ(d.Geraete_Pruefintervall, 12);
+    EXPECT_EQ(d.manufacturerId, 4);
+    EXPECT_EQ(d.Geraete_Pruefablauf_Index, 3);
+    EXPECT_EQ(devices[1].Geraete_Pruefablauf, 0x2200000);
+    EXPECT_EQ(devices[1].Geraete_Kunden_Index, 502);
+    EXPECT_EQ(Q("SELECT id || ',' || parentId || ',' || customerId || ',' || name FROM Departments"),
+              "7,0,501,Werkstatt");
+    EXPECT_EQ(Q("SELECT id || ',' || name FROM Manufacturers"), "4,Hersteller");
+}
+
+TEST_F(TesterWriting, MergesIntoAnExistingFile) {
+    {
+        TesterFileBuilder b(file);
+        b.Insert("Kunden", {{"Kunden_Index", int64_t{1}}, {"Kunden_Name", std::string("Alpha")},
+                            {"Kunden_Strasse", std::string("Alte Straße")}});
+        b.Insert("Kunden", {{"Kunden_Index", int64_t{2}}, {"Kunden_Name", std::string("alpha")}});
+        b.Insert("Geraete", {{"Geraete_Index", int64_t{10}}, {"Geraete_ID", std::string("D-1")},
+                             {"Geraete_Kunden_Index", int64_t{1}}, {"Geraete_Bezeichnung", std::string("alt")},
+                             {"Geraete_Pruefablauf_Name", std::string("Alter Name")},
+                             {"Geraete_SK", int64_t{2}}});
+        b.Insert("Manufacturers", {{"id", int64_t{99}}, {"name", std::string("Hersteller")}});
+        b.Insert("Departments", {{"id", int64_t{5}}, {"parentId", int64_t{3}}, {"customerId", int64_t{1}},
+                                 {"name", std::string("Lager")}});
+    }
+    CExportData data;
+    // Two host customers of one name: both end up on the file's row 1.
+    data.customers = {Customer(700, u"Alpha"), Customer(701, u"Alpha"), Customer(702, u"Gamma")};
+    data.devices = {Device(20, u"D-1", 700), Device(21, u"D-1", 702), Device(22, u"D-2", 701)};
+    data.devices[0].Geraete_Pruefablauf_Name = kPlaceholder;  // a found row keeps its name
+    data.manufacturers = {{4, u"Hersteller"}, {6, u"Neu"}};
+    data.departments = {CDepartment{8, 0, 700, u"Lager"}, CDepartment{9, 0, 702, u"Büro"}};
+    Write(data);
+
+    // Customers: the file's "Alpha" updated (columns from the number on), its index kept.
+    EXPECT_EQ(Q("SELECT Kunden_Index || ',' || Kunden_Name || ',' || ifnull(Kunden_Nummer, 'NULL') || ',' || "
+                "ifnull(Kunden_Strasse, 'NULL') FROM Kunden ORDER BY Kunden_Index"),
+              "1,Alpha,K701,|2,alpha,NULL,NULL|702,Gamma,K702,");
+    // Devices: D-1 of the file's customer 1 updated in place, D-1 of Gamma new,
+    // D-2 of the second host "Alpha" on the file's index 1.
+    EXPECT_EQ(Q("SELECT Geraete_Index || ',' || Geraete_ID || ',' || Geraete_Kunden_Index || ',' || "
+                "Geraete_Bezeichnung || ',' || Geraete_Pruefablauf_Name || ',' || ifnull(Geraete_SK, '') "
+                "FROM Geraete ORDER BY Geraete_Index"),
+              "10,D-1,1,Bohrmaschine,Alter Name,2|21,D-1,702,Bohrmaschine,Standard,|22,D-2,1,Bohrmaschine,Standard,");
+    // A manufacturer known by name is not written again under another id.
+    EXPECT_EQ(Q("SELECT id || ',' || name FROM Manufacturers ORDER BY id"), "6,Neu|99,Hersteller");
+    // A department known by name gets the new customer; id and parent stay.
+    EXPECT_EQ(Q("SELECT id || ',' || parentId || ',' || customerId || ',' || name FROM Departments ORDER BY id"),
+              "5,3,700,Lager|9,0,702,Büro");
+}
+
+TEST_F(TesterWriting, OwnProceduresGetRowsOfTheirOwn) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int64_t, int64_t>> existing;  // id, code
+        int64_t expectedFirstId;
+    };
+    const Case cases[] = {
+        {"empty table", {}, 1000001},
+        {"ids below the first own id", {{3, 11}, {999999, 12}}, 1000001},
+        {"an id above it", {{1000500, 13}}, 1000501},
+        {"an id beyond 32 bits", {{int64_t{5000000000}, 14}}, int64_t{5000000001}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            TesterFileBuilder b(file);
+            for (auto [id, code] : c.existing)
+                b.Insert("Pruefung", {{"Pruefung_ID", id}, {"Pruefung_Name", std::string("fest")},
+                                      {"Pruefung_Ablauf", code}});
+        }
+        CExportData data;
+        data.customers = {Customer(1, u"Kunde")};
+        CDevice a = Device(1, u"A", 1), b = Device(2, u"B", 1), fixed = Device(3, u"C", 1);
+        a.mKeyLetter = b.mKeyLetter = u"V";
+        a.Geraete_Pruefablauf = b.Geraete_Pruefablauf = 0x1200001;
+        a.Geraete_Pruefablauf_Name = u"Erster";
+        b.Geraete_Pruefablauf_Name = u"Zweiter";
+        a.Geraete_SK = 0;
+        fixed.Geraete_Pruefablauf = 0x1200003;  // key letter "F": "Pruefung" untouched
+        CDevice known = Device(4, u"D", 1);
+        known.mKeyLetter = u"V";
+        known.Geraete_Pruefablauf = c.existing.empty() ? 0x1200005 : c.existing.back().second;
+        known.Geraete_SK = 2;
+        data.devices = {a, b, fixed, known};
+        Write(data);
+        const std::string first = std::to_string(c.expectedFirstId);
+        const std::string second = std::to_string(c.expectedFirstId + 1);
+        // One new row for the shared code, named after the first device, class 0 stored as 1.
+        EXPECT_EQ(Q("SELECT Pruefung_Name || ',' || Pruefung_SK || ',' || Individuell || ',' || Ungueltig || ',' || "
+                    "Pruefung_Nr FROM Pruefung WHERE Pruefung_ID = " + first),
+                  "Erster,1,1,0,0");
+        EXPECT_EQ(Q("SELECT Geraete_Pruefablauf_Index || ',' || Geraete_Pruefablauf_Name FROM Geraete "
+                    "ORDER BY Geraete_Index"),
+                  first + ",Erster|" + first + ",Zweiter|3,Standard|" +
+                      (c.existing.empty() ? second : std::to_string(c.existing.back().first)) + ",Standard");
+        EXPECT_EQ(Q("SELECT count(*) FROM Pruefung"), std::to_string(c.existing.size() + (c.existing.empty() ? 2 : 1)));
+        if (c.existing.empty()) {
+            EXPECT_EQ(Q("SELECT Pruefung_SK FROM Pruefung WHERE Pruefung_ID = " + second), "2");
+        }
+    }
+}
+
+TEST_F(TesterWriting, DepartmentRuleNameAndConductors) {
+    struct Case {
+        const char* name;
+        bool locationAsDepartment;
+        int64_t departmentId;
+        std::u16string location, departmentName;
+        const char* expected;  // departmentId, Geraete_Abteilung, Gebaeude
+    };
+    const Case cases[] = {
+        {"location as department", true, 7, u"Halle 3", u"Technik", "7,Halle 3,NULL"},
+        {"location without id falls back", true, 0, u"Halle 3", u"Technik", "0,Technik,Halle 3"},
+        {"department name, no location", false, 7, u"", u"Technik", "7,Technik,"},
+        {"nothing to write", false, 7, u"Halle 3", u"", "NULL,NULL,NULL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        { TesterFileBuilder b(file); }
+        options.exportLocationAsDepartment = c.locationAsDepartment;
+        CExportData data;
+        data.customers = {Customer(1, u"Kunde")};
+        CDevice d = Device(1, u"A", 1);
+        d.departmentId = c.departmentId;
+        d.Geraete_Abteilung = c.location;
+        d.mDepartmentName = c.departmentName;
+        d.Geraete_Anz_Leiter = 2.9;
+        d.Geraete_Pruefablauf_Name = kPlaceholder;
+        data.devices = {d};
+        Write(data);
+        EXPECT_EQ(Q("SELECT ifnull(departmentId, 'NULL') || ',' || ifnull(Geraete_Abteilung, 'NULL') || ',' || "
+                    "ifnull(Gebaeude, 'NULL') FROM Geraete"),
+                  c.expected);
+        EXPECT_EQ(Q("SELECT Geraete_Anz_Leiter FROM Geraete"), "2.0");
+        EXPECT_EQ(Q("SELECT ifnull(Geraete_Pruefablauf_Name, 'NULL') FROM Geraete"), "NULL");
+    }
+}
+
+TEST_F(TesterWriting, DevicesMoveTheBarInBlocks) {
+    struct Case {
+        int devices;
+        std::vector<int> blocks;
+    };
+    const Case cases[] = {{99, {}},
+                          {999, {100, 100, 100, 100, 100, 100, 100, 100, 100}},
+                          {1000, {}},
+                          {2500, {1000, 1000}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.devices);
+        { TesterFileBuilder b(file); }
+        FakeProgress p;
+        CTesterDbWriter writer(options, p);
+        writer.connectDatabase(file);
+        writer.beginTransaction();
+        CDeviceList devices;
+        for (int i = 0; i < c.devices; ++i) devices.push_back(Device(i + 1, u"D" + plat::ToUtf16(std::to_string(i)), 1));
+        writer.exportDevices(devices);
+        writer.commit();
+        EXPECT_TRUE(devices.empty());
+        EXPECT_EQ(p.blocks, c.blocks);
+        writer.disconnect();
+        EXPECT_EQ(Q("SELECT count(*) FROM Geraete"), std::to_string(c.devices));
+    }
+}
+
+TEST_F(TesterWriting, FailuresLeaveTheUsersFileAsItWas) {
+    struct Case {
+        const char* name;
+        TesterFileLayout layout;
+        int cancelAt;          // progress call that cancels, -1 none
+        bool collidingIndex;   // a new customer whose host id the file already uses
+        const char* message;   // expected in the failure's text; null: the cancel signal
+    };
+    TesterFileLayout noSequences;
+    noSequences.missingTables = {"Sequences"};
+    TesterFileLayout noName;
+    noName.missingColumns["Geraete"] = {"Geraete_Pruefablauf_Name"};
+    const Case cases[] = {
+        {"a table missing", noSequences, -1, false, "incompatible"},
+        {"a column missing", noName, -1, false, "Das Feld 'Geraete_Pruefablauf_Name' wurde nicht gefunden"},
+        {"cancel while customers are written", {}, 2, false, nullptr},
+        {"cancel at the first device block", {}, 3, false, nullptr},
+        {"a row the file refuses", {}, -1, true, "UNIQUE constraint failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            TesterFileBuilder b(file, c.layout);
+            b.Insert("Kunden", {{"Kunden_Index", int64_t{1}}, {"Kunden_Name", std::string("Bestand")}});
+        }
+        const std::string before = Bytes(file);
+        CExportData data;
+        data.customers = {Customer(c.collidingIndex ? 1 : 2, u"Neu"), Customer(3, u"Neu 2")};
+        for (int i = 0; i < 150; ++i) data.devices.push_back(Device(i + 1, u"D" + plat::ToUtf16(std::to_string(i)), 2));
+        progress = FakeProgress{};
+        progress.cancelAtCall = c.cancelAt;
+        try {
+            Write(data);
+            ADD_FAILURE() << "no failure";
+        } catch (const vcl::Exception& e) {
+            ASSERT_NE(c.message, nullptr) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            if (std::string(c.message) == "incompatible") {
+                EXPECT_EQ(std::string(e.what()), "incompatible");
+            }
+        } catch (EProgressException) {
+            EXPECT_EQ(c.message, nullptr);
+        }
+        EXPECT_EQ(Bytes(file), before);
+        EXPECT_FALSE(std::filesystem::exists(dir / "tester.db-journal"));
+    }
+}
+
+TEST_F(TesterWriting, AFailedNewFileLeavesNothingBehind) {
+    // An existing file at the target stays as it was; no partial file remains.
+    { std::ofstream(file) << "the user's old file"; }
+    CExportData data;
+    data.customers = {Customer(1, u"Kunde")};
+    data.devices = {Device(1, u"A", 1)};
+    progress.cancelAtCall = 1;
+    EXPECT_THROW(Write(data, EExportTarget::NewFile), EProgressException);
+    EXPECT_EQ(Bytes(file), "the user's old file");
+    ExpectNoPartialFile();
+
+    // A missing template: a clear failure, nothing created.
+    std::filesystem::remove(file);
+    progress = FakeProgress{};
+    EXPECT_THROW(writeTesterFile(file, EExportTarget::NewFile, dir / "missing.db", data, options, progress),
+                 vcl::EDatabaseError);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    ExpectNoPartialFile();
+
+    // A successful new file replaces the old one.
+    { std::ofstream(file) << "the user's old file"; }
+    Write(data, EExportTarget::NewFile);
+    EXPECT_EQ(Q("SELECT Geraete_ID FROM Geraete"), "A");
+    ExpectNoPartialFile();
+}
