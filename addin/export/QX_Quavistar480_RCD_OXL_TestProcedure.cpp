@@ -40,7 +40,7 @@ CTestProcedureList ReadProcedures(const std::filesystem::path& file) {
         p.Pruefung_Ablauf = table.AsLargeInt(fCode);
         p.Pruefung_Nr = table.AsInteger(fNumber);
         p.Ungueltig = table.AsBoolean(fInvalid);
-        p.mKeyLetter = kKeyLetterFixed;
+        p.mKeyLetter = std::u16string(1, kKeyLetterFixed[0]);  // a one-letter key
         result.push_back(std::move(p));
     }
     return result;
@@ -62,8 +62,7 @@ CTestProcedureList& readFixedTestProcedures(CTestProcedureList& procedures, cons
         ec.clear();
         // Copied under a passing name and renamed, so that an interrupted copy
         // never becomes the working copy that every later export reuses.
-        std::filesystem::path partial = working;
-        partial += ".part";
+        const std::filesystem::path partial = tempFolder / (std::string(kFixedProceduresFile) + ".part");
         const bool copied =
             std::filesystem::copy_file(delivered, partial, std::filesystem::copy_options::overwrite_existing, ec) &&
             !ec;
