@@ -1,0 +1,161 @@
+#include "QX_Quavistar480_RCD_OXL_Export.h"
+
+#include <filesystem>
+
+#include "AW_HostServices.h"
+#include "BTL_AFC_AAuto_FormCreator.h"
+#include "BTL_Paths.h"
+#include "QX_AddIn.h"
+#include "QX_Quavistar480_RCD_OXL_ExportProgress.h"
+#include "QX_Quavistar480_RCD_OXL_i18n.h"
+#include "text/utf.h"
+
+namespace QX_Quavistar480_RCD_OXL {
+
+TDLG_Export* DLG_Export = nullptr;
+
+namespace {
+
+AWE::GAuto_FormCreator<TDLG_Export> formCreator(&DLG_Export, false, false);
+
+std::filesystem::path ToPath(const std::u16string& text) { return std::filesystem::path(plat::ToUtf8(text)); }
+
+bool Exists(const std::u16string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::exists(ToPath(path), ec);
+}
+
+void GiveUp() { vcl::MessageDlg(getText(275), vcl::TMsgDlgType::mtWarning, vcl::mbOK, 0); }
+
+}  // namespace
+
+TDLG_Export::TDLG_Export(vcl::TComponent* owner) : vcl::TForm(owner) {
+    SetName(u"DLG_Export");
+    SetCaption(u"[" + TheAddIn().GetTitle() + u"] " + u"Datenexport");
+    fSaveDlg_Database = new vcl::TSaveDialog(this);
+    fSaveDlg_Database->SetName(u"fSaveDlg_Database");
+    fSaveDlg_Database->Filter = u"DB_Database|*.db";
+    fOpenDialog_Database = new vcl::TOpenDialog(this);
+    fOpenDialog_Database->SetName(u"fOpenDialog_Database");
+    fOpenDialog_Database->Filter = u"DB_Database|*.db";
+    mIni = std::make_unique<CIniFile>();
+    mNewDatabase = mIni->DataExportInNewDb();
+}
+
+TDLG_Export::~TDLG_Export() = default;
+
+bool TDLG_Export::chooseFile() {
+    return mNewDatabase ? fSaveDlg_Database->Execute() : fOpenDialog_Database->Execute();
+}
+
+CTestProcedureList& TDLG_Export::readFixedTestProcedures(CTestProcedureList& procedures) {
+    try {
+        return QX_Quavistar480_RCD_OXL::readFixedTestProcedures(procedures, ToPath(TheAddIn().GetDataFolder(true)),
+                                                                ToPath(BTL::GetTempFolder()));
+    } catch (const vcl::Exception&) {
+        throw;
+    } catch (...) {
+        AW::CheckLastError();
+        procedures.clear();
+        return procedures;
+    }
+}
+
+bool TDLG_Export::exportData(CDeviceList devices, CCustomerList customers, TDLG_PROGRESSBAR** progress,
+                             CTestProcedureList procedures, CManufacturerMap manufacturers,
+                             CDepartmentList departments) {
+    mDevices = std::move(devices);
+    mCustomers = std::move(customers);
+    mProcedures = std::move(procedures);
+    mManufacturers = std::move(manufacturers);
+    mDepartments = std::move(departments);
+    TDLG_PROGRESSBAR* taken = nullptr;
+    bool result = false;
+    auto close = [&] {
+        vcl::Screen()->SetCursor(vcl::crArrow);
+        if (taken) taken->Finish();
+    };
+    try {
+        result = runExport(progress, taken);
+    } catch (const vcl::EDatabaseError& e) {
+        close();
+        const std::u16string& m = e.Message();
+        if (m.find(u"Das Feld") != std::u16string::npos && m.find(u"wurde nicht gefunden") != std::u16string::npos)
+            throw vcl::EDatabaseError(u"the field was not found");
+        throw vcl::EDatabaseError(m);
+    } catch (const vcl::Exception& e) {
+        close();
+        throw vcl::Exception(e.Message());
+    } catch (...) {
+        // The progress window's cancel signal and anything else: no message
+        // of this form, the host's last error when there is one.
+        close();
+        AW::CheckLastError();
+        return false;
+    }
+    close();
+    return result;
+}
+
+bool TDLG_Export::runExport(TDLG_PROGRESSBAR** progress, TDLG_PROGRESSBAR*& taken) {
+    if (!chooseFile()) {
+        GiveUp();
+        return false;
+    }
+    taken = progress ? *progress : nullptr;
+    vcl::TOpenDialog* dialog = mNewDatabase ? fSaveDlg_Database : fOpenDialog_Database;
+    std::u16string path = dialog->FileName;
+    if (path.find(u".DB") == std::u16string::npos && path.find(u".db") == std::u16string::npos) path += u".DB";
+
+    // An existing file that the user agrees to replace stays in place until
+    // the new one is complete and takes its place; a failed export keeps it.
+    if (mNewDatabase) {
+        while (Exists(path)) {
+            if (vcl::MessageDlg(path + getText(265), vcl::TMsgDlgType::mtWarning, vcl::mbYesNo, 0) == vcl::mrYes)
+                break;
+            dialog->FileName.clear();
+            if (!dialog->Execute()) {
+                GiveUp();
+                return false;
+            }
+            path = dialog->FileName;
+        }
+    } else {
+        while (!Exists(path)) {
+            if (vcl::MessageDlg(path + u" ist nicht vorhanden!\nMöchten Sie ein andere Datenbank auswählen?",
+                                vcl::TMsgDlgType::mtWarning, vcl::mbYesNo, 0) == vcl::mrNo) {
+                GiveUp();
+                return false;
+            }
+            dialog->FileName.clear();
+            if (!dialog->Execute()) {
+                GiveUp();
+                return false;
+            }
+            path = dialog->FileName;
+        }
+    }
+
+    if (!taken) throw vcl::Exception(u"Func:TDLG_Export::exportData(), Err: progress is NULL");
+    taken->SetupExport();
+    taken->Start();
+    CProgressBarExportProgress bar(*taken);
+    CExportWriteOptions options;
+    options.exportLocationAsDepartment = mIni->ExportLocationAsDepartment();
+    options.placeholderProcedureName = getText(242);
+    CExportData data{std::move(mCustomers), std::move(mDevices), std::move(mDepartments), std::move(mManufacturers)};
+    mCustomers.clear();
+    mDevices.clear();
+    mDepartments.clear();
+    mManufacturers.clear();
+    writeTesterFile(ToPath(path), mNewDatabase ? EExportTarget::NewFile : EExportTarget::ExistingFile,
+                    ToPath(TheAddIn().GetDataFolder(true) + u"TemplateDataBase.db"), std::move(data), options, bar,
+                    [&] {
+                        taken->Fill();
+                        taken->Finish();
+                        vcl::MessageDlg(getText(297), vcl::TMsgDlgType::mtInformation, vcl::mbOK, 0);
+                    });
+    return true;
+}
+
+}  // namespace QX_Quavistar480_RCD_OXL
