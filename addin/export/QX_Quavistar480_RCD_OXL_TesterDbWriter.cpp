@@ -343,8 +343,20 @@ void CTesterDbWriter::writeProcedure(CDevice& device) {
 
 void CTesterDbWriter::exportDevices(CDeviceList& devices) {
     const auto& G = gColumns_Geraete;
-    const std::string find = "SELECT rowid FROM " + QuoteIdentifier(kGeraete) + " WHERE " + QuoteIdentifier(G[1]) +
-                             " = ?1 COLLATE BINARY AND " + QuoteIdentifier(G[2]) + " = ?2 ORDER BY rowid LIMIT 1";
+    // The device search, one scan instead of one per device: the first row
+    // (in table order) of every identification and customer index. Only rows
+    // that a comparison with a text and an integer can find are keys, so the
+    // answers are those of "Geraete_ID = ? AND Geraete_Kunden_Index = ?".
+    std::map<std::pair<std::string, int64_t>, int64_t> rowOfDevice;
+    {
+        CStatement& scan = statement("SELECT rowid, " + QuoteIdentifier(G[1]) + ", " + QuoteIdentifier(G[2]) +
+                                     ", typeof(" + QuoteIdentifier(G[1]) + "), typeof(" + QuoteIdentifier(G[2]) +
+                                     ") FROM " + QuoteIdentifier(kGeraete) + " ORDER BY rowid");
+        while (scan.Step())
+            if (scan.Text(3) == "text" && scan.Text(4) == "integer")
+                rowOfDevice.emplace(std::make_pair(scan.Text(1), scan.Int64(2)), scan.Int64(0));
+        scan.Reset();
+    }
     const std::size_t n = devices.size();
     for (std::size_t i = 0; i < n; ++i) {
         if (n >= 100 && n < 1000 && i != 0 && i % 100 == 0)
@@ -355,10 +367,10 @@ void CTesterDbWriter::exportDevices(CDeviceList& devices) {
         CDevice device = devices[i];
         if (device.mKeyLetter == kKeyLetterOwn) writeProcedure(device);
 
-        CStatement& search = statement(find);
-        search.Bind(device.Geraete_ID).Bind(device.Geraete_Kunden_Index);
-        const bool found = search.Step();
-        const int64_t rowid = found ? search.Int64(0) : 0;
+        const auto key = std::make_pair(plat::ToUtf8(device.Geraete_ID), device.Geraete_Kunden_Index);
+        const auto known = rowOfDevice.find(key);
+        const bool found = known != rowOfDevice.end();
+        const int64_t rowid = found ? known->second : 0;
 
         CCells cells;
         if (!found) {
@@ -402,6 +414,7 @@ void CTesterDbWriter::exportDevices(CDeviceList& devices) {
             CStatement& insert = statement(InsertSql(kGeraete, cells));
             for (const auto& cell : cells) insert.Bind(cell.second);
             insert.Run();
+            rowOfDevice.emplace(key, sqlite3_last_insert_rowid(mConnection.Handle()));
         }
     }
     devices.clear();

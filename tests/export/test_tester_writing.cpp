@@ -425,3 +425,37 @@ TEST_F(TesterWriting, AFailedNewFileLeavesNothingBehind) {
     EXPECT_EQ(Q("SELECT Geraete_ID FROM Geraete"), "A");
     ExpectNoPartialFile();
 }
+
+TEST_F(TesterWriting, DeviceSearchFindsTheFirstExactMatchAndRowsOfThisRun) {
+    {
+        TesterFileBuilder b(file);
+        auto row = [&](int64_t index, const char* ident, testsupport::TesterValue customer) {
+            b.Insert("Geraete", {{"Geraete_Index", index}, {"Geraete_ID", std::string(ident)},
+                                 {"Geraete_Kunden_Index", customer}, {"Geraete_Bezeichnung", std::string("alt")}});
+        };
+        row(10, "D-9", int64_t{1});
+        row(11, "D-9", int64_t{1});  // a second row of the same device: the first is the one found
+        row(12, "D-8", 1.5);         // no whole customer index: no device of customer 1
+        row(13, "d-7", int64_t{1});  // another identification (case matters)
+    }
+    CExportData data;
+    data.customers = {Customer(1, u"Kunde")};
+    int64_t next = 100;
+    for (const char16_t* ident : {u"D-9", u"D-9", u"D-8", u"D-7", u"D-7"}) {
+        CDevice d = Device(next++, ident, 1);
+        d.Geraete_Bezeichnung = u"neu " + plat::ToUtf16(std::to_string(next - 1));
+        data.devices.push_back(d);
+    }
+    // The file's customer row comes first, so the devices are written for index 1.
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(file.c_str(), &db);
+        sqlite3_exec(db, "INSERT INTO Kunden (Kunden_Index, Kunden_Name) VALUES (1, 'Kunde')", nullptr, nullptr,
+                     nullptr);
+        sqlite3_close(db);
+    }
+    Write(data);
+    EXPECT_EQ(Q("SELECT Geraete_Index || ',' || Geraete_ID || ',' || Geraete_Kunden_Index || ',' || "
+                "Geraete_Bezeichnung FROM Geraete ORDER BY Geraete_Index"),
+              "10,D-9,1,neu 101|11,D-9,1,alt|12,D-8,1.5,alt|13,d-7,1,alt|102,D-8,1,neu 102|103,D-7,1,neu 104");
+}
