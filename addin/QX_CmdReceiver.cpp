@@ -5,6 +5,7 @@
 
 #include "AW_HostServices.h"
 #include "AW_Lists.h"
+#include "AWU_DLG_Info.h"
 #include "BTL_ProgressDLG.h"
 #include "BTL_AFC_AAuto_FormCreator.h"
 #include "QX_AddIn.h"
@@ -121,9 +122,11 @@ void CCmdReceiver::RunCommand(int32_t command) {
             if (fHelp5) fHelp5->SetEnabled(help);
             break;
         }
-        case kCmdInfo:
-            // The library's info dialog is not part of this system.
+        case kCmdInfo: {
+            BTL::GAuto_FormPtr<TINFO_DLG> dlg;
+            dlg->Execute();
             break;
+        }
         case kCmdManual:
             ui::ShellExecute(u"open", TheAddIn().GetManualFileName(), u"", u"", 1);
             break;

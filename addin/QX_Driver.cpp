@@ -14,7 +14,7 @@
 #include "import/QX_Quavistar480_RCD_OXL_DataImporter.h"
 #include "comreg/comreg.h"
 #include "dataset/dataset.h"
-#include "sysinfo/sysinfo.h"
+#include "AWU_SystemInfo.h"
 #include "text/utf.h"
 #include "ui/vcl.h"
 
@@ -120,7 +120,7 @@ std::vector<std::u16string> CDriver::InstallerCommand(bool x64) {
 void CDriver::installSqlCeRuntime() {
     const std::vector<std::u16string> cmd32 = InstallerCommand(false);
     const std::vector<std::u16string> cmd64 = InstallerCommand(true);
-    const std::u16string width = plat::BusWidth();
+    const std::u16string width = CSystemInfo().GetBusWidth();
     if (width == u"x64") {
         // The 64-bit runtime needs the 32-bit one: the second question comes
         // only after the first was answered Yes and its installer started.

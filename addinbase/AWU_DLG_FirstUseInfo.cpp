@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "AWU_AddIn.h"
+#include "AWU_SystemInfo.h"
 #include "AWU_i18n.h"
-#include "appinfo/appinfo.h"
 #include "text/utf.h"
 
 namespace AWU {
@@ -87,8 +87,8 @@ void TDLG_FirstUseInfo::LayoutCaption() {
     canvas.Font.Height = Font.Height;
     std::u16string text = Caption();
     int width = canvas.TextWidth(text);
-    auto sys = plat::SystemVersion();
-    int margin = CaptionMargin(10 * sys.major + sys.minor);
+    CSystemInfo sys;
+    int margin = CaptionMargin(10 * sys.MajorVersion() + sys.MinorVersion());
     std::u16string candidate;
     bool ran = false;
     while (width + margin < Width()) {

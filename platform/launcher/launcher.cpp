@@ -72,8 +72,25 @@ void ClearRecordedLaunches() {
     S().record.clear();
 }
 
+bool ShowInFolder(const std::u16string& path) {
+    LaunchRequest request;
+    request.verb = u"open";
+    request.file = u"explorer.exe";
+    request.arguments = {u"/select,", path};
+    return ShellLaunch(request);
+}
+
 bool OpenWithXdgOpen(const LaunchRequest& request) {
-    auto pid = Spawn({"xdg-open", ToUtf8(request.file)});
+    std::string target = ToUtf8(request.file);
+    if (request.file == u"explorer.exe" && request.arguments.size() == 2 && request.arguments[0] == u"/select,") {
+        // No file manager call selects a file everywhere: open its folder.
+        std::string selected = ToUtf8(request.arguments[1]);
+        size_t cut = selected.find_last_of('/');
+        target = cut == std::string::npos ? "." : selected.substr(0, cut + 1);
+    } else if (!request.arguments.empty()) {
+        return false;  // a program to start is not a document to open
+    }
+    auto pid = Spawn({"xdg-open", target});
     if (!pid) return false;
     // Reap it without waiting for the viewer: xdg-open itself returns at once.
     int status = 0;

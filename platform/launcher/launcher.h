@@ -18,6 +18,9 @@ struct LaunchRequest {
     std::u16string parameters;
     std::u16string directory;
     int show = 1;               // 1: normal window
+    // A program's argument vector: when not empty, `file` is the program and
+    // each element reaches it as one argument (no command string to split).
+    std::vector<std::u16string> arguments;
 };
 
 using LaunchHandler = std::function<bool(const LaunchRequest&)>;
@@ -29,7 +32,13 @@ LaunchHandler SetLaunchHandler(LaunchHandler handler);
 std::vector<LaunchRequest> RecordedLaunches();
 void ClearRecordedLaunches();
 
-// A handler that starts xdg-open with the file as its argument and does not wait.
+// Opens the folder that holds the file with the file selected, as the
+// Windows explorer's "/select," does: recorded as a launch of "explorer.exe"
+// with the arguments "/select," and the path, the path being one argument.
+bool ShowInFolder(const std::u16string& path);
+
+// A handler that starts xdg-open with the file as its argument and does not
+// wait. For ShowInFolder's request it opens the folder of the selected file.
 bool OpenWithXdgOpen(const LaunchRequest& request);
 
 // Starts a program with an argument vector (argv[0] is looked up in PATH

@@ -51,8 +51,9 @@ void ResetProcessorArchitecture() {
     S().value.reset();
 }
 
-std::u16string BusWidth() {
-    std::optional<int> a = ProcessorArchitecture();
+std::u16string BusWidth() { return BusWidthOf(ProcessorArchitecture()); }
+
+std::u16string BusWidthOf(std::optional<int> a) {
     if (!a) return {};
     if (*a == 9 || *a == 6) return u"x64";
     if (*a == 0) return u"x32";

@@ -16,6 +16,8 @@ void SetProcessorArchitecture(std::optional<int> architecture);
 void ResetProcessorArchitecture();
 
 // "x64" for architecture 9 or 6, "x32" for 0, else empty.
+std::u16string BusWidthOf(std::optional<int> architecture);
+// The bus width of this machine's architecture.
 std::u16string BusWidth();
 
 }  // namespace plat
