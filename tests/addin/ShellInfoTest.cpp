@@ -72,7 +72,22 @@ TEST_F(ShellInfoTest, Command201ShowsTheAboutDialogWithTheAddInsTexts) {
 }
 
 TEST_F(ShellInfoTest, SupportModeToggleWritesTheSettingsFile) {
-    ASSERT_NE(Settings().find("Support mode on=1"), std::string::npos) << Settings();
+    // A fresh settings file has no support mode key: menu 2 offers nothing.
+    ASSERT_EQ(Settings().find("Support mode on"), std::string::npos) << Settings();
+    ShowAbout({ui::MouseDown("", vcl::TMouseButton::mbRight, vcl::ssRight | vcl::ssShift, 5, 5),
+               ui::Do("look at menu 2",
+                      [](vcl::TForm& f) {
+                          EXPECT_FALSE(Info(f).fMenuItem_Supportmode1->Enabled);
+                          EXPECT_FALSE(Info(f).fMenuItem_Supportfile1->Enabled);
+                          EXPECT_TRUE(Info(f).fMenuItem_MailSupportData->Enabled);
+                      }),
+               ui::Esc()});
+    ASSERT_EQ(ui::Record().popups.size(), 1u);
+    EXPECT_TRUE(ui::Record().popups[0].starts_with("fPopMenu_Menu2 at "));
+
+    // With the key, the user switches the mode off through menu 2.
+    std::ofstream(plat::ToUtf8(AddIn().GetIniFileName()), std::ios::app)
+        << "[COMMUNICATION]\nSupport mode on=1\nLogging active=1\n[IMPORT]\nData file mode=via\n";
     ui::User().ChoosePopupItem("fPopMenu_Menu2", "fMenuItem_Supportmode1");
     ShowAbout({ui::MouseDown("", vcl::TMouseButton::mbRight, vcl::ssRight | vcl::ssShift, 5, 5), ui::Esc()});
     EXPECT_NE(Settings().find("Support mode on=0"), std::string::npos) << Settings();
@@ -88,6 +103,7 @@ TEST_F(ShellInfoTest, SupportModeToggleWritesTheSettingsFile) {
                ui::Esc()});
     EXPECT_NE(Settings().find("Support mode on=1"), std::string::npos) << Settings();
     EXPECT_NE(Settings().find("Logging active=1"), std::string::npos) << Settings();
+    EXPECT_NE(Settings().find("Data file mode=via"), std::string::npos) << Settings();
     EXPECT_TRUE(ui::User().Unused().empty());
 }
 
@@ -115,7 +131,7 @@ TEST_F(ShellInfoTest, SupportDataPacksTheFilesAndPreparesTheMail) {
     auto entries = testmail::ArchiveEntries(archive);
     std::vector<std::string> names;
     for (const auto& [name, content] : entries) names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{"QX_Quavistar480_RCD_OXL_DB.DB", base + "dat", base + "ini", base + "log"}));
+    EXPECT_EQ(names, (std::vector<std::string>{base + "dat", base + "ini", base + "log", "QX_Quavistar480_RCD_OXL_DB.DB"}));
     EXPECT_EQ(entries["QX_Quavistar480_RCD_OXL_DB.DB"], "tester db");
     EXPECT_EQ(entries[base + "ini"], Settings());
     EXPECT_TRUE(fs::is_empty(root_ / "tmp"));  // the private copies are gone
