@@ -194,9 +194,9 @@ public:
     // The window style bits of the alignment.
     unsigned Style() const;
     // Whether the window is a drop target for files.
-    bool DropTarget() const { return dropTarget_; }
+    bool DropTarget() const override { return dropTarget_; }
     // The shell drops files on the window (only on a drop target).
-    void DropFiles(const std::vector<std::u16string>& names);
+    void DropFiles(const std::vector<std::u16string>& names) override;
 
     void Loaded() override;
     void SetBounds(int left, int top, int width, int height) override;

@@ -180,6 +180,11 @@ public:
     // Lays out the aligned children: top, bottom, left, right, client.
     void Realign();
 
+    // Files dropped on the window from the shell. Only a window registered
+    // as a drop target gets them; a plain window is none.
+    virtual bool DropTarget() const { return false; }
+    virtual void DropFiles(const std::vector<String>& names) { (void)names; }
+
 protected:
     void DumpChildren(std::string& out, int indent) const override;
 

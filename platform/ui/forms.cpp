@@ -301,6 +301,7 @@ void TApplication::ProcessMessages() {
     DestroyReleasedForms();
     ui::Clock().FireDue();
     ui::User().RunPump(pumps_);
+    ui::WatchScreen();
 }
 
 int TApplication::MessageBox(const String& text, const String& caption, unsigned flags) {

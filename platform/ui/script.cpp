@@ -201,20 +201,44 @@ Step MouseDown(const std::string& name, vcl::TMouseButton button, vcl::TShift sh
             }};
 }
 
+Step Drop(const std::string& name, std::vector<std::u16string> files) {
+    return {"drop files on " + name, [name, files](vcl::TForm& f) {
+                auto* w = dynamic_cast<vcl::TWinControl*>(&Reachable(f, name));
+                if (!w || !w->DropTarget())
+                    throw EScriptFailure("control '" + name + "' on form " + FormText(f) + " accepts no dropped files");
+                w->DropFiles(files);
+            }};
+}
+
 Step Do(const std::string& description, std::function<void(vcl::TForm&)> action) {
     return {description, std::move(action)};
+}
+
+namespace {
+std::function<void()>& Watcher() {
+    static std::function<void()> w;
+    return w;
+}
+}  // namespace
+
+void SetScreenWatcher(std::function<void()> watcher) { Watcher() = std::move(watcher); }
+
+void WatchScreen() {
+    if (Watcher()) Watcher()();
 }
 
 void RunStep(const Step& step, vcl::TForm& form) {
     try {
         step.run(form);
     } catch (const EScriptFailure&) {
+        WatchScreen();
         throw;
     } catch (const std::exception& e) {
         vcl::TApplication* app = vcl::Application();
         if (!app) throw;
         app->HandleException(&form, e);
     }
+    WatchScreen();
 }
 
 // ---- the scripted user --------------------------------------------------------
@@ -259,6 +283,12 @@ std::vector<std::string> ScriptedUser::Unused() const {
         if (a.times > 0) out.push_back("message answer \"" + ToUtf8(a.match.textContains) + "\"");
     for (const auto& f : files_) out.push_back(f ? "file " + ToUtf8(*f) : std::string("file cancel"));
     for (const auto& p : popups_) out.push_back("popup " + p.first + " -> " + p.second);
+    return out;
+}
+
+std::vector<std::string> ScriptedUser::ModalKeys() const {
+    std::vector<std::string> out;
+    for (const auto& m : modals_) out.push_back(m.key);
     return out;
 }
 
@@ -511,6 +541,12 @@ Step ParseStep(const std::string& text, const std::string& where) {
     if (cmd == "enter") return need(1), Enter();
     if (cmd == "esc") return need(1), Esc();
     if (cmd == "close") return need(1), CloseBox();
+    if (cmd == "drop") {
+        if (t.size() < 3) throw EScriptFailure("script: step '" + text + "' in " + where + " needs a control and a file");
+        std::vector<std::u16string> files;
+        for (size_t i = 2; i < t.size(); ++i) files.push_back(ToUtf16(Plain(t[i])));
+        return Drop(Plain(t[1]), std::move(files));
+    }
     throw EScriptFailure("script: unknown step '" + cmd + "' in " + where);
 }
 

@@ -76,6 +76,9 @@ Step Esc();
 Step CloseBox();
 // A mouse press on a control (or the form itself with an empty name).
 Step MouseDown(const std::string& name, vcl::TMouseButton button, vcl::TShift shift, int x, int y);
+// Files dragged from the file manager and dropped on a control; the
+// control must be a window that accepts dropped files.
+Step Drop(const std::string& name, std::vector<std::u16string> files);
 // Any other action.
 Step Do(const std::string& description, std::function<void(vcl::TForm&)> action);
 
@@ -160,6 +163,8 @@ public:
     void Reset();
     // What was scripted and not used, one line each (a test can expect none).
     std::vector<std::string> Unused() const;
+    // The class or form names that queued modal answers are for.
+    std::vector<std::string> ModalKeys() const;
 
     // Used by the library.
     std::optional<std::vector<Step>> TakeModal(const vcl::TForm& form);
@@ -239,6 +244,13 @@ bool PlaySound(const std::u16string& name, unsigned flags);
 void StopSound();
 void Beep(int frequency, int duration);
 
+// Someone watching the screen (the stand-in host showing a dialog's log and
+// progress as they change): the watcher runs after every scripted action
+// and every message pump. An empty function removes it; Reset keeps it.
+void SetScreenWatcher(std::function<void()> watcher);
+// Used by the library: lets the watcher look.
+void WatchScreen();
+
 // Without an application object, vcl::Application() answers null (tests of
 // code that must work without one).
 void SetApplicationPresent(bool present);
@@ -256,7 +268,8 @@ plat::MessageBoxHandler DefaultMessageBoxHandler();
 //   popup <menu> -> <item>
 // Steps: click NAME, dblclick NAME, text NAME "value", type NAME "keys",
 // focus NAME, check NAME on|off,
-// select NAME INDEX, selecttext NAME "value", enter, esc, close.
+// select NAME INDEX, selecttext NAME "value", enter, esc, close,
+// drop NAME "path" ["path" ...] (files dropped on the control).
 // Throws EScriptFailure on a line it cannot read.
 void LoadScript(const std::string& text);
 
