@@ -87,7 +87,8 @@ TDLG_Import::TDLG_Import(vcl::TComponent* owner, AImportEnvironment& environment
     fMemo_Message->Lines.Add(u"Diese Datenbank-Datei wird vom Prüfgerät erstellt. ");
     fLbl_Import = Make<vcl::TLabel>(this, this, u"fLbl_Import", 8, 122, 120, 13);
     fLbl_Import->SetCaption(u"&Datei für den Import:");
-    fEdit_ImportFile = Make<vcl::TEdit>(this, this, u"fEdit_ImportFile", 8, 138, 505, 21);
+    fEdit_ImportFile = Make<TCTL_Edit>(this, this, u"fEdit_ImportFile", 8, 138, 505, 21);
+    fEdit_ImportFile->SetDragAcceptFiles(true);
     fEdit_ImportFile->OnChange = [this](vcl::TObject* s) { fEdit_ImportFileChange(s); };
     fBtn_OpenFile = Make<vcl::TButton>(this, this, u"fBtn_OpenFile", 519, 137, 26, 23);
     fBtn_OpenFile->SetCaption(u"...");

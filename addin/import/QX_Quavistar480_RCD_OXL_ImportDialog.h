@@ -10,6 +10,7 @@
 #include <string>
 
 #include "import/QX_Quavistar480_RCD_OXL_ImportEnvironment.h"
+#include "CTL_Edit.h"
 #include "import/QX_Quavistar480_RCD_OXL_TesterDbReader.h"
 #include "ui/vcl.h"
 
@@ -59,7 +60,7 @@ public:
     vcl::TImage* fImg_TestDev;
     vcl::TMemo* fMemo_Message;
     vcl::TLabel* fLbl_Import;
-    vcl::TEdit* fEdit_ImportFile;
+    TCTL_Edit* fEdit_ImportFile;  // takes a file dropped on it
     vcl::TButton* fBtn_OpenFile;
     vcl::TOpenDialog* fOpenFile;
     vcl::TGroupBox* fGroupBox;

@@ -273,6 +273,41 @@ TEST_F(ImportDialog, FileChoiceAndStartButton) {
     EXPECT_EQ(ui::Record().messages[0].kind, ui::DialogKind::Error);
 }
 
+// Files dragged from the file manager onto the file edit: one file becomes
+// the path (and enables Start), several leave the edit as it was; only the
+// file edit takes dropped files.
+TEST_F(ImportDialog, AFileDroppedOnTheFileEditIsImported) {
+    BuildFile(file);
+    const auto other = dir / "other.db";
+    BuildFile(other, /*withRejected=*/true);
+    const auto start = [](vcl::TForm& f) { return static_cast<QX::TDLG_Import&>(f).fBitBtn_Start->Enabled(); };
+    ui::User().OnModal(
+        "TDLG_Import",
+        {ui::Drop("fEdit_ImportFile", {Path(other), Path(file)}),
+         ui::Do("two files leave the edit empty and Start disabled",
+                [&](vcl::TForm& f) {
+                    EXPECT_EQ(static_cast<QX::TDLG_Import&>(f).fEdit_ImportFile->Text(), u"");
+                    EXPECT_FALSE(start(f));
+                }),
+         ui::Do("the memo takes no files",
+                [](vcl::TForm& f) { EXPECT_THROW(ui::Drop("fMemo_Message", {u"/x.db"}).run(f), ui::EScriptFailure); }),
+         ui::Click("fBitBtn_Abort")});
+    // The rest as a script says it, with a blank in the folder's name.
+    const auto spaced = dir / "mit Leerzeichen" / "tester 2.db";
+    std::filesystem::create_directories(spaced.parent_path());
+    std::filesystem::copy_file(file, spaced);
+    ui::LoadScript("modal TDLG_Import: drop fEdit_ImportFile \"" + spaced.string() +
+                   "\"; click fBitBtn_Start; click fBitBtn_Abort\nmodal TDLG_Import_Options: click fBtn_OK\n");
+    QX::TDLG_Import dlg(nullptr, env);
+    dlg.runDialog(run);  // the first showing: the drops only
+    EXPECT_TRUE(run.calls.empty());
+    QX::TDLG_Import second(nullptr, env);
+    second.runDialog(run);
+    EXPECT_EQ(env.lastFilePath, Path(spaced));
+    EXPECT_EQ(run.devices.size(), 2u);  // the dropped file, not the other one
+    EXPECT_EQ(Log(second).back(), kDone);
+}
+
 TEST_F(ImportDialog, EachRunStartsWithoutTheRedLineOfTheRunBefore) {
     const auto clean = dir / "clean.db";
     BuildFile(file, /*withRejected=*/true);
