@@ -1,6 +1,6 @@
-// Builds tester database files for tests and benchmarks: every table of the
-// tester schema (from the schema's own table definitions), with chosen tables
-// or columns left out, and rows given as a table of values.
+// Builds tester database files for tests, benchmarks and sample files: every
+// table of the tester schema (from the schema's own table definitions), with
+// chosen tables or columns left out, and rows given as a table of values.
 #pragma once
 
 #include <sqlite3.h>
