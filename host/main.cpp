@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -11,6 +12,7 @@
 
 #include "Host.h"
 #include "HostHome.h"
+#include "HostImport.h"
 #include "HostLinks.h"
 #include "HostStore.h"
 #include "msgbox/msgbox.h"
@@ -44,19 +46,21 @@ void ShowBoxesOnStderr() {
     });
 }
 
-// The dialog answers: those of the script file, else those of a person who
-// reads the first-use information once and ticks it away.
+// The dialog answers: those of the script file first; a form that the
+// script does not answer gets the answer of a person who reads the first-use
+// information once and ticks it away, or imports plainly (HostImport.h).
 void LoadDialogScript(const std::string& file) {
-    if (file.empty()) {
-        ui::LoadScript("modal TDLG_FirstUseInfo: check fCB_DontShowAgain on; click fBtn_Ok\n");
-        return;
+    if (!file.empty()) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) throw std::runtime_error("cannot read the dialog script " + file);
+        std::ostringstream text;
+        text << in.rdbuf();
+        ui::LoadScript(text.str());
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read the dialog script " + file);
-    std::ostringstream text;
-    text << in.rdbuf();
-    ui::LoadScript(text.str());
+    host::AnswerFirstUse();
 }
+
+bool Terminal(int fd) { return ::isatty(fd) == 1; }
 
 int RunLoad(host::Host& h) {
     h.Load();
@@ -93,6 +97,17 @@ int main(int argc, char** argv) {
     auto* dump = app.add_subcommand("dump", "print the records of a class of the host database as JSON lines");
     int32_t dumpClass = 0;
     dump->add_option("CLASS", dumpClass, "class number")->required();
+    auto* import = app.add_subcommand(
+        "import",
+        "import a tester file as a person does it with the import dialog; prints the dialog's log and what the "
+        "host database holds. Exit 0: committed; 3: committed, but rows were left out; 1: failed or rolled back. "
+        "A --script answers the forms it names; the others get the answers of a plain import");
+    std::string importFile;
+    std::string testerName;
+    import->add_option("FILE", importFile, "the tester's database file")->required();
+    auto* testerNameOption = import->add_option(
+        "--tester-name", testerName,
+        "the tester's name for results that have none (without it such results are left out)");
 
     CLI11_PARSE(app, argc, argv);
 
@@ -101,6 +116,13 @@ int main(int argc, char** argv) {
         options.home = home.empty() ? host::DefaultHome() : std::filesystem::path(home);
         options.library = library.empty() ? DefaultLibrary() : std::filesystem::path(library);
         options.trace = trace;
+        // A tester file that cannot be read changes nothing, not even the home.
+        if (import->parsed()) {
+            if (std::string why = host::CheckTesterFile(importFile); !why.empty()) {
+                std::cerr << "addin-host: " << why << "\n";
+                return host::kImportFailed;
+            }
+        }
         host::UseHomeAsInstallation(options.home, ExecutableFolder().parent_path() / "ProgramData");
         ShowBoxesOnStderr();
         LoadDialogScript(script);
@@ -115,6 +137,17 @@ int main(int argc, char** argv) {
             host::HostStore store(host::Schema::Default(), host::HostDatabasePath(options.home).string());
             store.Dump(dumpClass, std::cout);
             return 0;
+        }
+        if (import->parsed()) {
+            host::ImportRequest request;
+            request.file = importFile;
+            if (testerNameOption->count()) request.testerName = plat::ToUtf16(testerName);
+            request.colour = Terminal(STDOUT_FILENO) && !std::getenv("NO_COLOR");
+            request.progress = Terminal(STDERR_FILENO);
+            host::AnswerPlainImport(request);
+            host::InitHome(options.home);
+            host::Host h(options);
+            return host::RunImport(h, request, std::cout, std::cerr);
         }
         if (load->parsed()) {
             host::InitHome(options.home);

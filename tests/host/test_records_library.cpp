@@ -3,10 +3,7 @@
 // for record objects, and the host database behind the dump command.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -14,6 +11,7 @@
 #include "Host.h"
 #include "HostHome.h"
 #include "HostRecords.h"
+#include "HostRunner.h"
 #include "HostStore.h"
 #include "test_paths.h"
 
@@ -106,22 +104,8 @@ TEST(RecordsLibrary, TheHostGetsRecordObjectsFromTheLibraryAndReleasesThemWithTh
     EXPECT_EQ(h.Records().LiveObjects(), 0u);
 }
 
-struct HostCall {
-    int exitCode;
-    std::string out;
-};
-
-HostCall RunHost(const std::string& args) {
-    std::string cmd = "'" + testpaths::HostProgram().string() + "' " + args + " 2>&1 </dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    HostCall r{-1, {}};
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
-    int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using testsupport::HostRun;
+using testsupport::RunHost;
 
 TEST(RecordsLibrary, DumpPrintsTheRecordsOfAClassAsJsonLines) {
     testpaths::TempDir tmp;
@@ -136,7 +120,7 @@ TEST(RecordsLibrary, DumpPrintsTheRecordsOfAClassAsJsonLines) {
             store.Save(*c);
         }
     }
-    HostCall r = RunHost("--home '" + home.string() + "' dump 1");
+    HostRun r = RunHost({"--home", home.string(), "dump", "1"});
     ASSERT_EQ(r.exitCode, 0) << r.out;
     std::istringstream lines(r.out);
     std::vector<nlohmann::json> rows;
@@ -147,12 +131,12 @@ TEST(RecordsLibrary, DumpPrintsTheRecordsOfAClassAsJsonLines) {
     EXPECT_EQ(rows[1]["F_ACRONYM"], "Ölwerk \"Nord\"");
     EXPECT_TRUE(rows[1]["MEMO"].is_null());
 
-    HostCall list = RunHost("--home '" + home.string() + "' dump 26");
+    HostRun list = RunHost({"--home", home.string(), "dump", "26"});
     EXPECT_NE(list.exitCode, 0);
-    EXPECT_NE(list.out.find("is a list"), std::string::npos) << list.out;
-    HostCall unknown = RunHost("--home '" + home.string() + "' dump 34");
+    EXPECT_NE(list.err.find("is a list"), std::string::npos) << list.err;
+    HostRun unknown = RunHost({"--home", home.string(), "dump", "34"});
     EXPECT_NE(unknown.exitCode, 0);
-    EXPECT_NE(unknown.out.find("no class 34"), std::string::npos) << unknown.out;
+    EXPECT_NE(unknown.err.find("no class 34"), std::string::npos) << unknown.err;
 }
 
 }  // namespace

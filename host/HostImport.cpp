@@ -1,0 +1,260 @@
+#include "HostImport.h"
+
+#include <algorithm>
+#include <fstream>
+#include <utility>
+
+#include "Host.h"
+#include "HostLinks.h"
+#include "HostRecords.h"
+#include "HostStore.h"
+#include "text/utf.h"
+#include "ui/vcl.h"
+
+namespace host {
+
+namespace {
+
+constexpr int32_t kImportCommand = 204;
+
+// The dialog's log and progress bar as the person at the screen sees them:
+// new log lines are printed as they appear, the progress bar as a line on a
+// terminal that the next log line replaces.
+class ImportWatcher {
+public:
+    ImportWatcher(std::ostream& out, std::ostream& err, bool colour, bool progress)
+        : out_(out), err_(err), colour_(colour), progress_(progress) {}
+
+    void Look() {
+        vcl::TForm* dialog = vcl::Screen()->FindForm(u"TDLG_Import");
+        if (!dialog) return;
+        if (auto* log = dynamic_cast<vcl::TRichEdit*>(dialog->FindComponentDeep(u"fRichEdit"))) ReadLog(*log);
+        if (progress_)
+            if (auto* bar = dynamic_cast<vcl::TProgressBar*>(dialog->FindComponentDeep(u"fProgressBar")))
+                ShowProgress(*bar);
+    }
+
+    void Finish() {
+        ClearProgress();
+        out_.flush();
+    }
+
+    bool SawRedLine() const { return sawRed_; }
+    size_t Lines() const { return printed_; }
+
+private:
+    struct Line {
+        std::u16string text;
+        vcl::TColor colour;
+        bool operator==(const Line&) const = default;
+    };
+
+    void ReadLog(const vcl::TRichEdit& log) {
+        const size_t n = static_cast<size_t>(log.LineCount());
+        const auto at = [&log](size_t i) { return Line{log.Line(int(i)), log.LineColor(int(i))}; };
+        // A cleared log (a new run in the same dialog) starts over; what was
+        // printed stays printed.
+        if (n < seen_.size() || (!seen_.empty() && (at(0) != seen_.front() || at(seen_.size() - 1) != seen_.back())))
+            seen_.clear();
+        for (size_t i = seen_.size(); i < n; ++i) {
+            seen_.push_back(at(i));
+            Print(seen_.back());
+        }
+    }
+
+    void Print(const Line& line) {
+        ClearProgress();
+        const bool red = line.colour == vcl::clRed, green = line.colour == vcl::clGreen;
+        if (red) sawRed_ = true;
+        // A log line may hold line breaks: each piece is marked.
+        std::string text = plat::ToUtf8(line.text);
+        size_t start = 0;
+        for (;;) {
+            size_t end = text.find('\n', start);
+            std::string piece = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (piece.empty())
+                out_ << "\n";
+            else if (colour_)
+                out_ << (red ? "\033[31m" : green ? "\033[32m" : "") << piece << (red || green ? "\033[0m" : "") << "\n";
+            else
+                out_ << (red ? "ERROR: " : green ? "OK: " : "") << piece << "\n";
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+        ++printed_;
+        out_.flush();
+    }
+
+    void ShowProgress(const vcl::TProgressBar& bar) {
+        const std::pair<int, int> now{bar.Position(), bar.Max()};
+        if (now == shown_ || now.first <= bar.Min()) return;
+        shown_ = now;
+        err_ << "\r\033[Kprogress: " << now.first << " / " << now.second << std::flush;
+        progressShown_ = true;
+    }
+
+    void ClearProgress() {
+        if (!progressShown_) return;
+        err_ << "\r\033[K" << std::flush;
+        progressShown_ = false;
+        shown_ = {};
+    }
+
+    std::ostream& out_;
+    std::ostream& err_;
+    bool colour_, progress_;
+    std::vector<Line> seen_;
+    size_t printed_ = 0;
+    bool sawRed_ = false;
+    bool progressShown_ = false;
+    std::pair<int, int> shown_{};
+};
+
+// Closes the import dialog at the end of the run: its abort button reads
+// "Schließen" after a run; otherwise the title bar's close box.
+ui::Step CloseImportDialog() {
+    return ui::Do("close the import dialog", [](vcl::TForm& form) {
+        vcl::TControl& abort = ui::FindControl(form, "fBitBtn_Abort");
+        if (abort.Visible() && abort.Enabled() && abort.Caption() == u"Schließen")
+            abort.Click();
+        else
+            form.Close();
+    });
+}
+
+// How the run ended, from the host's transaction calls since `from`.
+enum class Outcome { NoTransaction, Committed, NotCommitted };
+
+Outcome TransactionOutcome(Host& h, size_t from) {
+    const auto& log = h.CallLog();
+    const std::string commit = "_CRoDatabase.Commit", rollback = "_CRoDatabase.Rollback",
+                      start = "_CRoDatabase.StartTransaction";
+    for (size_t i = log.size(); i > from; --i) {
+        const std::string& line = log[i - 1];
+        if (line.compare(0, commit.size(), commit) == 0)
+            return h.Records().Store().InTransaction() ? Outcome::NotCommitted : Outcome::Committed;
+        if (line.compare(0, rollback.size(), rollback) == 0 || line.compare(0, start.size(), start) == 0)
+            return Outcome::NotCommitted;
+    }
+    return Outcome::NoTransaction;
+}
+
+}  // namespace
+
+bool AnswersForm(const std::vector<std::string>& keys, const std::string& formClass) {
+    const std::string formName = formClass.size() > 1 && formClass[0] == 'T' ? formClass.substr(1) : formClass;
+    return std::any_of(keys.begin(), keys.end(),
+                       [&](const std::string& k) { return k == formClass || k == formName; });
+}
+
+void AnswerFirstUse() {
+    if (AnswersForm(ui::User().ModalKeys(), "TDLG_FirstUseInfo")) return;
+    ui::User().OnModal("TDLG_FirstUseInfo", {ui::Check("fCB_DontShowAgain", true), ui::Click("fBtn_Ok")});
+}
+
+std::string CheckTesterFile(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (!std::filesystem::exists(status)) return "the tester file " + file.string() + " does not exist";
+    if (std::filesystem::is_directory(status)) return "the tester file " + file.string() + " is a folder";
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return "the tester file " + file.string() + " cannot be read";
+    return {};
+}
+
+void AnswerPlainImport(const ImportRequest& request) {
+    const std::vector<std::string> scripted = ui::User().ModalKeys();
+    const auto answer = [&](const std::string& form, std::vector<ui::Step> steps) {
+        if (!AnswersForm(scripted, form)) ui::User().OnModal(form, std::move(steps));
+    };
+    answer("TDLG_AddIn_Options", {ui::Click("fBtn_OK")});
+    answer("TDLG_Import_Options", {ui::Click("fBtn_OK")});
+    if (AnswersForm(scripted, "TDLG_Import")) return;
+    const std::u16string path = plat::ToUtf16(std::filesystem::absolute(request.file).string());
+    ui::User().OnModal("TDLG_Import",
+                       {ui::SetText("fEdit_ImportFile", path), ui::Click("fBitBtn_Start"), CloseImportDialog()});
+    // The tester-name prompt is the import dialog's next modal showing; the
+    // answer holds for every result without a tester name.
+    if (request.testerName)
+        ui::User().OnModal("TDLG_Import", {ui::Check("fCB_Allchange", true),
+                                           ui::SetText("fEdit_TestPersonName", *request.testerName),
+                                           ui::Click("fBtn_OK")});
+    else
+        ui::User().OnModal("TDLG_Import", {ui::Check("fCB_Allchange", true), ui::Click("fBtn_Cancel")});
+}
+
+std::vector<ClassCount> CountImportedClasses(Host& host) {
+    std::vector<ClassCount> counts{{1, "customers", 0},
+                                   {10, "devices", 0},
+                                   {25, "test reports", 0},
+                                   {27, "test-report items", 0},
+                                   {29, "test results", 0}};
+    HostStore& store = host.Records().Store();
+    for (ClassCount& c : counts) c.count = store.Select(c.classNo, {}, {}).size();
+    return counts;
+}
+
+int RunImport(Host& h, const ImportRequest& request, std::ostream& out, std::ostream& err) {
+    h.Load();
+    if (!h.HandshakeAccepted()) {
+        err << "addin-host: the add-in refused the handshake\n";
+        return kImportFailed;
+    }
+    auto* init = h.Export<void(void*)>("AAddIn", "Init");
+    if (!init) {
+        err << "addin-host: the add-in has no initialisation\n";
+        return kImportFailed;
+    }
+    init(h.AddInObject());
+    int32_t entry = 0;
+    for (const auto& [handle, item] : h.Links().MenuItems())
+        if (item.command == kImportCommand) entry = handle;
+    if (!entry) {
+        err << "addin-host: the add-in offers no import command\n";
+        return kImportFailed;
+    }
+
+    const std::vector<ClassCount> before = CountImportedClasses(h);
+    const size_t logStart = h.CallLog().size();
+    ImportWatcher watcher(out, err, request.colour, request.progress);
+    ui::SetScreenWatcher([&watcher] { watcher.Look(); });
+    struct Unwatch {
+        ~Unwatch() { ui::SetScreenWatcher({}); }
+    } unwatch;
+    try {
+        h.Links().ClickMenuItem(entry);
+    } catch (...) {
+        watcher.Finish();
+        throw;
+    }
+    watcher.Finish();
+
+    const Outcome outcome = TransactionOutcome(h, logStart);
+    const std::vector<ClassCount> after = CountImportedClasses(h);
+    out << "\nhost database " << h.Records().Store().Path() << ":\n";
+    for (size_t i = 0; i < after.size(); ++i) {
+        const long change = long(after[i].count) - long(before[i].count);
+        out << "  " << after[i].what << " (class " << after[i].classNo << "): " << after[i].count;
+        if (change) out << " (" << (change > 0 ? "+" : "") << change << ")";
+        out << "\n";
+    }
+    int code = kImportFailed;
+    switch (outcome) {
+        case Outcome::Committed:
+            code = watcher.SawRedLine() ? kImportWithWarnings : kImportCommitted;
+            out << (code == kImportCommitted ? "import committed\n"
+                                             : "import committed with warnings: some rows were not imported\n");
+            break;
+        case Outcome::NotCommitted:
+            out << "import failed: rolled back, the host database is unchanged\n";
+            break;
+        case Outcome::NoTransaction:
+            out << (watcher.Lines() ? "import ended before writing: the host database is unchanged\n"
+                                    : "import did not run: the host database is unchanged\n");
+            break;
+    }
+    out.flush();
+    return code;
+}
+
+}  // namespace host

@@ -1,0 +1,78 @@
+// Runs the addin-host program as a user runs it: an argument vector (no
+// shell), no standard input, standard output and standard error collected
+// apart, the exit code.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "test_paths.h"
+
+extern char** environ;
+
+namespace testsupport {
+
+struct HostRun {
+    int exitCode = -1;  // -1: not started or ended by a signal
+    std::string out;
+    std::string err;
+};
+
+inline HostRun RunHost(const std::vector<std::string>& args) {
+    HostRun r;
+    const std::string program = testpaths::HostProgram().string();
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    int out[2], err[2];
+    if (pipe(out) != 0) return r;
+    if (pipe(err) != 0) {
+        close(out[0]);
+        close(out[1]);
+        return r;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    for (int fd : {out[0], out[1], err[0], err[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(err[1]);
+    if (spawned == 0) {
+        std::array<pollfd, 2> fds{{{out[0], POLLIN, 0}, {err[0], POLLIN, 0}}};
+        std::array<std::string*, 2> into{&r.out, &r.err};
+        int open = 2;
+        std::array<char, 4096> buf{};
+        while (open > 0 && poll(fds.data(), fds.size(), -1) > 0) {
+            for (size_t i = 0; i < fds.size(); ++i) {
+                if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                const ssize_t n = read(fds[i].fd, buf.data(), buf.size());
+                if (n > 0) {
+                    into[i]->append(buf.data(), size_t(n));
+                } else {
+                    fds[i].fd = -1;
+                    --open;
+                }
+            }
+        }
+        int status = 0;
+        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+    }
+    close(out[0]);
+    close(err[0]);
+    return r;
+}
+
+}  // namespace testsupport
