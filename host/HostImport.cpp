@@ -22,10 +22,11 @@ constexpr int32_t kImportCommand = 204;
 // terminal that the next log line replaces.
 class ImportWatcher {
 public:
-    ImportWatcher(std::ostream& out, std::ostream& err, bool colour, bool progress)
-        : out_(out), err_(err), colour_(colour), progress_(progress) {}
+    ImportWatcher(std::ostream& out, std::ostream& err, bool colour, bool progress, size_t messagesBefore)
+        : out_(out), err_(err), colour_(colour), progress_(progress), messagesSeen_(messagesBefore) {}
 
     void Look() {
+        ShowMessages();
         vcl::TForm* dialog = vcl::Screen()->FindForm(u"TDLG_Import");
         if (!dialog) return;
         if (auto* log = dynamic_cast<vcl::TRichEdit*>(dialog->FindComponentDeep(u"fRichEdit"))) ReadLog(*log);
@@ -35,6 +36,7 @@ public:
     }
 
     void Finish() {
+        ShowMessages();
         ClearProgress();
         out_.flush();
     }
@@ -85,6 +87,21 @@ private:
         out_.flush();
     }
 
+    // The message dialogs of the run (boxes of the application's message box
+    // are printed by their handler already).
+    void ShowMessages() {
+        const auto& messages = ui::Record().messages;
+        if (messagesSeen_ > messages.size()) messagesSeen_ = 0;
+        for (; messagesSeen_ < messages.size(); ++messagesSeen_) {
+            const ui::MessageRecord& m = messages[messagesSeen_];
+            if (m.source == "MessageBox") continue;
+            ClearProgress();
+            err_ << "[" << (m.caption.empty() ? std::string(ui::KindName(m.kind)) : plat::ToUtf8(m.caption)) << "] "
+                 << plat::ToUtf8(m.text) << "\n"
+                 << std::flush;
+        }
+    }
+
     void ShowProgress(const vcl::TProgressBar& bar) {
         const std::pair<int, int> now{bar.Position(), bar.Max()};
         if (now == shown_ || now.first <= bar.Min()) return;
@@ -105,6 +122,7 @@ private:
     bool colour_, progress_;
     std::vector<Line> seen_;
     size_t printed_ = 0;
+    size_t messagesSeen_ = 0;
     bool sawRed_ = false;
     bool progressShown_ = false;
     std::pair<int, int> shown_{};
@@ -216,7 +234,7 @@ int RunImport(Host& h, const ImportRequest& request, std::ostream& out, std::ost
 
     const std::vector<ClassCount> before = CountImportedClasses(h);
     const size_t logStart = h.CallLog().size();
-    ImportWatcher watcher(out, err, request.colour, request.progress);
+    ImportWatcher watcher(out, err, request.colour, request.progress, ui::Record().messages.size());
     ui::SetScreenWatcher([&watcher] { watcher.Look(); });
     struct Unwatch {
         ~Unwatch() { ui::SetScreenWatcher({}); }
