@@ -89,4 +89,95 @@ TEST(CliImport, AFileThatCannotBeReadIsRefusedAndChangesNothing) {
     }
 }
 
+// Two customers, two devices, one result each; the second result was saved
+// without a tester's name when `unnamed`.
+void BuildTesterFile(const fs::path& f, bool unnamed = false) {
+    testsupport::TesterFileBuilder b(f);
+    b.Insert("Kunden", {{"Kunden_Index", int64_t{1}}, {"Kunden_Name", std::string("Alpha GmbH")}});
+    b.Insert("Kunden", {{"Kunden_Index", int64_t{2}}, {"Kunden_Name", std::string("Beta KG")}});
+    for (int64_t i : {1, 2}) {
+        b.Insert("Geraete", {{"Geraete_Index", 10 + i},
+                             {"Geraete_ID", "D-" + std::to_string(i)},
+                             {"Geraete_Kunden_Index", i},
+                             {"Geraete_Pruefintervall", int64_t{12}}});
+        b.Insert("Ergebnisse", {{"Ergebnisse_Index", i},
+                                {"Ergebnisse_Geraete_Index", 10 + i},
+                                {"Ergebnisse_Datum", "2026-03-0" + std::to_string(i) + " 10:00:00"},
+                                {"Ergebnisse_Pruefername", std::string(unnamed && i == 2 ? "" : "M. Berger")},
+                                {"Ergebnisse_Pruefablauf", int64_t{1} << 2},  // protective-conductor resistance
+                                {"Ergebnisse_RSL_mw_rsl", 0.12},
+                                {"Ergebnisse_RSL_gw_rsl", 0.3}});
+    }
+}
+
+TEST(CliImport, ImportsTheFileWithItsLogAndSummaryAndSkipsWhatIsThereOnTheSecondRun) {
+    testpaths::TempDir tmp;
+    const fs::path file = tmp.path() / "tester.db", home = tmp.path() / "home";
+    BuildTesterFile(file);
+    HostRun r = RunHost({"--home", home.string(), "import", file.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    // Not a terminal: prefixes, no colours, no progress line.
+    EXPECT_EQ(r.out.find('\033'), std::string::npos);
+    EXPECT_EQ(r.err.find('\r'), std::string::npos);
+    EXPECT_TRUE(HasLine(r.out, "Die Daten werden eingelesen...")) << r.out;
+    EXPECT_TRUE(HasLine(r.out, "OK: 2 Datensätze wurde aus der Tabelle Kunden ausgelesen.")) << r.out;
+    EXPECT_TRUE(HasLine(r.out, "OK: 2 Datensätze wurde aus der Tabelle Ergebnisse ausgelesen.")) << r.out;
+    EXPECT_EQ(r.out.find("ERROR:"), std::string::npos) << r.out;
+    for (const char* line : {"  customers (class 1): 2 (+2)", "  devices (class 10): 2 (+2)",
+                             "  test reports (class 25): 2 (+2)", "import committed"})
+        EXPECT_TRUE(HasLine(r.out, line)) << line << "\n" << r.out;
+    const auto customers = Dump(home, 1);
+    ASSERT_EQ(customers.size(), 2u);
+    const auto reports = Dump(home, 25);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0]["TESTER_NAME"], "M. Berger");
+
+    // The same file again: every result finds its report, nothing is added.
+    HostRun again = RunHost({"--home", home.string(), "import", file.string()});
+    EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
+    EXPECT_TRUE(HasLine(again.out, "  test reports (class 25): 2")) << again.out;
+    EXPECT_EQ(Dump(home, 1).size(), 2u);
+}
+
+TEST(CliImport, TheTesterNameAnswersThePromptElseUnnamedResultsAreLeftOut) {
+    testpaths::TempDir tmp;
+    const fs::path file = tmp.path() / "tester.db";
+    BuildTesterFile(file, /*unnamed=*/true);
+    const fs::path named = tmp.path() / "named", plain = tmp.path() / "plain";
+    HostRun withName = RunHost({"--home", named.string(), "import", file.string(), "--tester-name", "Erika Muster"});
+    EXPECT_EQ(withName.exitCode, 0) << withName.out << withName.err;
+    std::vector<std::string> names;
+    for (const auto& report : Dump(named, 25)) names.push_back(report["TESTER_NAME"]);
+    EXPECT_EQ(names, (std::vector<std::string>{"M. Berger", "Erika Muster"}));
+
+    HostRun without = RunHost({"--home", plain.string(), "import", file.string()});
+    EXPECT_EQ(without.exitCode, 0) << without.out << without.err;
+    EXPECT_EQ(Dump(plain, 25).size(), 1u);
+    // The refusal for all results is said once.
+    EXPECT_NE(without.err.find("Prüfberichte ohne Prüfername werden in diesem Import nicht übernommen."),
+              std::string::npos)
+        << without.err;
+}
+
+TEST(CliImport, ADamagedOrForeignFileLogsTheErrorAndChangesNothing) {
+    testpaths::TempDir tmp;
+    const fs::path garbage = tmp.path() / "garbage.db", foreign = tmp.path() / "foreign.db";
+    std::ofstream(garbage, std::ios::binary) << std::string(8192, 'x');
+    {
+        testsupport::TesterFileLayout layout;
+        layout.missingTables = {"Thresholds"};
+        testsupport::TesterFileBuilder b(foreign, layout);
+        b.Insert("Kunden", {{"Kunden_Index", int64_t{1}}, {"Kunden_Name", std::string("Alpha GmbH")}});
+    }
+    for (const fs::path& file : {garbage, foreign}) {
+        SCOPED_TRACE(file.filename().string());
+        const fs::path home = tmp.path() / ("home-" + file.stem().string());
+        HostRun r = RunHost({"--home", home.string(), "import", file.string()});
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_NE(r.out.find("\nERROR: "), std::string::npos) << r.out;
+        EXPECT_TRUE(HasLine(r.out, "  customers (class 1): 0")) << r.out;
+        EXPECT_NE(r.out.find("the host database is unchanged"), std::string::npos) << r.out;
+    }
+}
+
 }  // namespace
