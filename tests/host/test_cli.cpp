@@ -159,6 +159,21 @@ TEST(CliImport, TheTesterNameAnswersThePromptElseUnnamedResultsAreLeftOut) {
         << without.err;
 }
 
+// A dialog script answers the forms it names; the others keep the answers
+// of a plain import. Cancelling the import options ends the run unwritten.
+TEST(CliImport, AScriptAnswersTheFormsItNames) {
+    testpaths::TempDir tmp;
+    const fs::path file = tmp.path() / "tester.db", script = tmp.path() / "answers.txt";
+    BuildTesterFile(file);
+    std::ofstream(script) << "modal TDLG_Import_Options: click BitBtn1\n";
+    HostRun r = RunHost({"--home", (tmp.path() / "home").string(), "--script", script.string(), "import",
+                         file.string()});
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_TRUE(HasLine(r.out, "OK: 2 Datensätze wurde aus der Tabelle Kunden ausgelesen.")) << r.out;
+    EXPECT_TRUE(HasLine(r.out, "  customers (class 1): 0")) << r.out;
+    EXPECT_TRUE(HasLine(r.out, "import ended before writing: the host database is unchanged")) << r.out;
+}
+
 TEST(CliImport, ADamagedOrForeignFileLogsTheErrorAndChangesNothing) {
     testpaths::TempDir tmp;
     const fs::path garbage = tmp.path() / "garbage.db", foreign = tmp.path() / "foreign.db";
