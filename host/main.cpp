@@ -14,6 +14,7 @@
 #include "HostHome.h"
 #include "HostImport.h"
 #include "HostLinks.h"
+#include "HostRecords.h"
 #include "HostStore.h"
 #include "msgbox/msgbox.h"
 #include "text/utf.h"
@@ -105,6 +106,9 @@ int main(int argc, char** argv) {
     std::string importFile;
     std::string testerName;
     import->add_option("FILE", importFile, "the tester's database file")->required();
+    int refuseSave = 0;
+    import->add_option("--refuse-save", refuseSave,
+                       "fault injection: the host refuses its N-th record save (N from 1)");
     auto* testerNameOption = import->add_option(
         "--tester-name", testerName,
         "the tester's name for results that have none (without it such results are left out)");
@@ -147,6 +151,7 @@ int main(int argc, char** argv) {
             host::AnswerPlainImport(request);
             host::InitHome(options.home);
             host::Host h(options);
+            if (refuseSave > 0) h.Records().Store().RefuseSave(refuseSave);
             return host::RunImport(h, request, std::cout, std::cerr);
         }
         if (load->parsed()) {

@@ -139,6 +139,18 @@ TEST(CliImport, ImportsTheFileWithItsLogAndSummaryAndSkipsWhatIsThereOnTheSecond
     EXPECT_EQ(Dump(home, 1).size(), 2u);
 }
 
+TEST(CliImport, ASaveTheHostRefusesInTheMiddleLeavesTheHostDatabaseAsItWas) {
+    testpaths::TempDir tmp;
+    const fs::path file = tmp.path() / "tester.db", home = tmp.path() / "home";
+    BuildTesterFile(file);
+    ASSERT_EQ(RunHost({"--home", home.string(), "init"}).exitCode, 0);
+    HostRun r = RunHost({"--home", home.string(), "import", file.string(), "--refuse-save", "4"});
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("ERROR:"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("import committed"), std::string::npos) << r.out;
+    for (int cls : {1, 5, 6, 8, 9, 10, 25, 27, 29}) EXPECT_TRUE(Dump(home, cls).empty()) << "class " << cls;
+}
+
 TEST(CliImport, TheTesterNameAnswersThePromptElseUnnamedResultsAreLeftOut) {
     testpaths::TempDir tmp;
     const fs::path file = tmp.path() / "tester.db";
