@@ -1,41 +1,19 @@
 // The ZIP writer: entries read back with the unzip side of the same library.
 #include <gtest/gtest.h>
-#include <minizip/unzip.h>
 
 #include <fstream>
 #include <map>
 #include <string>
 
 #include "test_paths.h"
+#include "zip_reader.h"
 #include "vcl/exception.h"
 #include "zip/zip_writer.h"
 
 namespace {
 
-struct Entry {
-    int method;
-    std::string content;
-};
-
-std::map<std::string, Entry> ReadArchive(const std::filesystem::path& path) {
-    std::map<std::string, Entry> out;
-    unzFile z = unzOpen64(path.c_str());
-    EXPECT_NE(z, nullptr);
-    if (!z) return out;
-    for (int rc = unzGoToFirstFile(z); rc == UNZ_OK; rc = unzGoToNextFile(z)) {
-        char name[256];
-        unz_file_info64 info{};
-        unzGetCurrentFileInfo64(z, &info, name, sizeof name, nullptr, 0, nullptr, 0);
-        std::string content(info.uncompressed_size, '\0');
-        unzOpenCurrentFile(z);
-        int n = unzReadCurrentFile(z, content.data(), static_cast<unsigned>(content.size()));
-        EXPECT_EQ(n, static_cast<int>(content.size()));
-        EXPECT_EQ(unzCloseCurrentFile(z), UNZ_OK) << name;  // checks the CRC
-        out[name] = {static_cast<int>(info.compression_method), content};
-    }
-    unzClose(z);
-    return out;
-}
+using testzip::Entry;
+using testzip::ReadArchive;
 
 void Write(const std::filesystem::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
 

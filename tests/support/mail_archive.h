@@ -3,34 +3,20 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <minizip/unzip.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
 
 #include "text/utf.h"
+#include "zip_reader.h"
 
 namespace testmail {
 
 // Entry name -> content; every entry's CRC is checked.
 inline std::map<std::string, std::string> ArchiveEntries(const std::filesystem::path& path) {
     std::map<std::string, std::string> out;
-    unzFile z = unzOpen64(path.c_str());
-    EXPECT_NE(z, nullptr) << path;
-    if (!z) return out;
-    for (int rc = unzGoToFirstFile(z); rc == UNZ_OK; rc = unzGoToNextFile(z)) {
-        char name[512];
-        unz_file_info64 info{};
-        unzGetCurrentFileInfo64(z, &info, name, sizeof name, nullptr, 0, nullptr, 0);
-        std::string content(info.uncompressed_size, '\0');
-        unzOpenCurrentFile(z);
-        int n = unzReadCurrentFile(z, content.data(), static_cast<unsigned>(content.size()));
-        EXPECT_EQ(n, static_cast<int>(content.size()));
-        EXPECT_EQ(unzCloseCurrentFile(z), UNZ_OK) << name;
-        out[name] = content;
-    }
-    unzClose(z);
+    for (auto& [name, entry] : testzip::ReadArchive(path)) out[name] = std::move(entry.content);
     return out;
 }
 
