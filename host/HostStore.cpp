@@ -320,22 +320,18 @@ void HostStore::Bind(sqlite3_stmt* st, int index, const Value& v) {
     if (rc != SQLITE_OK) Fail("cannot bind a value");
 }
 
-std::vector<int64_t> HostStore::Select(int32_t classNo, const std::vector<Value>& key,
-                                       const std::vector<int32_t>& fieldNos, const std::vector<int32_t>& orderFields) {
-    const SchemaClass& cls = Class(classNo);
-    if (cls.IsContainer()) throw StoreError("class " + std::to_string(classNo) + " is a list, not a record class");
-    if (key.size() != fieldNos.size()) throw StoreError("the key has " + std::to_string(key.size()) +
-                                                        " values for " + std::to_string(fieldNos.size()) + " fields");
-    std::vector<Value> bound;
-    std::string where;
+// The WHERE clause of a key on these fields, its values bound in order; false
+// when a value cannot be held by its field (such a key matches nothing).
+bool HostStore::KeyFilter(const SchemaClass& cls, const std::vector<Value>& key, const std::vector<int32_t>& fieldNos,
+                          std::string& where, std::vector<Value>& bound) {
     for (size_t i = 0; i < key.size(); ++i) {
         const SchemaField* f = cls.Field(fieldNos[i]);
-        if (!f) throw StoreError("class " + std::to_string(classNo) + " has no field " + std::to_string(fieldNos[i]));
+        if (!f) throw StoreError("class " + std::to_string(cls.number) + " has no field " + std::to_string(fieldNos[i]));
         Value v;
         try {
             v = Coerce(key[i], f->type, f->name);
         } catch (const StoreError&) {
-            return {};  // a value that the field cannot hold matches nothing
+            return false;
         }
         where += where.empty() ? " WHERE " : " AND ";
         if (std::holds_alternative<std::monostate>(v)) where += Quote(f->name) + " IS NULL";
@@ -344,6 +340,18 @@ std::vector<int64_t> HostStore::Select(int32_t classNo, const std::vector<Value>
             where += Quote(f->name) + " = ?" + std::to_string(bound.size());
         }
     }
+    return true;
+}
+
+std::vector<int64_t> HostStore::Select(int32_t classNo, const std::vector<Value>& key,
+                                       const std::vector<int32_t>& fieldNos, const std::vector<int32_t>& orderFields) {
+    const SchemaClass& cls = Class(classNo);
+    if (cls.IsContainer()) throw StoreError("class " + std::to_string(classNo) + " is a list, not a record class");
+    if (key.size() != fieldNos.size()) throw StoreError("the key has " + std::to_string(key.size()) +
+                                                        " values for " + std::to_string(fieldNos.size()) + " fields");
+    std::vector<Value> bound;
+    std::string where;
+    if (!KeyFilter(cls, key, fieldNos, where, bound)) return {};
     std::string order = " ORDER BY ";
     for (int32_t o : orderFields) {
         const SchemaField* f = cls.Field(o);
@@ -380,22 +388,7 @@ RowPtr HostStore::Load(int32_t classNo, const std::vector<Value>& key, const std
     }
     std::vector<Value> bound;
     std::string where;
-    for (size_t i = 0; i < key.size(); ++i) {
-        const SchemaField* f = cls.Field(fieldNos[i]);
-        if (!f) throw StoreError("class " + std::to_string(classNo) + " has no field " + std::to_string(fieldNos[i]));
-        Value v;
-        try {
-            v = Coerce(key[i], f->type, f->name);
-        } catch (const StoreError&) {
-            return nullptr;
-        }
-        where += where.empty() ? " WHERE " : " AND ";
-        if (std::holds_alternative<std::monostate>(v)) where += Quote(f->name) + " IS NULL";
-        else {
-            bound.push_back(std::move(v));
-            where += Quote(f->name) + " = ?" + std::to_string(bound.size());
-        }
-    }
+    if (!KeyFilter(cls, key, fieldNos, where, bound)) return nullptr;
     EnsureIndex(cls, fieldNos);
     sqlite3_stmt* st =
         Prepare("SELECT rowid, " + ColumnList(cls) + " FROM " + Quote(cls.Table()) + where + " ORDER BY rowid LIMIT 1");

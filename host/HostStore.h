@@ -131,6 +131,8 @@ private:
     void Exec(const char* sql);
     void CreateTables();
     void EnsureIndex(const SchemaClass& cls, const std::vector<int32_t>& fields);
+    static bool KeyFilter(const SchemaClass& cls, const std::vector<Value>& key, const std::vector<int32_t>& fieldNos,
+                          std::string& where, std::vector<Value>& bound);
     const SchemaClass& Class(int32_t classNo) const;
     void SaveOne(Row& row);
     void ReadRow(sqlite3_stmt* st, int firstCol, Row& row);
