@@ -9,22 +9,14 @@
 
 #include "Host.h"
 #include "HostLinks.h"
+#include "loaded_host.h"
 #include "test_paths.h"
 
 namespace {
 
 using Strings = std::vector<std::string>;
 
-struct Loaded {
-    testpaths::TempDir home;
-    host::Host h{Options()};
-    host::HostOptions Options() {
-        host::HostOptions o;
-        o.home = home.path();
-        o.library = testpaths::AddInLibrary();
-        return o;
-    }
-    Loaded() { h.Load(); }
+struct Loaded : testsupport::LoadedHost {
     Strings LinkCalls() const {
         Strings out;
         for (const auto& line : h.CallLog())

@@ -8,6 +8,7 @@
 #include "AW_StdStreams.h"
 #include "Host.h"
 #include "HostLinks.h"
+#include "loaded_host.h"
 #include "test_paths.h"
 #include "ui/script.h"
 
@@ -15,16 +16,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-struct Loaded {
-    testpaths::TempDir home;
-    host::Host h{Options()};
-    host::HostOptions Options() {
-        host::HostOptions o;
-        o.home = home.path();
-        o.library = testpaths::AddInLibrary();
-        return o;
-    }
-    Loaded() { h.Load(); }
+struct Loaded : testsupport::LoadedHost {
     void Init() {
         // A fresh home shows the first-use dialog at the first initialisation.
         ui::User().Reset();
