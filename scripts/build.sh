@@ -14,5 +14,12 @@ for a in "$@"; do
 done
 [ -n "$dir" ] || { [ "$sanitize" = ON ] && dir=build-asan || dir=build; }
 
-cmake -S . -B "$dir" -G Ninja -DADDIN_SANITIZE="$sanitize" >/dev/null
+# ccache, where the machine has it, lets several checkouts share compiled objects.
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+
+cmake -S . -B "$dir" -G Ninja -DADDIN_SANITIZE="$sanitize" "${launcher[@]}" >/dev/null
 cmake --build "$dir" -j "$(nproc)"
