@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "AWU_Driver.h"
 #include "AW_Devices.h"
 #include "BTL_AFC_AAuto_FormCreator.h"
 #include "QX_Quavistar480_RCD_OXL_ProgressBar.h"
@@ -22,10 +23,13 @@ namespace QX_Quavistar480_RCD_OXL {
 enum class E_Measure : int32_t { None = 0 };
 using CStrEMMap = std::map<std::string, E_Measure>;
 
-class CDriver {
+// The driver overrides none of the base's operations: the tester search and
+// the base's defaults are never used by this add-in, apart from the
+// device-information entry and the third flag that the tester object reaches.
+class CDriver : public AWU::ADriver {
 public:
     CDriver();
-    virtual ~CDriver();
+    ~CDriver() override;
     CDriver(const CDriver&) = delete;
     CDriver& operator=(const CDriver&) = delete;
 
@@ -48,14 +52,12 @@ public:
     bool isFunctionAvailable(const std::u16string& functionName) const;
     bool setPCMode(bool on);
 
-    // What the tester object reaches of the driver.
-    void SetDeviceInfo(const AW::CDeviceInfo&) {}
+    // What the tester object reaches of the driver besides the base's
+    // device-information entry and third flag.
     bool Opened() const { return opened_; }
     void SetOpened(bool v) { opened_ = v; }
     bool Multimeter() const { return multimeter_; }
     void SetMultimeter(bool v) { multimeter_ = v; }
-    bool Flag3() const { return flag3_; }
-    void SetFlag3(bool v) { flag3_ = v; }
 
     // The import and export runs. Without an installed import run the
     // driver runs the importer; without an export run the export fails with
@@ -77,9 +79,6 @@ public:
     static std::vector<std::u16string> InstallerCommand(bool x64);
 
 private:
-    bool flag1_ = false, flag2_ = false, flag3_ = false;
-    AW::CTesterInfo testerInfo_;
-    std::u16string text_;
     std::string* port_ = nullptr;  // nothing opens a port
     CStrEMMap functions_;
     bool opened_ = false;

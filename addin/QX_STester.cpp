@@ -168,7 +168,7 @@ void CSTester::OnOpen(intptr_t value) {
 }
 
 void CSTester::OnEnd() {
-    if (driver_) driver_->SetFlag3(false);
+    if (driver_) driver_->SetThirdFlag(false);
 }
 
 bool CSTester::RunMeasureCommand(const std::u16string& command) {

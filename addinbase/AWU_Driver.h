@@ -33,7 +33,8 @@ public:
     virtual bool TryPort(WIN::ECom port) { return false; }
     virtual int32_t Operation3() { return 0; }
     virtual int32_t Operation4() { return -1; }
-    virtual void Operation5(intptr_t) {}
+    // The tester hands the host's device information over; nothing to keep by default.
+    virtual void SetDeviceInfo(const AW::CDeviceInfo&) {}
     virtual int32_t Operation6(const std::u16string&) { return 0; }
     virtual void SetFirstFlag(bool v) { flags_[0] = v; }
     virtual bool FirstFlag() const { return flags_[0]; }

@@ -290,9 +290,9 @@ TEST_F(ShellTest, TesterAnswersFromItsEmptyDescriptionAndWithoutDriver) {
     tester->AttachDriver(&driver);
     tester->OnOpen(0);
     EXPECT_TRUE(driver.Opened());
-    driver.SetFlag3(true);
+    driver.SetThirdFlag(true);
     tester->OnEnd();
-    EXPECT_FALSE(driver.Flag3());
+    EXPECT_FALSE(driver.ThirdFlag());
     tester->AttachDriver(nullptr);
 }
 
