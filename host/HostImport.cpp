@@ -1,7 +1,12 @@
 #include "HostImport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "Host.h"
@@ -175,8 +180,16 @@ std::string CheckTesterFile(const std::filesystem::path& file) {
     const auto status = std::filesystem::status(file, ec);
     if (!std::filesystem::exists(status)) return "the tester file " + file.string() + " does not exist";
     if (std::filesystem::is_directory(status)) return "the tester file " + file.string() + " is a folder";
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return "the tester file " + file.string() + " cannot be read";
+    // Opened without waiting: a FIFO or a device swapped in after the look
+    // above must not block the check; what was opened is what is judged.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return "the tester file " + file.string() + " cannot be read: " + std::strerror(errno);
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!regular)
+        return "the tester file " + file.string() +
+               " is not a regular file (a pipe, a device or a socket) and cannot be imported";
     return {};
 }
 
@@ -189,8 +202,15 @@ void AnswerPlainImport(const ImportRequest& request) {
     answer("TDLG_Import_Options", {ui::Click("fBtn_OK")});
     if (AnswersForm(scripted, "TDLG_Import")) return;
     const std::u16string path = plat::ToUtf16(std::filesystem::absolute(request.file).string());
-    ui::User().OnModal("TDLG_Import",
-                       {ui::SetText("fEdit_ImportFile", path), ui::Click("fBitBtn_Start"), CloseImportDialog()});
+    // A name with a line feed or another control character cannot be typed
+    // into the one-line edit: it is chosen in the file dialog instead.
+    const bool typeable = std::none_of(path.begin(), path.end(), [](char16_t c) { return c < u' ' || c == 0x7F; });
+    ui::Step choose = ui::SetText("fEdit_ImportFile", path);
+    if (!typeable) {
+        ui::User().AnswerFileDialog(path);
+        choose = ui::Click("fBtn_OpenFile");
+    }
+    ui::User().OnModal("TDLG_Import", {std::move(choose), ui::Click("fBitBtn_Start"), CloseImportDialog()});
     // The tester-name prompt is the import dialog's next modal showing; the
     // answer holds for every result without a tester name.
     if (request.testerName)

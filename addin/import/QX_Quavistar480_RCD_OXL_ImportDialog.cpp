@@ -40,6 +40,16 @@ bool FileExists(const std::u16string& path) {
     return std::filesystem::is_regular_file(std::filesystem::path(plat::ToUtf8(path)), ec);
 }
 
+// Something is there under the name, but no file that can be read as a
+// database: a folder, a pipe, a device or a socket (reading a pipe would wait
+// for a writer for ever).
+bool IsNoRegularFile(const std::u16string& path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    const auto status = std::filesystem::status(std::filesystem::path(plat::ToUtf8(path)), ec);
+    return std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+}
+
 // What leaves the Start handler and the modal loop: an empty result table
 // ends silently, the provider texts and a missing column go on in the form the
 // driver knows, everything else as a plain failure with its message.
@@ -272,7 +282,10 @@ void TDLG_Import::showModalChecked() {
 void TDLG_Import::fBitBtn_ImportStartClick(vcl::TObject*) {
     const std::u16string path = trimmedPath();
     if (!FileExists(path)) {
-        vcl::MessageDlg(getText(293) + path, vcl::TMsgDlgType::mtError, vcl::mbOK, 0);
+        if (IsNoRegularFile(path))
+            vcl::MessageDlg(kNoRegularFileText + path, vcl::TMsgDlgType::mtError, vcl::mbOK, 0);
+        else
+            vcl::MessageDlg(getText(293) + path, vcl::TMsgDlgType::mtError, vcl::mbOK, 0);
         return;
     }
     try {

@@ -19,6 +19,12 @@ namespace QX_Quavistar480_RCD_OXL {
 // The name of the working copy in the temporary folder.
 inline constexpr const char* kWorkingCopyName = "QX_Quavistar480_RCD_OXL_DB.DB";
 
+// Shown, followed by the path, when Start is pressed on a name that is a
+// folder, a pipe, a device or a socket.
+inline constexpr const char16_t* kNoRegularFileText =
+    u"Die gewählte Datei ist keine gewöhnliche Datei (sondern ein Ordner, eine Pipe, ein Gerät oder ein "
+    u"Socket) und kann nicht importiert werden:\n";
+
 class TDLG_Import : public vcl::TForm, public CImportDialogServices {
     VCL_CLASS(TDLG_Import, vcl::TForm, "TDLG_Import")
 public:

@@ -1,5 +1,6 @@
 // The addin-host program as a user runs it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -74,10 +75,15 @@ TEST(Cli, FailuresExitNonZero) {
 TEST(CliImport, AFileThatCannotBeReadIsRefusedAndChangesNothing) {
     testpaths::TempDir tmp;
     fs::create_directories(tmp.path() / "folder.db");
+    // A pipe without a writer: opening it for reading the usual way waits for ever.
+    ASSERT_EQ(::mkfifo((tmp.path() / "pipe.db").c_str(), 0600), 0);
     struct Case {
         fs::path file;
         std::string says;
-    } cases[] = {{tmp.path() / "missing.db", "does not exist"}, {tmp.path() / "folder.db", "is a folder"}};
+    } cases[] = {{tmp.path() / "missing.db", "does not exist"},
+                 {tmp.path() / "folder.db", "is a folder"},
+                 {tmp.path() / "pipe.db", "is not a regular file"},
+                 {"/dev/null", "is not a regular file"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.string());
         HostRun r = RunHost({"--home", (tmp.path() / "home").string(), "import", c.file.string()});
@@ -137,6 +143,18 @@ TEST(CliImport, ImportsTheFileWithItsLogAndSummaryAndSkipsWhatIsThereOnTheSecond
     EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
     EXPECT_TRUE(HasLine(again.out, "  test reports (class 25): 2")) << again.out;
     EXPECT_EQ(Dump(home, 1).size(), 2u);
+}
+
+// A line feed is a legal character of a file name: such a file is chosen in
+// the file dialog (it cannot be typed) and imported like any other.
+TEST(CliImport, AFileNameWithALineFeedImportsLikeAnyOther) {
+    testpaths::TempDir tmp;
+    const fs::path file = tmp.path() / "tester\nneu.db", home = tmp.path() / "home";
+    BuildTesterFile(file);
+    HostRun r = RunHost({"--home", home.string(), "import", file.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_TRUE(HasLine(r.out, "import committed")) << r.out;
+    EXPECT_EQ(Dump(home, 10).size(), 2u);
 }
 
 TEST(CliImport, ASaveTheHostRefusesInTheMiddleLeavesTheHostDatabaseAsItWas) {

@@ -1,6 +1,7 @@
 // The import dialog and the import options on the headless form layer, with
 // the scripted user in the role of the person at the screen.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -261,6 +262,18 @@ TEST_F(ImportDialog, FileChoiceAndStartButton) {
          ui::Do("the file disappears", [&](vcl::TForm&) { std::filesystem::remove(gone); }),
          ui::Click("fBitBtn_Start"),  // text 293, nothing starts
          ui::Click("fBtn_OpenFile"),
+         // A pipe in place of the file is named as what it is and nothing
+         // reads it (reading a pipe without a writer would wait for ever).
+         ui::Do("the file becomes a pipe",
+                [&](vcl::TForm&) {
+                    std::filesystem::rename(file, dir / "kept.db");
+                    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+                }),
+         ui::Click("fBitBtn_Start"),
+         ui::Do("the file is back", [&](vcl::TForm&) {
+             std::filesystem::remove(file);
+             std::filesystem::rename(dir / "kept.db", file);
+         }),
          ui::Do("the chosen file is in the edit",
                 [&](vcl::TForm& f) { EXPECT_EQ(static_cast<QX::TDLG_Import&>(f).fEdit_ImportFile->Text(), Path(file)); }),
          ui::Click("fBitBtn_Abort")});
@@ -268,9 +281,11 @@ TEST_F(ImportDialog, FileChoiceAndStartButton) {
     dlg.runDialog(run);
     EXPECT_EQ(dlg.ModalResult(), vcl::mrAbort);  // closed before any run
     EXPECT_TRUE(run.calls.empty());
-    ASSERT_EQ(ui::Record().messages.size(), 1u);
+    ASSERT_EQ(ui::Record().messages.size(), 2u);
     EXPECT_EQ(ui::Record().messages[0].text, u"Text 293" + Path(gone));
     EXPECT_EQ(ui::Record().messages[0].kind, ui::DialogKind::Error);
+    EXPECT_EQ(ui::Record().messages[1].text, QX::kNoRegularFileText + Path(file));
+    EXPECT_EQ(ui::Record().messages[1].kind, ui::DialogKind::Error);
 }
 
 // Files dragged from the file manager onto the file edit: one file becomes
@@ -384,7 +399,9 @@ protected:
         EXPECT_EQ(dlg.Caption(), u"[Quavistar QX480 OXL] Importoptionen");
         int64_t place = 77;
         const bool ok = dlg.loadTaskKinds(place);
-        if (ok) EXPECT_EQ(dlg.getSelectedTaskKind(), place);
+        if (ok) {
+            EXPECT_EQ(dlg.getSelectedTaskKind(), place);
+        }
         return {ok, place};
     }
 };
