@@ -56,9 +56,7 @@ std::u16string Trim(std::u16string_view text) {
 
 std::u16string LowerCase(std::u16string_view text) {
     std::u16string out(text);
-    for (auto& c : out) {
-        if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) c += 32;
-    }
+    for (auto& c : out) c = plat::FoldCase(c);
     return out;
 }
 

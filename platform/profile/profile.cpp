@@ -24,11 +24,7 @@ std::u16string& FolderOverride() {
     return folder;
 }
 
-char16_t Fold(char16_t c) {
-    if (c >= u'A' && c <= u'Z') return c + 32;
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-    return c;
-}
+constexpr auto Fold = FoldCase;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 

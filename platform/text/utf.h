@@ -15,4 +15,11 @@ std::string ToUtf8(std::u16string_view utf16);
 // narrow literals that must become wide.
 inline std::u16string W(std::string_view utf8) { return ToUtf16(utf8); }
 
+// The lower-case letter of an ASCII or Latin-1 capital, else the character
+// itself: the case folding of names, ini keys and grid filters.
+constexpr char16_t FoldCase(char16_t c) {
+    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return char16_t(c + 32);
+    return c;
+}
+
 }  // namespace plat

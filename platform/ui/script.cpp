@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <sstream>
 
 #include "launcher/launcher.h"
@@ -518,6 +519,11 @@ size_t FindOutsideQuotes(const std::string& s, const std::string& what) {
     return std::string::npos;
 }
 
+std::map<std::string, StepParser>& StepWords() {
+    static std::map<std::string, StepParser> words;
+    return words;
+}
+
 Step ParseStep(const std::string& text, const std::string& where) {
     auto t = Tokens(text, where);
     if (t.empty()) throw EScriptFailure("script: empty step in " + where);
@@ -546,6 +552,11 @@ Step ParseStep(const std::string& text, const std::string& where) {
         std::vector<std::u16string> files;
         for (size_t i = 2; i < t.size(); ++i) files.push_back(ToUtf16(Plain(t[i])));
         return Drop(Plain(t[1]), std::move(files));
+    }
+    if (auto it = StepWords().find(cmd); it != StepWords().end()) {
+        std::vector<std::string> args;
+        for (size_t i = 1; i < t.size(); ++i) args.push_back(Plain(t[i]));
+        return it->second(args, where);
     }
     throw EScriptFailure("script: unknown step '" + cmd + "' in " + where);
 }
@@ -640,6 +651,8 @@ void LoadScript(const std::string& text) {
         }
     }
 }
+
+void RegisterStepWord(const std::string& word, StepParser parser) { StepWords()[word] = std::move(parser); }
 
 // The application message box hook (platform/msgbox): recorded and
 // answered by the scripted user; an unanswered question is left to the

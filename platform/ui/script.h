@@ -273,4 +273,10 @@ plat::MessageBoxHandler DefaultMessageBoxHandler();
 // Throws EScriptFailure on a line it cannot read.
 void LoadScript(const std::string& text);
 
+// Further step words of controls that keep their steps beside them (the
+// table view's, ui/tableview.h). The parser gets the words after the step's
+// word, without their quotes, and where the step stands for its messages.
+using StepParser = std::function<Step(const std::vector<std::string>& args, const std::string& where)>;
+void RegisterStepWord(const std::string& word, StepParser parser);
+
 }  // namespace ui
