@@ -1,5 +1,7 @@
 #include "QX_AddIn.h"
 
+#include <filesystem>
+
 #include "AW_RegisteredClasses.h"
 #include "QX_IniFile.h"
 #include "QX_Quavistar480_RCD_OXL_i18n.h"
@@ -92,6 +94,15 @@ CAddIn& TheAddIn() {
 
 namespace {
 CAddIn& constructed = TheAddIn();
+}
+
+bool UseAddInHelp(vcl::TForm& form, int helpContext) {
+    const std::u16string help = TheAddIn().GetHelpFileName();
+    std::error_code ec;
+    if (!std::filesystem::exists(plat::ToUtf8(help), ec)) return false;
+    form.HelpFile = help;
+    form.HelpContext = helpContext;
+    return true;
 }
 
 }  // namespace QX_Quavistar480_RCD_OXL

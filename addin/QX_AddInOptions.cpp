@@ -1,32 +1,12 @@
 #include "QX_AddInOptions.h"
 
-#include <filesystem>
-
 #include "BTL_AFC_AAuto_FormCreator.h"
+#include "BTL_MakeControl.h"
 #include "QX_AddIn.h"
-#include "text/utf.h"
 
 namespace QX_Quavistar480_RCD_OXL {
-namespace {
 
-template <class T>
-T* Make(vcl::TComponent* owner, vcl::TWinControl* parent, const char16_t* name, int left, int top, int width,
-        int height) {
-    T* c = new T(owner);
-    c->SetName(name);
-    c->SetParent(parent);
-    c->SetBounds(left, top, width, height);
-    return c;
-}
-
-vcl::TCheckBox* Check(vcl::TComponent* owner, vcl::TWinControl* parent, const char16_t* name, int left, int top,
-                      int width, int height, const char16_t* caption) {
-    auto* c = Make<vcl::TCheckBox>(owner, parent, name, left, top, width, height);
-    c->SetCaption(caption);
-    return c;
-}
-
-}  // namespace
+using BTL::MakeControl;
 
 TDLG_AddIn_Options* DLG_AddIn_Options = nullptr;
 
@@ -46,60 +26,60 @@ TDLG_AddIn_Options::TDLG_AddIn_Options(vcl::TComponent* owner) : vcl::TForm(owne
     Color = clWindow;
     SetClientSize(426, 238);
 
-    fPnl_Bottom = Make<TPanel>(this, this, u"fPnl_Bottom", 0, 188, 426, 50);
+    fPnl_Bottom = MakeControl<TPanel>(this, this, u"fPnl_Bottom", 0, 188, 426, 50);
     fPnl_Bottom->SetAlign(TAlign::alBottom);
     fPnl_Bottom->BevelOuter = TBevelCut::bvLowered;
-    fPageControl = Make<TPageControl>(this, this, u"fPageControl", 0, 0, 426, 188);
+    fPageControl = MakeControl<TPageControl>(this, this, u"fPageControl", 0, 0, 426, 188);
     fPageControl->SetAlign(TAlign::alClient);
 
     fTabSheet_Import = new TTabSheet(this);
     fTabSheet_Import->SetName(u"fTabSheet_Import");
     fTabSheet_Import->SetPageControl(fPageControl);
     fTabSheet_Import->SetCaption(u"Import");
-    fCB_UpdateDevData = Check(this, fTabSheet_Import, u"fCB_UpdateDevData", 16, 7, 365, 17,
+    fCB_UpdateDevData = MakeControl<TCheckBox>(this, fTabSheet_Import, u"fCB_UpdateDevData", 16, 7, 365, 17,
                               u"Arbeitsmittel- und Arbeitsmitteltyp-Daten aktualisieren");
-    fChkBox_AllMeasureValues = Check(this, fTabSheet_Import, u"fChkBox_AllMeasureValues", 16, 32, 441, 17,
+    fChkBox_AllMeasureValues = MakeControl<TCheckBox>(this, fTabSheet_Import, u"fChkBox_AllMeasureValues", 16, 32, 441, 17,
                                      u"Alle Messwerte (Haupt- / Nebenmesswerte) importieren");
-    fCB_NextDate = Check(this, fTabSheet_Import, u"fCB_NextDate", 16, 55, 345, 26,
+    fCB_NextDate = MakeControl<TCheckBox>(this, fTabSheet_Import, u"fCB_NextDate", 16, 55, 345, 26,
                          u"Nächstes Prüfdatum im Prüfbericht eintragen auch bei negativer Bewertung  der Prüfung");
     fCB_NextDate->WordWrap = true;
-    fCB_DepartmentImport = Check(this, fTabSheet_Import, u"fCB_DepartmentImport", 16, 87, 350, 17,
+    fCB_DepartmentImport = MakeControl<TCheckBox>(this, fTabSheet_Import, u"fCB_DepartmentImport", 16, 87, 350, 17,
                                  u"Abteilung als Standort importieren");
     fCB_DepartmentImport->SetVisible(false);
     fCheckBoxDeviceKindDscr =
-        Check(this, fTabSheet_Import, u"fCheckBoxDeviceKindDscr", 16, 110, 385, 23,
+        MakeControl<TCheckBox>(this, fTabSheet_Import, u"fCheckBoxDeviceKindDscr", 16, 110, 385, 23,
               u"Das Feld 'Gerätebezeichnung' enthält Arbeitsmittelart (z. B. 'Wasserkocher') ");
 
     fTabSheet_Export = new TTabSheet(this);
     fTabSheet_Export->SetName(u"fTabSheet_Export");
     fTabSheet_Export->SetPageControl(fPageControl);
     fTabSheet_Export->SetCaption(u"Export");
-    fRG_DB_Option = Make<TRadioGroup>(this, fTabSheet_Export, u"fRG_DB_Option", 16, 3, 383, 76);
+    fRG_DB_Option = MakeControl<TRadioGroup>(this, fTabSheet_Export, u"fRG_DB_Option", 16, 3, 383, 76);
     fRG_DB_Option->SetCaption(u" Datenbank-Option: ");
     fRG_DB_Option->Items.Add(u"Daten in eine neue Datenbank exportieren");
     fRG_DB_Option->Items.Add(u"Daten in eine vorhandene Datenbank exportieren");
     fRG_DB_Option->SetItemIndex(0);
-    fLbl_Warning = Make<TLabel>(this, fTabSheet_Export, u"fLbl_Warning", 16, 85, 362, 13);
+    fLbl_Warning = MakeControl<TLabel>(this, fTabSheet_Export, u"fLbl_Warning", 16, 85, 362, 13);
     fLbl_Warning->SetCaption(u"Hinweis: Sichern Sie Ihre Datenbank, bevor Sie den Export in diese starten!");
     fLbl_Warning->Font.Color = clRed;
     fLbl_Warning->SetEnabled(false);
     fLbl_Warning->SetVisible(false);
-    fCB_LocAsDepartment = Check(this, fTabSheet_Export, u"fCB_LocAsDepartment", 16, 104, 295, 17,
+    fCB_LocAsDepartment = MakeControl<TCheckBox>(this, fTabSheet_Export, u"fCB_LocAsDepartment", 16, 104, 295, 17,
                                 u"Standort als Abteilung exportieren");
     fCB_LocAsDepartment->SetVisible(false);
     fChkBox_CreateTest =
-        Check(this, fTabSheet_Export, u"fChkBox_CreateTest", 16, 127, 295, 17, u"Neue Prüfabläufe erstellen");
+        MakeControl<TCheckBox>(this, fTabSheet_Export, u"fChkBox_CreateTest", 16, 127, 295, 17, u"Neue Prüfabläufe erstellen");
     fPageControl->SetActivePage(fTabSheet_Import);
 
-    fBtn_OK = Make<TBitBtn>(this, fPnl_Bottom, u"fBtn_OK", 20, 14, 123, 25);
+    fBtn_OK = MakeControl<TBitBtn>(this, fPnl_Bottom, u"fBtn_OK", 20, 14, 123, 25);
     fBtn_OK->SetCaption(u"&OK");
     fBtn_OK->Default = true;
     fBtn_OK->ModalResult = mrOk;
-    fBtn_Cancel = Make<TBitBtn>(this, fPnl_Bottom, u"fBtn_Cancel", 150, 14, 124, 25);
+    fBtn_Cancel = MakeControl<TBitBtn>(this, fPnl_Bottom, u"fBtn_Cancel", 150, 14, 124, 25);
     fBtn_Cancel->SetCaption(u"&Abbrechen");
     fBtn_Cancel->Cancel = true;
     fBtn_Cancel->ModalResult = mrCancel;
-    fBtn_Help = Make<TBitBtn>(this, fPnl_Bottom, u"fBtn_Help", 281, 14, 124, 25);
+    fBtn_Help = MakeControl<TBitBtn>(this, fPnl_Bottom, u"fBtn_Help", 281, 14, 124, 25);
     fBtn_Help->SetCaption(u"&Hilfe");
     fBtn_Help->SetEnabled(false);
 
@@ -111,13 +91,7 @@ TDLG_AddIn_Options::TDLG_AddIn_Options(vcl::TComponent* owner) : vcl::TForm(owne
     fCB_DepartmentImport->SetVisible(true);
     fCB_LocAsDepartment->SetVisible(true);
     SetCaption(u"[ " + TheAddIn().GetTitle() + u" ] " + Caption());
-    std::u16string help = TheAddIn().GetHelpFileName();
-    std::error_code ec;
-    if (std::filesystem::exists(plat::ToUtf8(help), ec)) {
-        HelpFile = help;
-        HelpContext = 10008;
-        fBtn_Help->SetEnabled(true);
-    }
+    fBtn_Help->SetEnabled(UseAddInHelp(*this, 10008));
 }
 
 TDLG_AddIn_Options::~TDLG_AddIn_Options() { settings_.reset(); }
