@@ -11,6 +11,7 @@
 #include "QX_AddInOptions.h"
 #include "QX_Quavistar480_RCD_OXL_i18n.h"
 #include "UTL_Assert.h"
+#include "export/QX_Quavistar480_RCD_OXL_DataExporter.h"
 #include "import/QX_Quavistar480_RCD_OXL_DataImporter.h"
 #include "comreg/comreg.h"
 #include "dataset/dataset.h"
@@ -234,8 +235,12 @@ bool CDriver::exportData() {
             std::lock_guard<std::mutex> g(S().lock);
             run = S().exportRun;
         }
-        if (!run) throw vcl::Exception(u"Der Export steht nicht zur Verfügung.");
-        answer = run(*this);
+        if (!run) {
+            CDataExporter exporter(this);
+            answer = exporter.Execute();
+        } else {
+            answer = run(*this);
+        }
         return answer;
     } catch (const vcl::EDatabaseError& e) {
         if (Contains(e.Message(), u"the field was not found") || Contains(e.Message(), u"incompatible")) {
@@ -245,10 +250,16 @@ bool CDriver::exportData() {
         if (!answer) Warning(e.Message());
         return answer;
     } catch (const vcl::Exception& e) {
-        if (Contains(e.Message(), u"sqlceoledb35.dll is not registered"))
+        // The export run passes its failures on as plain failures with their
+        // message: a file that is no tester file reads as text 264, as it
+        // does in the import.
+        const std::u16string& m = e.Message();
+        if (Contains(m, u"sqlceoledb35.dll is not registered"))
             installSqlCeRuntime();
+        else if (Contains(m, u"the field was not found") || Contains(m, u"incompatible"))
+            Warning(getText(264));
         else
-            Warning(e.Message());
+            Warning(m);
         return false;
     }
 }

@@ -59,9 +59,8 @@ public:
     bool Multimeter() const { return multimeter_; }
     void SetMultimeter(bool v) { multimeter_ = v; }
 
-    // The import and export runs. Without an installed import run the
-    // driver runs the importer; without an export run the export fails with
-    // a plain exception saying so.
+    // The import and export runs (tests install their own). Without one the
+    // driver runs the importer, respectively the exporter.
     using Run = std::function<bool(CDriver&)>;
     static void SetImportRun(Run run);
     static void SetExportRun(Run run);

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "Host.h"
+#include "HostExport.h"
 #include "HostHome.h"
 #include "HostImport.h"
 #include "HostLinks.h"
@@ -113,6 +114,20 @@ int main(int argc, char** argv) {
         "--tester-name", testerName,
         "the tester's name for results that have none (without it such results are left out)");
 
+    auto* exportCommand = app.add_subcommand(
+        "export",
+        "export the host's inventory devices into a tester file as a person does a plain export (the options "
+        "confirmed with \"Create Test\" cleared, the file chosen, an existing file replaced); prints the run's "
+        "messages and what the tester file holds. Exit 0: the tester file was written and committed; 1: nothing "
+        "was written. A --script answers the forms it names");
+    std::string exportFile;
+    bool exportExisting = false;
+    std::vector<std::string> exportCustomers;
+    exportCommand->add_option("FILE", exportFile, "the tester's database file")->required();
+    exportCommand->add_flag("--existing", exportExisting, "merge into an existing tester file (default: a new file)");
+    exportCommand->add_option("--customer", exportCustomers,
+                              "export only the devices of the customer with this number (repeatable)");
+
     CLI11_PARSE(app, argc, argv);
 
     try {
@@ -153,6 +168,16 @@ int main(int argc, char** argv) {
             host::Host h(options);
             if (refuseSave > 0) h.Records().Store().RefuseSave(refuseSave);
             return host::RunImport(h, request, std::cout, std::cerr);
+        }
+        if (exportCommand->parsed()) {
+            host::ExportRequest request;
+            request.file = exportFile;
+            request.existing = exportExisting;
+            request.customers = exportCustomers;
+            host::AnswerPlainExport(request);
+            host::InitHome(options.home);
+            host::Host h(options);
+            return host::RunExport(h, request, std::cout, std::cerr);
         }
         if (load->parsed()) {
             host::InitHome(options.home);

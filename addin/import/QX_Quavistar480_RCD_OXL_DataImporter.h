@@ -22,6 +22,7 @@
 
 #include "import/QX_Quavistar480_RCD_OXL_CodeBits.h"
 #include "import/QX_Quavistar480_RCD_OXL_ImportEnvironment.h"
+#include "import/QX_Quavistar480_RCD_OXL_ProcedureAssignment.h"
 #include "import/QX_Quavistar480_RCD_OXL_TesterRecords.h"
 
 namespace AW {
@@ -54,12 +55,8 @@ class TDLG_Import;
 int ProtectionClassOfCode(const std::u16string& bits);
 int InsulationTypeOfCode(const std::u16string& bits);
 
-// The three procedure-assignment texts of a host device.
-struct CProcedureAssignment {
-    std::u16string key;     // EDBL_S_KEY
-    std::u16string value1;  // EDBL_S_VALUE_1
-    std::u16string value2;  // EDBL_S_VALUE_2
-};
+// The procedure-assignment texts that the import stores with a host device:
+// the device's procedure, key letter "V" for numbers from 10000, else "F".
 CProcedureAssignment MakeProcedureAssignment(const CDevice& device);
 
 // The status of a device (3 or 4) and of a standard test or due date (3, 4

@@ -37,25 +37,8 @@ int InsulationTypeOfCode(const std::u16string& bits) {
 }
 
 CProcedureAssignment MakeProcedureAssignment(const CDevice& device) {
-    const std::u16string letter = device.Geraete_Pruefablauf_Index >= 10000 ? u"V" : u"F";
-    const std::u16string& name = device.Geraete_Pruefablauf_Name;
-    const std::u16string index = Decimal(device.Geraete_Pruefablauf_Index);
-    const std::u16string code = Decimal(device.Geraete_Pruefablauf);
-    const auto piece = [](const std::u16string& text) {
-        return u"H[" + Decimal(static_cast<int64_t>(text.size())) + u"]" + text;
-    };
-    CProcedureAssignment a;
-    if (name.size() < 40) {
-        a.value1 = piece(name);
-        a.value2 = piece(index);
-    } else {
-        // The name's length is kept whole in the first field; the part of the
-        // name beyond 35 characters leads the second field.
-        a.value1 = u"H[" + Decimal(static_cast<int64_t>(name.size())) + u"]" + name.substr(0, 35);
-        a.value2 = name.substr(35) + piece(index);
-    }
-    a.key = u"H[" + Decimal(static_cast<int64_t>(code.size()) + 1) + u"]" + letter + code;
-    return a;
+    return BuildProcedureAssignment(device.Geraete_Pruefablauf_Name, device.Geraete_Pruefablauf_Index,
+                                    device.Geraete_Pruefablauf, device.Geraete_Pruefablauf_Index >= 10000 ? u"V" : u"F");
 }
 
 int64_t DeviceStatusOfResult(int64_t finalResult) { return finalResult == 0 || finalResult == 2 ? 3 : 4; }

@@ -7,7 +7,8 @@
 //   ui::User().AnswerFileDialog(u"/data/tester.db");   // or CancelFileDialog()
 // Everything the interface shows or starts is recorded in ui::Record():
 // message boxes, file dialogs, modal showings, shell launches, help calls,
-// sounds, cursor changes and popped-up menus. Shell launches are recorded by
+// sounds, cursor changes, popped-up menus and the outcome of every write of
+// a user's file. Shell launches are recorded by
 // the launcher (platform/launcher).
 //
 // A modal form, a question or a file dialog that nobody scripted ends with
@@ -129,6 +130,13 @@ struct SoundRecord {
     int frequency = 0, duration = 0;
 };
 
+// A user's file that a run wrote, with its writer's own outcome: committed,
+// or given up (nothing of it kept).
+struct FileWriteRecord {
+    std::string what;  // "tester file"
+    bool committed = false;
+};
+
 struct Recorder {
     std::vector<MessageRecord> messages;
     std::vector<FileDialogRecord> fileDialogs;
@@ -138,6 +146,7 @@ struct Recorder {
     std::vector<vcl::TCursor> cursors;  // every change of the screen cursor
     std::vector<std::string> popups;    // "menu name at x,y"
     std::vector<std::string> failures;  // every EScriptFailure raised
+    std::vector<FileWriteRecord> fileWrites;
     void Clear();
 };
 Recorder& Record();

@@ -1,0 +1,406 @@
+#include "export/QX_Quavistar480_RCD_OXL_DataExporter.h"
+
+#include <cmath>
+#include <exception>
+#include <filesystem>
+
+#include "AW_HostServices.h"
+#include "AW_Lists.h"
+#include "AW_RoKey.h"
+#include "BTL_RTF2Plain.h"
+#include "BTL_TextVerifier.h"
+#include "QX_Driver.h"
+#include "QX_IniFile.h"
+#include "QX_Quavistar480_RCD_OXL_Export.h"
+#include "QX_Quavistar480_RCD_OXL_i18n.h"
+#include "TVRX_AwCDatabase.h"
+#include "TVRX_Classes.h"
+#include "UTL_Assert.h"
+#include "dataset/dataset.h"
+#include "import/QX_Quavistar480_RCD_OXL_ProcedureAssignment.h"
+#include "text/utf.h"
+#include "ui/script.h"
+#include "ui/vcl.h"
+
+namespace QX_Quavistar480_RCD_OXL {
+
+namespace {
+
+constexpr const char* kSource = "QX_Quavistar480_RCD_OXL_DataExporter";
+
+constexpr int32_t kLocation = 5;
+constexpr int32_t kDevice = 10;
+
+// Interval units of the host's interval groups.
+constexpr int32_t kUnitMonths = 2;
+constexpr int32_t kUnitYears = 1;
+constexpr int kIntervalEntries = 8;
+
+// The task kinds whose intervals the export takes.
+constexpr const char16_t* kTaskKindRepair = u"VDE 0701-0702";
+constexpr const char16_t* kTaskKindMedical = u"VDE 0751";
+
+// Characters (code points) of a narrow text; the host keeps memos as UTF-8.
+size_t Characters(const std::string& narrow) {
+    size_t n = 0;
+    for (unsigned char c : narrow)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+// Text that the device list will show once it exists; until then a run that
+// is to show it writes nothing.
+constexpr const char16_t* kNoDeviceList =
+    u"Die Geräteliste zum Zuordnen der Prüfabläufe steht nicht zur Verfügung. Es wurde nichts exportiert.\n"
+    u"Schalten Sie in den Optionen \"Prüfung erstellen\" aus, um die Geräte mit ihren gespeicherten "
+    u"Prüfabläufen zu exportieren.";
+
+}  // namespace
+
+CDataExporter::CDataExporter(CDriver* driver)
+    : mDriver(driver), mDatabase(std::make_unique<TVRX::AwCDatabase>(0)), mSettings(std::make_unique<CIniFile>()) {}
+
+CDataExporter::~CDataExporter() {
+    mDevices.clear();
+    mCustomers.clear();
+    mDepartments.clear();
+    mManufacturers.clear();
+    mProcedures.clear();
+    mSettings.reset();
+}
+
+TDLG_PROGRESSBAR* CDataExporter::progress() { return mProgress.GetForm(); }
+
+bool CDataExporter::Execute() {
+    auto list = std::make_unique<AW::CLST_Inventory>(0, AW::lmNew);
+    vcl::TDataSet* data = list->GetDataSet();
+    vcl::TDataSet::TBookmark bookmark = data ? data->GetBookmark() : nullptr;
+    bool result = true;
+    mCommitted = false;
+    try {
+        CDriver::checkSqlCeProvider();
+        BTL::GAuto_FormPtr<TDLG_Export> exportDlg;
+        TDLG_Export* form = exportDlg.GetForm();
+        if (!form) {
+            UTL::Assert("Func:CDataExporter::Execute(), Err: export_Dlg is NULL", kSource, 57);
+            end(data, bookmark);
+            return false;
+        }
+        CTestProcedureList fixed;
+        form->readFixedTestProcedures(fixed);
+        mProcedures = std::move(fixed);
+        mProcedureAt.clear();
+        for (size_t i = 0; i < mProcedures.size(); ++i) mProcedureAt.emplace(mProcedures[i].Pruefung_ID, i);
+        if (data) {
+            walkRows(*data);
+            writeOrShowDeviceList(*form);
+        }
+    } catch (const ui::EScriptFailure&) {
+        end(data, bookmark);
+        throw;  // the scripted user's failure belongs to the test
+    } catch (const vcl::Exception& e) {
+        end(data, bookmark);
+        throw vcl::Exception(e.Message());
+    } catch (...) {
+        end(data, bookmark);
+        AW::CheckLastError();
+        return false;
+    }
+    end(data, bookmark);
+    return result;
+}
+
+void CDataExporter::walkRows(vcl::TDataSet& data) {
+    data.DisableControls();
+    data.First();
+    const std::u16string path = mDatabase->GetPath();
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::path(plat::ToUtf8(path)), ec))
+        UTL::Assert("Func:CDataExporter::Execute(), Err:Database is NULL", kSource, 68);
+    mDatabase->ClearCaches();
+
+    TDLG_PROGRESSBAR* bar = progress();
+    bar->SetupExport();
+    bar->Start();
+    const int count = data.RecordCount();
+    bar->SetMax(count);
+    vcl::TField* deviceId = data.FieldByName(u"DEV_ID");
+    while (!data.Eof()) {
+        const int n = data.RecNo();
+        if (n >= 100 && count < 1000 && n % 100 == 0)
+            bar->StepBy(100);
+        else if (count > 1000 && n > 0 && n % 1000 == 0)
+            bar->StepBy(1000);
+        mCurrent = CDevice();
+        mCurrentRecord = dynamic_cast<TVRX::AwCDevice*>(
+            mDatabase->LoadRecord(kDevice, AW::CRoKey(deviceId->AsLargeInt()), AW::CRoFieldNos(0)));
+        if (mCurrentRecord) {
+            const size_t inventory = mCurrentRecord->GetDEV_NO().size();
+            const size_t serial = mCurrentRecord->GetSERIAL_NO().size();
+            if (inventory <= kMaxExportedNumber && serial <= kMaxExportedNumber) {
+                gatherRow();
+            } else {
+                if (inventory > kMaxExportedNumber) warnLength(true);
+                if (serial > kMaxExportedNumber) warnLength(false);
+            }
+        }
+        data.Next();
+    }
+    bar->Finish();
+}
+
+void CDataExporter::gatherRow() {
+    TVRX::AwCDevice& record = *mCurrentRecord;
+    TVRX::AwCCustomer* customer = record.GetObject0();
+    mCurrent.mHostCustomerId = customer ? customer->GetCUST_ID() : 0;
+    if (mSettings->ExportLocationAsDepartment())
+        gatherLocationAsDepartment();
+    else
+        gatherDepartment();
+    if (customer && mCustomerAt.find(mCurrent.mHostCustomerId) == mCustomerAt.end()) gatherCustomer();
+
+    TVRX::AwCDevType* type = record.GetObject1();
+    TVRX::AwCDevKind* kind = type ? type->GetObject0() : nullptr;
+    mCurrent.Geraete_Index = record.GetDEV_ID();
+    mCurrent.Geraete_Typ = type ? type->GetTYPE_NAME() : std::u16string();
+    mCurrent.Geraete_ID = record.GetDEV_NO();
+    mCurrent.Geraete_SN = record.GetSERIAL_NO();
+    mCurrent.Geraete_Bezeichnung = kind ? kind->GetDSCR() : std::u16string();
+    mCurrent.Geraete_Pruefoptionen = 0;
+
+    determineTestInterval();
+    readProcedureAssignment();
+    gatherManufacturer();
+
+    const std::string memo = record.GetMEMO();
+    if (Characters(memo) <= kMaxExportedMemo && !memo.empty())
+        mCurrent.Geraete_Bemerkung = BTL::ConvertRTF2Plain(plat::ToUtf16(memo), u"\n");
+    else
+        mCurrent.Geraete_Bemerkung.clear();
+
+    if (type) {
+        mCurrent.Geraete_Leitungslaenge = type->GetLINE_LENGTH();
+        mCurrent.Geraete_Leitungsquerschnitt = type->GetF_LEAD_CROSS_SECTION();
+        mCurrent.Geraete_Nennleistung = type->GetF_NOMINAL_POWER_1();
+    }
+    mCurrent.Geraete_Anz_Leiter = 0.0;
+    mCurrent.Geraete_U_Ausgang = 0.0;
+    mDevices.push_back(mCurrent);
+}
+
+void CDataExporter::warnLength(bool inventoryNumber) {
+    TVRX::AwCDevice& record = *mCurrentRecord;
+    TVRX::AwCDevType* type = record.GetObject1();
+    TVRX::AwCDevKind* kind = type ? type->GetObject0() : nullptr;
+    const std::u16string designation = kind ? kind->GetDSCR() : std::u16string();
+    const std::u16string limit = plat::ToUtf16(std::to_string(kMaxExportedNumber));
+    const std::u16string number = record.GetDEV_NO();
+    const std::u16string serial = record.GetSERIAL_NO();
+    const std::u16string text =
+        inventoryNumber ? getText(26) + u": '" + number + u"'" + getText(283) + limit + getText(284) + getText(286) +
+                              designation + getText(287) + serial
+                        : getText(29) + u": '" + serial + u"'" + getText(283) + limit + getText(284) + getText(285) +
+                              number + getText(286) + designation;
+    vcl::MessageDlg(text, vcl::TMsgDlgType::mtWarning, vcl::mbOK, 0);
+}
+
+void CDataExporter::writeOrShowDeviceList(TDLG_Export& form) {
+    // The export form receives copies: the exporter's lists stay whole.
+    TDLG_PROGRESSBAR* bar = progress();
+    if (mSettings->CreateTest()) throw vcl::Exception(std::u16string(kNoDeviceList));
+    mCommitted = form.exportData(mDevices, mCustomers, &bar, mProcedures, mManufacturers, mDepartments);
+    ui::Record().fileWrites.push_back({"tester file", mCommitted});
+}
+
+void CDataExporter::end(vcl::TDataSet* data, void* bookmark) noexcept {
+    try {
+        mSettings->WriteAllSpecific();
+    } catch (...) {
+    }
+    if (data) {
+        try {
+            if (bookmark) {
+                data->GotoBookmark(bookmark);
+                data->FreeBookmark(bookmark);
+            }
+        } catch (...) {
+        }
+        data->EnableControls();
+    }
+    try {
+        mDatabase->ClearCaches();
+    } catch (...) {
+    }
+    try {
+        vcl::Screen()->SetCursor(vcl::crArrow);
+        if (mProgress.HasForm()) progress()->Finish();
+    } catch (...) {
+    }
+}
+
+void CDataExporter::gatherCustomer() {
+    TVRX::AwCCustomer* record = mCurrentRecord->GetObject0();
+    if (!record) return;
+    CCustomer c;
+    c.Kunden_Index = record->GetCUST_ID();
+    c.Kunden_Nummer = record->GetCUST_NO();
+    c.Kunden_Name = record->GetF_ACRONYM();
+    c.Kunden_Strasse = record->GetADDRESS_LINE1();
+    c.Kunden_PLZ = record->GetZIP();
+    c.Kunden_Wohnort = record->GetCITY();
+    c.Kunden_Rufnummer = record->GetPHONE_NO();
+    const std::string memo = record->GetMEMO();
+    if (Characters(memo) <= kMaxExportedMemo) c.Kunden_Bemerkung = plat::ToUtf16(memo);
+    c.Kunden_Fax = record->GetFAX_NO();
+    c.Kunden_Email = record->GetE_MAIL();
+    c.Kunden_Ansprechpartner = record->GetCONTACT();
+    mCustomerAt.emplace(c.Kunden_Index, mCustomers.size());
+    mCustomers.push_back(std::move(c));
+}
+
+void CDataExporter::gatherLocationAsDepartment() {
+    const int64_t locationId = mCurrentRecord->GetLOCATION_ID();
+    auto* location = locationId > 0 ? dynamic_cast<TVRX::AwCLocation*>(mDatabase->LoadRecord(
+                                          kLocation, AW::CRoKey(locationId), AW::CRoFieldNos(0)))
+                                    : nullptr;
+    const std::u16string name = location ? location->GetLOCATION_NAME() : std::u16string();
+    if (name.empty()) {
+        mCurrent.Geraete_Abteilung.clear();
+        return;
+    }
+    mCurrent.Geraete_Abteilung = name;
+    mCurrent.mDepartmentName = name;
+    mCurrent.departmentId = location->GetLOCATION_ID();
+    if (mDepartmentAt.emplace(mCurrent.departmentId, mDepartments.size()).second)
+        mDepartments.push_back(CDepartment{mCurrent.departmentId, 0, location->GetCUST_ID(), name});
+}
+
+void CDataExporter::gatherDepartment() {
+    TVRX::AwCDepartment* department = mCurrentRecord->GetObject10();
+    if (!department) return;
+    const std::u16string name = department->GetF_NAME();
+    if (name.empty()) return;
+    mCurrent.departmentId = department->GetK_ID();
+    mCurrent.mDepartmentName = name;
+    if (mDepartmentAt.emplace(mCurrent.departmentId, mDepartments.size()).second)
+        mDepartments.push_back(CDepartment{mCurrent.departmentId, 0, department->GetK_CUST_ID(), name});
+}
+
+void CDataExporter::determineTestInterval() {
+    TVRX::AwCDevice& record = *mCurrentRecord;
+    TVRX::AwCDevType* type = record.GetObject1();
+    if (!type || type->GetTYPE_ID() == 0) return;
+    // A hazard class outside the eight entries of the interval groups is
+    // taken as class 0, the entry without a hazard.
+    int hazard = record.GetF_HAZARD_CLASS();
+    if (hazard < 0 || hazard >= kIntervalEntries) hazard = 0;
+    const bool medical = type->GetF_IS_MEDICAL_DEVICE();
+
+    int32_t value = -1;
+    int32_t factor = 1;
+    bool found = false;
+    if (TVRX::AwCDeviceTaskList* tasks = type->GetContainer20()) {
+        const int32_t items = tasks->GetCount();
+        for (int32_t i = 0; i < items && !found; ++i) {
+            TVRX::AwCDeviceTaskListItem* item = tasks->GetItem(i);
+            TVRX::AwCDeviceTask* task = item ? item->GetObject1() : nullptr;
+            if (!task || task->GetK_ID() == 0) continue;
+            TVRX::AwCDeviceTaskKind* kind = task->GetObject2();
+            if (!kind) continue;
+            const std::u16string designation = kind->GetF_DSGN();
+            if (!medical && designation == kTaskKindRepair) {
+                const int32_t unit = task->GetF_INTERVAL_UNIT(hazard);
+                if (unit == kUnitMonths) {
+                    factor = 1;
+                } else if (unit == kUnitYears) {
+                    factor = 12;
+                } else {
+                    continue;
+                }
+            } else if (medical && designation == kTaskKindMedical) {
+                // Entries 2 and 1 of the units are fixed here, whatever the
+                // device's hazard class.
+                if (task->GetF_INTERVAL_UNIT(2) != 0)
+                    factor = 1;
+                else if (task->GetF_INTERVAL_UNIT(1) != 0)
+                    factor = 12;
+                else
+                    continue;
+            } else {
+                continue;
+            }
+            value = task->GetF_INTERVAL(hazard) * factor;
+            found = true;
+        }
+    }
+    bool fallback = true;
+    if (!found) {
+        value = 0;
+        const int32_t unit = type->GetF_INTERVAL_UNIT(hazard);
+        if (unit == kUnitMonths) {
+            factor = 1;
+            value = type->GetF_INTERVAL(hazard);
+        } else if (unit == kUnitYears) {
+            factor = 12;
+            value = type->GetF_INTERVAL(hazard) * 12;
+        } else {
+            fallback = false;
+        }
+    }
+    if (fallback) {
+        for (int h = hazard; value <= 0 && h > 0;) {
+            --h;
+            value = type->GetF_INTERVAL(h) * factor;
+        }
+    }
+    if (value <= 0) value = type->GetTEST_INTERVAL();
+
+    mCurrent.Geraete_Pruefintervall = value;
+    const int32_t protectionClass = type->GetCLASS_EQUIP();
+    mCurrent.Geraete_SK = protectionClass == -1 ? 0 : protectionClass;
+
+    double testDate = record.GetNEXT_SAFETY_TEST();
+    if (testDate == 0) testDate = record.GetF_NEXT_STANDARD_TEST();
+    if (testDate == 0) testDate = BTL::Today();
+    mCurrent.Geraete_Pruefdatum = testDate;
+    mCurrent.Geraete_Datum_Naechste_Pruefung = CDriver::calcNextTestDate(static_cast<int16_t>(value), testDate);
+}
+
+void CDataExporter::readProcedureAssignment() {
+    TVRX::AwCDevice& record = *mCurrentRecord;
+    const std::optional<CStoredProcedure> stored =
+        ReadProcedureAssignment(record.GetEDBL_S_VALUE_1(), record.GetEDBL_S_VALUE_2(), record.GetEDBL_S_KEY());
+    if (!stored) {
+        // The device list assigns the procedure when it is shown.
+        if (mSettings->CreateTest()) return;
+        TVRX::AwCDevType* type = record.GetObject1();
+        const bool medical = type && type->GetF_IS_MEDICAL_DEVICE();
+        mCurrent.Geraete_Pruefablauf = medical ? kDefaultMedicalCode : kDefaultCode;
+        mCurrent.Geraete_Pruefablauf_Name = getText(242);
+        mCurrent.mKeyLetter.clear();
+        return;
+    }
+    mCurrent.Geraete_Pruefablauf_Name = stored->name;
+    mCurrent.Geraete_Pruefablauf_Index = stored->number;
+    mCurrent.mKeyLetter = stored->keyLetter;
+    mCurrent.Geraete_Pruefablauf = stored->code;
+    if (mProcedureAt.emplace(stored->number, mProcedures.size()).second) {
+        CTestProcedure procedure;
+        procedure.Pruefung_ID = stored->number;
+        procedure.Pruefung_Name = stored->name;
+        procedure.Pruefung_Ablauf = stored->code;
+        procedure.mKeyLetter = stored->keyLetter;
+        mProcedures.push_back(std::move(procedure));
+    }
+}
+
+void CDataExporter::gatherManufacturer() {
+    TVRX::AwCDevType* type = mCurrentRecord->GetObject1();
+    TVRX::AwCManufacturer* manufacturer = type ? type->GetObject1() : nullptr;
+    if (!manufacturer) return;
+    mCurrent.Geraete_Hersteller = manufacturer->GetF_ACRONYM();
+    mCurrent.manufacturerId = manufacturer->GetMANUFACTURER_ID();
+    if (mCurrent.manufacturerId != 0) mManufacturers.emplace(mCurrent.manufacturerId, mCurrent.Geraete_Hersteller);
+}
+
+}  // namespace QX_Quavistar480_RCD_OXL

@@ -1,0 +1,120 @@
+// The export run: one object per export command. It walks every row of the
+// host's inventory list, loads each row's host device and gathers from it
+// the tester's device record, the customers, departments and manufacturers
+// that the devices refer to and the test procedures (the tester's fixed ones
+// first, then those remembered in the host devices), and hands everything to
+// the export form, which lets the user choose the file and writes it in one
+// transaction.
+//
+// Each customer, department, manufacturer and procedure is gathered once,
+// in the order of its first appearance; a map from id to position serves
+// every lookup, so that no list is searched row by row.
+//
+// The end of the run (the settings written, the list's bookmark and
+// controls restored, the host's caches cleared, the progress window closed)
+// runs on success and on failure alike. Failures of the component library's
+// family leave as a plain vcl::Exception with their message; any other
+// failure makes the run answer false and raises the host's last error when
+// the host has one.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "BTL_AFC_AAuto_FormCreator.h"
+#include "QX_Quavistar480_RCD_OXL_ProgressBar.h"
+#include "export/QX_Quavistar480_RCD_OXL_TestProcedure.h"
+#include "export/QX_Quavistar480_RCD_OXL_TesterDbWriter.h"
+#include "import/QX_Quavistar480_RCD_OXL_TesterRecords.h"
+
+namespace TVRX {
+class AwCDatabase;
+class AwCDevice;
+}  // namespace TVRX
+
+namespace vcl {
+class TDataSet;
+}
+
+namespace QX_Quavistar480_RCD_OXL {
+
+class CDriver;
+class CIniFile;
+class TDLG_Export;
+
+// A host memo longer than this many characters is not exported.
+inline constexpr size_t kMaxExportedMemo = 500;
+// An inventory or serial number longer than this many characters keeps its
+// device out of the export, with a warning.
+inline constexpr size_t kMaxExportedNumber = 50;
+
+// Test-procedure codes of a device without a stored procedure: the norm bits
+// with protection class I (medical devices, all others).
+inline constexpr int64_t kDefaultMedicalCode = 0x2200000;
+inline constexpr int64_t kDefaultCode = 0x1200000;
+
+class CDataExporter {
+public:
+    explicit CDataExporter(CDriver* driver);
+    ~CDataExporter();
+    CDataExporter(const CDataExporter&) = delete;
+    CDataExporter& operator=(const CDataExporter&) = delete;
+
+    // The run. True when it finished (also without a data set, or when the
+    // user gave up choosing a file); false after a failure outside the
+    // component library's family. Other failures leave as vcl::Exception.
+    bool Execute();
+
+    // The steps of one accepted row, on the current device record.
+    void gatherCustomer();
+    void gatherLocationAsDepartment();
+    void gatherDepartment();
+    void determineTestInterval();
+    void readProcedureAssignment();
+    void gatherManufacturer();
+
+    // What the run gathered; the lists are handed to the export form as
+    // copies, so they still hold everything after the run.
+    const CDeviceList& Devices() const { return mDevices; }
+    const CCustomerList& Customers() const { return mCustomers; }
+    const CDepartmentList& Departments() const { return mDepartments; }
+    const CManufacturerMap& Manufacturers() const { return mManufacturers; }
+    const CTestProcedureList& Procedures() const { return mProcedures; }
+    // Whether the export form wrote and committed the tester file in this run.
+    bool Committed() const { return mCommitted; }
+
+    // The row's device record and the device being gathered; set by the run
+    // for each row (tests set them to run a single step).
+    void SetCurrent(TVRX::AwCDevice* record) { mCurrentRecord = record; }
+    CDevice& CurrentDevice() { return mCurrent; }
+
+private:
+    void walkRows(vcl::TDataSet& data);
+    void gatherRow();
+    void warnLength(bool inventoryNumber);
+    void writeOrShowDeviceList(TDLG_Export& form);
+    void end(vcl::TDataSet* data, void* bookmark) noexcept;
+    TDLG_PROGRESSBAR* progress();
+
+    CDriver* mDriver;
+    std::unique_ptr<TVRX::AwCDatabase> mDatabase;
+    BTL::GAuto_FormPtr<TDLG_PROGRESSBAR> mProgress;
+    std::unique_ptr<CIniFile> mSettings;
+    CDevice mCurrent;
+    TVRX::AwCDevice* mCurrentRecord = nullptr;
+    CDeviceList mDevices;
+    CCustomerList mCustomers;
+    CDepartmentList mDepartments;
+    CManufacturerMap mManufacturers;
+    CTestProcedureList mProcedures;
+
+    // Positions in the lists by id.
+    std::unordered_map<int64_t, size_t> mCustomerAt;
+    std::unordered_map<int64_t, size_t> mDepartmentAt;
+    std::unordered_map<int64_t, size_t> mProcedureAt;
+    bool mCommitted = false;
+};
+
+}  // namespace QX_Quavistar480_RCD_OXL

@@ -1,0 +1,148 @@
+#include "HostExport.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#include "Host.h"
+#include "HostImport.h"
+#include "HostLinks.h"
+#include "HostRecords.h"
+#include "HostStore.h"
+#include "text/utf.h"
+#include "ui/script.h"
+#include "ui/vcl.h"
+
+namespace host {
+
+namespace {
+
+constexpr int32_t kExportCommand = 206;
+constexpr int32_t kCustomerClass = 1;
+constexpr int32_t kCustomer_CUST_ID = 0;
+constexpr int32_t kCustomer_CUST_NO = 2;
+constexpr int32_t kDeviceClass = 10;
+constexpr int32_t kDevice_DEV_ID = 0;
+constexpr int32_t kDevice_CUST_ID = 4;
+
+// The tables an export writes, in the order they are written.
+constexpr const char* kTesterTables[] = {"Kunden", "Manufacturers", "Departments", "Geraete", "Pruefung"};
+
+std::u16string AbsolutePath(const std::filesystem::path& file) {
+    return plat::ToUtf16(std::filesystem::absolute(file).lexically_normal().string());
+}
+
+void PrintMessages(size_t from, std::ostream& out) {
+    const auto& messages = ui::Record().messages;
+    for (size_t i = from; i < messages.size(); ++i) {
+        const ui::MessageRecord& m = messages[i];
+        if (m.source == "MessageBox") continue;  // printed by the host's box handler
+        out << "[" << (m.caption.empty() ? std::string(ui::KindName(m.kind)) : plat::ToUtf8(m.caption)) << "] "
+            << plat::ToUtf8(m.text) << "\n";
+    }
+}
+
+}  // namespace
+
+void AnswerPlainExport(const ExportRequest& request) {
+    if (!AnswersForm(ui::User().ModalKeys(), "TDLG_AddIn_Options"))
+        ui::User().OnModal("TDLG_AddIn_Options", {ui::Select("fRG_DB_Option", request.existing ? 1 : 0),
+                                                  ui::Check("fChkBox_CreateTest", false), ui::Click("fBtn_OK")});
+    const std::u16string path = AbsolutePath(request.file);
+    ui::User().AnswerFileDialog(path);
+    // The one question about the chosen file: replace it (new-file mode), or
+    // choose another one because it is missing (existing-file mode).
+    ui::MessageMatch question;
+    question.kind = ui::DialogKind::Warning;
+    question.textContains = path;
+    ui::User().AnswerMessage(question, request.existing ? vcl::mrNo : vcl::mrYes);
+}
+
+std::vector<int64_t> InventoryDevices(Host& h, const std::vector<std::string>& customers) {
+    HostStore& store = h.Records().Store();
+    if (customers.empty()) return store.Select(kDeviceClass, {}, {}, {kDevice_DEV_ID});
+    std::vector<int64_t> ids;
+    for (const std::string& number : customers) {
+        RowPtr customer = store.Load(kCustomerClass, {Value(number)}, {kCustomer_CUST_NO});
+        if (!customer) throw std::runtime_error("the host database has no customer with the number " + number);
+        const Value customerId = store.Get(*customer, kCustomer_CUST_ID);
+        for (int64_t id : store.Select(kDeviceClass, {customerId}, {kDevice_CUST_ID})) ids.push_back(id);
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+void PrintTesterFile(const std::filesystem::path& file, std::ostream& out) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        out << "tester file " << file.string() << ": does not exist\n";
+        return;
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        out << "tester file " << file.string() << ": cannot be opened\n";
+        sqlite3_close(db);
+        return;
+    }
+    out << "tester file " << file.string() << ":\n";
+    for (const char* table : kTesterTables) {
+        // The table name comes from the fixed list above.
+        const std::string sql = std::string("SELECT count(*) FROM \"") + table + "\"";
+        sqlite3_stmt* stmt = nullptr;
+        out << "  " << table << ": ";
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            out << sqlite3_column_int64(stmt, 0) << " rows\n";
+        else
+            out << "not readable (" << sqlite3_errmsg(db) << ")\n";
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+}
+
+int RunExport(Host& h, const ExportRequest& request, std::ostream& out, std::ostream& err) {
+    h.Load();
+    if (!h.HandshakeAccepted()) {
+        err << "addin-host: the add-in refused the handshake\n";
+        return kExportFailed;
+    }
+    auto* init = h.Export<void(void*)>("AAddIn", "Init");
+    if (!init) {
+        err << "addin-host: the add-in has no initialisation\n";
+        return kExportFailed;
+    }
+    h.Links().InventoryDeviceIds() = InventoryDevices(h, request.customers);
+    init(h.AddInObject());
+    int32_t entry = 0;
+    for (const auto& [handle, item] : h.Links().MenuItems())
+        if (item.command == kExportCommand) entry = handle;
+    if (!entry) {
+        err << "addin-host: the add-in offers no export command\n";
+        return kExportFailed;
+    }
+
+    const size_t messagesBefore = ui::Record().messages.size();
+    const size_t writesBefore = ui::Record().fileWrites.size();
+    out << "inventory list: " << h.Links().InventoryDeviceIds().size() << " devices\n";
+    try {
+        h.Links().ClickMenuItem(entry);
+    } catch (...) {
+        PrintMessages(messagesBefore, out);
+        out.flush();
+        throw;
+    }
+    PrintMessages(messagesBefore, out);
+
+    const auto& writes = ui::Record().fileWrites;
+    const bool committed = std::any_of(writes.begin() + static_cast<std::ptrdiff_t>(writesBefore), writes.end(),
+                                       [](const ui::FileWriteRecord& w) { return w.committed; });
+    out << "\n";
+    PrintTesterFile(request.file, out);
+    out << (committed ? "export committed\n" : "export failed: nothing was written, the tester file is as it was\n");
+    out.flush();
+    return committed ? kExportCommitted : kExportFailed;
+}
+
+}  // namespace host

@@ -1,0 +1,56 @@
+// The export command of the stand-in host: the add-in's export run as a
+// person does a plain export, the run's messages printed, and what the
+// tester file then holds.
+//
+// The host's inventory list shows every device of the host database in
+// DEV_ID order, or only the devices of the customers asked for. The scripted
+// user confirms the add-in's options with the export mode set (a new file,
+// or an existing one) and "Create Test" cleared, answers the file dialog with
+// the file, and answers Yes when asked to replace an existing file (in the
+// existing-file mode a missing file is not replaced by another: the run
+// gives up). A dialog script loaded before takes precedence for every form
+// it names; its file and message answers come before these.
+//
+// The exit code is the outcome that the tester-file writer itself reported
+// for the run: 0 only when the file was written and committed, 1 otherwise.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace host {
+
+class Host;
+
+struct ExportRequest {
+    std::filesystem::path file;          // the tester's database file
+    bool existing = false;               // merge into an existing file
+    std::vector<std::string> customers;  // CUST_NO of the customers to export; empty: all
+};
+
+enum ExportExit : int {
+    kExportCommitted = 0,  // the tester file was written and committed
+    kExportFailed = 1,     // nothing written: the user's file is as it was
+};
+
+// Queues the answers of a plain export for the forms not yet answered.
+void AnswerPlainExport(const ExportRequest& request);
+
+// The DEV_IDs the inventory list shows: all devices, or those of the
+// customers with these numbers, in DEV_ID order. Throws std::runtime_error
+// naming a customer number that the host database does not hold.
+std::vector<int64_t> InventoryDevices(Host& host, const std::vector<std::string>& customers);
+
+// Rows of the tester tables that an export writes, as "<table>: <rows>"
+// lines; a file that cannot be read says so.
+void PrintTesterFile(const std::filesystem::path& file, std::ostream& out);
+
+// Loads and initialises the add-in, fills the inventory list, runs its
+// export command (menu command 206), prints the run's messages and the
+// tester file's rows.
+int RunExport(Host& host, const ExportRequest& request, std::ostream& out, std::ostream& err);
+
+}  // namespace host
