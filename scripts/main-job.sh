@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds, and runs the main job through the stand-in
-# host on an embedded SQLite host database: a sample tester file is generated
-# with the project's own schema code, a fresh host home is created, and the
-# sample is imported as a person does it with the import dialog; the import's
-# log and what the host database then holds are printed.
+# host on an embedded SQLite host database, as a round trip:
+#   1. a sample tester file is generated with the project's own schema code
+#      and imported into a fresh host home as a person does it with the
+#      import dialog; the import's log and the host database's counts are
+#      printed;
+#   2. the host's inventory devices are exported into a new tester file; the
+#      run's messages and what the file holds are printed;
+#   3. the tester's part: a test result is added for every exported device
+#      (an exported file holds no results, and the import refuses a file
+#      without results);
+#   4. that file is imported into a second fresh host home, printing its log
+#      and counts, so the same devices and customers arrive there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,9 +22,23 @@ work=build/main-job
 rm -rf "$work"
 mkdir -p "$work"
 
+echo "== 1. import of a sample tester file"
 sample=$(build/tools/make_sample_tester_file "$work/sample-tester.db")
 echo "sample tester file: $sample"
 "$host" --home "$work/home" init
 # One result of the sample was saved without a tester's name: the import asks
 # for it, and this name is the answer.
 "$host" --home "$work/home" import "$sample" --tester-name "A. Neumann"
+
+echo
+echo "== 2. export of the host's inventory devices into a new tester file"
+"$host" --home "$work/home" export "$work/exported-tester.db"
+
+echo
+echo "== 3. the tester measures every exported device"
+build/tools/add_tester_results "$work/exported-tester.db"
+
+echo
+echo "== 4. import of the measured file into a second fresh host home"
+"$host" --home "$work/home2" init
+"$host" --home "$work/home2" import "$work/exported-tester.db"

@@ -52,7 +52,7 @@ size_t Characters(const std::string& narrow) {
 // is to show it writes nothing.
 constexpr const char16_t* kNoDeviceList =
     u"Die Geräteliste zum Zuordnen der Prüfabläufe steht nicht zur Verfügung. Es wurde nichts exportiert.\n"
-    u"Schalten Sie in den Optionen \"Prüfung erstellen\" aus, um die Geräte mit ihren gespeicherten "
+    u"Schalten Sie in den Optionen \"Neue Prüfabläufe erstellen\" aus, um die Geräte mit ihren gespeicherten "
     u"Prüfabläufen zu exportieren.";
 
 }  // namespace
