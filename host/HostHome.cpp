@@ -1,12 +1,19 @@
 #include "HostHome.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "HostStore.h"
 #include "appinfo/appinfo.h"
 #include "text/utf.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
 
 namespace host {
 
@@ -56,6 +63,29 @@ void UseHomeAsInstallation(const std::filesystem::path& home, const std::filesys
         }
     }
     plat::SetApplicationExeName(plat::ToUtf16((home / "Bin" / "addin-host").string()));
+}
+
+ImportLock::ImportLock(const std::filesystem::path& home) : file_(home / "import.lock") {
+    std::filesystem::create_directories(home);
+    fd_ = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) throw std::runtime_error("cannot open the import lock " + file_.string() + ": " + std::strerror(errno));
+    taken_ = ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    if (!taken_) return;
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    const bool written = ::ftruncate(fd_, 0) == 0 && ::pwrite(fd_, pid.data(), pid.size(), 0) == ssize_t(pid.size());
+    (void)written;  // the process id serves only the message of a second import
+}
+
+ImportLock::~ImportLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::string ImportLock::Refusal() const {
+    std::string pid;
+    std::ifstream(file_) >> pid;
+    return "another import into this host database is running" + (pid.empty() ? "" : " (process " + pid + ")") +
+           "; this import did not start and the host database is unchanged. Run it again when the other one has "
+           "finished.";
 }
 
 }  // namespace host

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace host {
 
@@ -23,5 +24,28 @@ bool InitHome(const std::filesystem::path& home);
 // a ProgramData folder gets a copy of programData (the build's); an existing
 // one is kept as it is (a user may edit or remove its files).
 void UseHomeAsInstallation(const std::filesystem::path& home, const std::filesystem::path& programData);
+
+// The import's claim on a home: one import at a time writes into a host
+// database. The claim is a lock on <home>/import.lock that goes with its
+// process, also one that is killed; the file holds the process id of the
+// import that has it.
+class ImportLock {
+public:
+    // Tries to take the lock without waiting; creates the home folder when
+    // missing. Throws std::runtime_error when the lock file cannot be opened.
+    explicit ImportLock(const std::filesystem::path& home);
+    ~ImportLock();
+    ImportLock(const ImportLock&) = delete;
+    ImportLock& operator=(const ImportLock&) = delete;
+
+    bool Taken() const { return taken_; }
+    // Why this import cannot start when another one holds the lock.
+    std::string Refusal() const;
+
+private:
+    std::filesystem::path file_;
+    int fd_ = -1;
+    bool taken_ = false;
+};
 
 }  // namespace host

@@ -117,6 +117,10 @@ HostStore::HostStore(std::shared_ptr<const Schema> schema, const std::string& pa
     }
     sqlite3_busy_timeout(db_, 2000);
     try {
+        // Write-ahead logging: a reader (a dump, the host's own lists) reads
+        // the last committed state while an import writes, instead of
+        // failing on the writer's lock. Kept in the file once set.
+        if (path != ":memory:") Exec("PRAGMA journal_mode=WAL");
         CreateTables();
     } catch (...) {
         sqlite3_close(db_);
@@ -490,9 +494,15 @@ void HostStore::SaveOne(Row& row) {
     }
 }
 
+void HostStore::RefuseSave(int n) {
+    if (n <= 0) return OnSave({});
+    OnSave([n](int saveNo, const Row& row) {
+        if (saveNo == n) throw StoreError("the host refused to save the record of class " + std::to_string(row.cls->number));
+    });
+}
+
 void HostStore::Save(Row& row) {
-    if (refuseSaveAt_ && ++saveCount_ == refuseSaveAt_)
-        throw StoreError("the host refused to save the record of class " + std::to_string(row.cls->number));
+    if (saveHook_) saveHook_(++saveCount_, row);
     // The record and its pending items, depth first, each once.
     std::vector<Row*> rows;
     std::function<void(Row&)> collect = [&](Row& r) {

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -115,7 +116,11 @@ public:
 
     // Fault injection: refuse the n-th save (or create) from now on, counted
     // from 1; 0 switches it off.
-    void RefuseSave(int n) { refuseSaveAt_ = n; saveCount_ = 0; }
+    void RefuseSave(int n);
+    // Called before every save with its number, counted from 1 from now on;
+    // a hook that throws StoreError refuses the save. Empty: none.
+    using SaveHook = std::function<void(int saveNo, const Row& row)>;
+    void OnSave(SaveHook hook) { saveHook_ = std::move(hook); saveCount_ = 0; }
     void RefuseCreate(int n) { refuseCreateAt_ = n; createCount_ = 0; }
 
     // Writes the class's stored records as JSON lines, one object a record
@@ -151,7 +156,8 @@ private:
     std::vector<std::weak_ptr<Row>> touched_;
     std::unordered_set<std::string> issuedReportNos_;
     int64_t nextCustNo_ = 0;
-    int refuseSaveAt_ = 0, saveCount_ = 0;
+    SaveHook saveHook_;
+    int saveCount_ = 0;
     int refuseCreateAt_ = 0, createCount_ = 0;
     int savepointDepth_ = 0;
 };

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,8 @@
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 #include "Host.h"
 #include "HostExport.h"
@@ -62,6 +65,19 @@ void LoadDialogScript(const std::string& file) {
     host::AnswerFirstUse();
 }
 
+// Holds the run at its n-th save: `file` tells the caller that the run is
+// there, in the middle of its transaction, and removing it lets the run go on.
+// A caller that never removes it is given up on after two minutes.
+host::HostStore::SaveHook HoldAtSave(int n, std::filesystem::path file) {
+    return [n, file = std::move(file)](int saveNo, const host::Row&) {
+        if (saveNo != n) return;
+        std::ofstream(file) << ::getpid() << "\n";
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (std::filesystem::exists(file) && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+}
+
 bool Terminal(int fd) { return ::isatty(fd) == 1; }
 
 int RunLoad(host::Host& h) {
@@ -108,8 +124,13 @@ int main(int argc, char** argv) {
     std::string testerName;
     import->add_option("FILE", importFile, "the tester's database file")->required();
     int refuseSave = 0;
-    import->add_option("--refuse-save", refuseSave,
-                       "fault injection: the host refuses its N-th record save (N from 1)");
+    auto* refuseOption = import->add_option("--refuse-save", refuseSave,
+                                            "fault injection: the host refuses its N-th record save (N from 1)");
+    std::pair<int, std::string> holdSave{0, ""};
+    import
+        ->add_option("--hold-save", holdSave,
+                     "for tests: at its N-th record save the host creates FILE and waits until FILE is removed")
+        ->excludes(refuseOption);
     auto* testerNameOption = import->add_option(
         "--tester-name", testerName,
         "the tester's name for results that have none (without it such results are left out)");
@@ -164,9 +185,17 @@ int main(int argc, char** argv) {
             request.colour = Terminal(STDOUT_FILENO) && !std::getenv("NO_COLOR");
             request.progress = Terminal(STDERR_FILENO);
             host::AnswerPlainImport(request);
+            // One import at a time: a second one stops at once, before it
+            // reads or writes anything of the host.
+            host::ImportLock lock(options.home);
+            if (!lock.Taken()) {
+                std::cerr << "addin-host: " << lock.Refusal() << "\n";
+                return host::kImportFailed;
+            }
             host::InitHome(options.home);
             host::Host h(options);
             if (refuseSave > 0) h.Records().Store().RefuseSave(refuseSave);
+            if (holdSave.first > 0) h.Records().Store().OnSave(HoldAtSave(holdSave.first, holdSave.second));
             return host::RunImport(h, request, std::cout, std::cerr);
         }
         if (exportCommand->parsed()) {

@@ -1,11 +1,16 @@
 // The addin-host program as a user runs it.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cmath>
+#include <ctime>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HostRunner.h"
@@ -29,6 +34,8 @@ bool HasLine(const std::string& text, const std::string& line) {
     const auto lines = Lines(text);
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
+
+fs::path HostDatabase(const fs::path& home) { return home / "host.db"; }
 
 std::vector<nlohmann::json> Dump(const fs::path& home, int classNo) {
     HostRun r = RunHost({"--home", home.string(), "dump", std::to_string(classNo)});
@@ -95,13 +102,14 @@ TEST(CliImport, AFileThatCannotBeReadIsRefusedAndChangesNothing) {
     }
 }
 
-// Two customers, two devices, one result each; the second result was saved
-// without a tester's name when `unnamed`.
-void BuildTesterFile(const fs::path& f, bool unnamed = false) {
+// Two customers (or only the first), a device each, one result each; the
+// second result was saved without a tester's name when `unnamed`.
+void BuildTesterFile(const fs::path& f, bool unnamed = false, int64_t customers = 2) {
     testsupport::TesterFileBuilder b(f);
-    b.Insert("Kunden", {{"Kunden_Index", int64_t{1}}, {"Kunden_Name", std::string("Alpha GmbH")}});
-    b.Insert("Kunden", {{"Kunden_Index", int64_t{2}}, {"Kunden_Name", std::string("Beta KG")}});
-    for (int64_t i : {1, 2}) {
+    const char* names[] = {"Alpha GmbH", "Beta KG"};
+    for (int64_t i = 1; i <= customers; ++i)
+        b.Insert("Kunden", {{"Kunden_Index", i}, {"Kunden_Name", std::string(names[i - 1])}});
+    for (int64_t i = 1; i <= customers; ++i) {
         b.Insert("Geraete", {{"Geraete_Index", 10 + i},
                              {"Geraete_ID", "D-" + std::to_string(i)},
                              {"Geraete_Kunden_Index", i},
@@ -223,6 +231,122 @@ TEST(CliImport, ADamagedOrForeignFileLogsTheErrorAndChangesNothing) {
         EXPECT_TRUE(HasLine(r.out, "  customers (class 1): 0")) << r.out;
         EXPECT_NE(r.out.find("the host database is unchanged"), std::string::npos) << r.out;
     }
+}
+
+// Every table of a host database that has rows, row by row in row order, as
+// one text: two homes hold the same records exactly when their texts are
+// equal. Time stamps of today (day counts, as the host stores dates) are
+// masked, so that two imports of one file compare equal.
+std::string HostContent(const fs::path& home) {
+    const double today = double(std::time(nullptr)) / 86400.0 + 25569.0;
+    sqlite3* db = nullptr;
+    std::string text;
+    if (sqlite3_open_v2(HostDatabase(home).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return "cannot open " + HostDatabase(home).string();
+    }
+    std::vector<std::string> tables;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    for (const std::string& t : tables) {
+        sqlite3_prepare_v2(db, ("SELECT * FROM \"" + t + "\" ORDER BY rowid").c_str(), -1, &st, nullptr);
+        for (bool first = true; sqlite3_step(st) == SQLITE_ROW; first = false) {
+            if (first) text += "[" + t + "]\n";
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                const unsigned char* v = sqlite3_column_text(st, c);
+                if (sqlite3_column_type(st, c) == SQLITE_FLOAT && std::fabs(sqlite3_column_double(st, c) - today) < 1)
+                    text += "<now>|";
+                else
+                    text += v ? "'" + std::string(reinterpret_cast<const char*>(v)) + "'|" : "NULL|";
+            }
+            text += "\n";
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return text;
+}
+
+// The sweep over every save of a run: a host that refuses the N-th save
+// leaves its database exactly as it was, for every N the run has, and the
+// first run that refuses nothing writes all of it. The host already holds an
+// earlier import of part of the file, so the runs both add and find records.
+TEST(CliImport, EveryRefusedSaveOfARunLeavesTheHostAsItWasAndTheFirstFullRunCompletesIt) {
+    testpaths::TempDir tmp;
+    const fs::path part = tmp.path() / "part.db", file = tmp.path() / "tester.db";
+    BuildTesterFile(part, false, 1);
+    BuildTesterFile(file);
+    const fs::path home = tmp.path() / "home", reference = tmp.path() / "reference";
+    ASSERT_EQ(RunHost({"--home", home.string(), "import", part.string()}).exitCode, 0);
+    fs::copy(home, reference, fs::copy_options::recursive);
+    ASSERT_EQ(RunHost({"--home", reference.string(), "import", file.string()}).exitCode, 0);
+    const std::string before = HostContent(home), complete = HostContent(reference);
+    ASSERT_NE(before, complete);
+
+    int n = 1;
+    for (; n <= 100; ++n) {
+        HostRun r = RunHost({"--home", home.string(), "import", file.string(), "--refuse-save", std::to_string(n)});
+        if (r.exitCode == 0) break;
+        SCOPED_TRACE("save " + std::to_string(n) + " refused");
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_NE(r.out.find("the host refused to save"), std::string::npos) << r.out;
+        ASSERT_EQ(HostContent(home), before);
+    }
+    // The run makes several saves, all of them refused once above.
+    EXPECT_GT(n, 4);
+    EXPECT_LE(n, 100) << "no run without a refusal";
+    EXPECT_EQ(HostContent(home), complete);
+}
+
+// An import in the middle of its transaction, held at a save until the test
+// lets it go on: a dump beside it reads the last committed state, a second
+// import stops at once and says why, and the held import then completes.
+TEST(CliImport, ADumpReadsBesideARunningImportAndASecondImportStopsAtOnce) {
+    testpaths::TempDir tmp;
+    const fs::path file = tmp.path() / "tester.db", home = tmp.path() / "home", hold = tmp.path() / "held";
+    BuildTesterFile(file);
+    ASSERT_EQ(RunHost({"--home", home.string(), "init"}).exitCode, 0);
+
+    HostRun first;
+    std::thread running([&] {
+        first = RunHost({"--home", home.string(), "import", file.string(), "--hold-save", "3", hold.string()});
+    });
+    struct LetGo {
+        const fs::path& hold;
+        std::thread& running;
+        ~LetGo() {
+            std::error_code ec;
+            fs::remove(hold, ec);
+            if (running.joinable()) running.join();
+        }
+    } letGo{hold, running};
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!fs::exists(hold) && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(hold)) << "the import did not reach its third save";
+
+    HostRun dump = RunHost({"--home", home.string(), "dump", "1"});
+    EXPECT_EQ(dump.exitCode, 0) << dump.err;
+    EXPECT_EQ(dump.out, "") << "the dump saw uncommitted records";
+    // The host database keeps a write-ahead log (header bytes 18 and 19 are 2),
+    // so that no reader waits for a writer's lock.
+    std::string header(20, '\0');
+    std::ifstream(HostDatabase(home), std::ios::binary).read(header.data(), 20);
+    EXPECT_EQ(header.substr(18, 2), std::string("\2\2"));
+
+    HostRun second = RunHost({"--home", home.string(), "import", file.string()});
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_NE(second.err.find("addin-host: another import into this host database is running"), std::string::npos)
+        << second.err;
+    EXPECT_EQ(second.out, "");
+
+    fs::remove(hold);
+    running.join();
+    EXPECT_EQ(first.exitCode, 0) << first.out << first.err;
+    EXPECT_EQ(Dump(home, 1).size(), 2u);
+    EXPECT_EQ(Dump(home, 25).size(), 2u);
 }
 
 }  // namespace
