@@ -7,6 +7,7 @@
 #include "BTL_TextUtil.h"
 #include "WIN_Wrappers.h"
 #include "text/utf.h"
+#include "vcl/sysutils.h"
 
 namespace BTL {
 
@@ -101,7 +102,7 @@ void CFormIni::RestoreControl(vcl::TWinControl& control) {
     }
     if (int(items.size()) != grid->ColCount()) return;
     for (int col = 0; col < grid->ColCount(); ++col)
-        if (auto width = TryTextToInt(items[size_t(col)])) grid->SetColWidths(col, *width);
+        if (int32_t width = 0; vcl::TryStrToInt(items[size_t(col)], width)) grid->SetColWidths(col, width);
 }
 
 void CFormIni::SaveControl(vcl::TWinControl& control) {

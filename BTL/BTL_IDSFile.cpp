@@ -1,6 +1,7 @@
 #include "BTL_IDSFile.h"
 
 #include "BTL_Paths.h"
+#include "UTL_STR_UtilitiesW.h"
 #include "appinfo/appinfo.h"
 #include "msgbox/msgbox.h"
 #include "profile/profile.h"
@@ -48,7 +49,7 @@ std::u16string AIDSIni::GetText(int32_t id) { return GetTextDef(id, u""); }
 std::u16string AIDSIni::GetTextDef(int32_t id, const std::u16string& defaultValue) {
     // Only stored texts are unescaped; the caller's default stays as given.
     if (!plat::ProfileGetString(Imp().FileName(), Imp().Section(), KeyOf(id))) return defaultValue;
-    return UnescapeControlChars(Imp().ReadString(KeyOf(id), defaultValue));
+    return UTL::UnescapeControlChars(Imp().ReadString(KeyOf(id), defaultValue));
 }
 
 CIDSIniFile::CIDSIniFile(const std::u16string& fileName, const std::u16string& section, std::u16string keyPattern)
@@ -105,11 +106,11 @@ void AIDSFile::Load() {
     CWIN_IniFile ini(fileName_, section_);
     std::u16string templ = GetLibTextDef(kLibTextMissingKey, kMissingKeyDefault);
     for (int32_t i = 0; ids_ && ids_[i] != -1; ++i) {
-        std::u16string key = FormatNumber(u"000000000", ids_[i]);
+        std::u16string key = UTL::FormatNumber(u"000000000", ids_[i]);
         std::u16string fallback = FormatText(templ, {key, fileName_});
         // The fallback names the file: a path is not unescaped.
         auto stored = plat::ProfileGetString(fileName_, section_, key);
-        texts->push_back(stored ? UnescapeControlChars(ini.Imp().ReadString(key, u"")) : fallback);
+        texts->push_back(stored ? UTL::UnescapeControlChars(ini.Imp().ReadString(key, u"")) : fallback);
     }
     texts_ = std::move(texts);
 }
@@ -126,7 +127,7 @@ std::u16string AIDSFile::GetTextByIndex(int32_t index, const std::u16string& def
     CWIN_IniFile ini(fileName_, section_);
     std::u16string key = IntToText(ids_[index]);
     if (!plat::ProfileGetString(fileName_, section_, key)) return defaultValue;
-    return UnescapeControlChars(ini.Imp().ReadString(key, defaultValue));
+    return UTL::UnescapeControlChars(ini.Imp().ReadString(key, defaultValue));
 }
 
 Ci18n_IDSFile::Ci18n_IDSFile() : AIDSFile(1, u"BTL_German.ids", kLibTextIds) {}

@@ -13,6 +13,7 @@
 
 #include "BTL_IniFile.h"
 #include "BTL_TextUtil.h"
+#include "UTL_STR_UtilitiesW.h"
 #include "WIN_CriticalSection.h"
 
 namespace BTL {
@@ -44,7 +45,7 @@ public:
     // The value of the key made from the id with the key pattern; empty when missing.
     std::u16string GetText(int32_t id) override;
     std::u16string GetTextDef(int32_t id, const std::u16string& defaultValue) override;
-    std::u16string KeyOf(int32_t id) const { return FormatNumber(keyPattern_, id); }
+    std::u16string KeyOf(int32_t id) const { return UTL::FormatNumber(keyPattern_, id); }
 
 private:
     std::u16string keyPattern_;

@@ -5,11 +5,13 @@
 
 #include "BTL_IDSFile.h"
 #include "BTL_TextUtil.h"
+#include "UTL_STR_UtilitiesW.h"
 #include "WIN_IniFileW.h"
 #include "lasterror/lasterror.h"
 #include "profile/profile.h"
 #include "text/utf.h"
 #include "vcl/exception.h"
+#include "vcl/sysutils.h"
 
 namespace BTL {
 namespace {
@@ -113,7 +115,7 @@ void AIniImp::EraseAll() {
 }
 
 bool AIniImp::ReadBool(const std::u16string& key, bool defaultValue) {
-    return TextToIntDef(ReadString(key, u""), defaultValue ? 1 : 0) != 0;
+    return vcl::StrToIntDef(ReadString(key, u""), defaultValue ? 1 : 0) != 0;
 }
 
 char AIniImp::ReadChar(const std::u16string& key, char defaultValue) {
@@ -127,18 +129,19 @@ char16_t AIniImp::ReadWideChar(const std::u16string& key, char16_t defaultValue)
 }
 
 int32_t AIniImp::ReadInteger(const std::u16string& key, int32_t defaultValue) {
-    return TextToIntDef(ReadString(key, u""), defaultValue);
+    return vcl::StrToIntDef(ReadString(key, u""), defaultValue);
 }
 
 int64_t AIniImp::ReadInt64(const std::u16string& key, int64_t defaultValue) {
-    return TextToInt64Def(ReadString(key, u""), defaultValue);
+    int64_t value = 0;
+    return vcl::TryStrToInt64(ReadString(key, u""), value) ? value : defaultValue;
 }
 
 double AIniImp::ReadFloat(const std::u16string& key, double defaultValue) {
     std::u16string text = ReadString(key, u"");
     if (text == u"+oo") return std::numeric_limits<double>::max();
     if (text == u"-oo") return -std::numeric_limits<double>::max();
-    return TextToFloatDef(text, defaultValue);
+    return UTL::StrToFloatDef(text, defaultValue);
 }
 
 void AIniImp::WriteBool(const std::u16string& key, bool value) { WriteString(key, value ? u"1" : u"0"); }
@@ -236,7 +239,8 @@ int32_t AIni::ReadInteger(std::string_view key, int32_t defaultValue) {
 }
 
 int32_t AIni::ReadHexInteger(std::string_view key, int32_t defaultValue) {
-    return TryHexToInt(imp_->ReadString(plat::ToUtf16(key), u"0")).value_or(defaultValue);
+    int32_t value = 0;
+    return UTL::TryHexToInt(imp_->ReadString(plat::ToUtf16(key), u"0"), value) ? value : defaultValue;
 }
 
 std::u16string AIni::ReadString(std::string_view key, std::string_view defaultValue) {
@@ -244,7 +248,7 @@ std::u16string AIni::ReadString(std::string_view key, std::string_view defaultVa
 }
 
 std::u16string AIni::ReadUnescapedString(std::string_view key, std::string_view defaultValue) {
-    return UnescapeControlChars(ReadString(key, defaultValue));
+    return UTL::UnescapeControlChars(ReadString(key, defaultValue));
 }
 
 // ---- CWIN_IniFile ----

@@ -75,9 +75,10 @@ double AAddIn::GetFileDate() const {
             parts[part] += c;
         }
     }
-    auto day = BTL::TryTextToInt(parts[0]), month = BTL::TryTextToInt(parts[1]), year = BTL::TryTextToInt(parts[2]);
+    int32_t day = 0, month = 0, year = 0;
     double date = 0;
-    if (part != 2 || !day || !month || !year || !vcl::TryEncodeDate(*year, *month, *day, date))
+    if (part != 2 || !vcl::TryStrToInt(parts[0], day) || !vcl::TryStrToInt(parts[1], month) ||
+        !vcl::TryStrToInt(parts[2], year) || !vcl::TryEncodeDate(year, month, day, date))
         throw vcl::EConvertError(u"'" + text + u"' ist kein g\u00fcltiges Datum");
     return date;
 }
@@ -114,7 +115,7 @@ std::u16string AAddIn::GetCaption() {
     return BTL::FormatText(u"%s - %s", {GetCompanyName(), GetTitle()});
 }
 
-int64_t AAddIn::GetVersionNo() { return BTL::TryTextToInt(GetFileVersion()).value_or(0); }
+int64_t AAddIn::GetVersionNo() { return vcl::StrToIntDef(GetFileVersion(), 0); }
 
 std::u16string AAddIn::GetVersionText() { return u"Version " + GetFileVersion(); }
 

@@ -7,6 +7,7 @@
 #include "profile/profile.h"
 #include "text/utf.h"
 #include "vcl/exception.h"
+#include "vcl/sysutils.h"
 
 namespace AWU {
 
@@ -25,7 +26,7 @@ std::u16string AIniFile::FileRead(const std::u16string& section, const std::u16s
 
 int32_t AIniFile::FileReadInteger(const std::u16string& section, const std::u16string& key,
                                   int32_t defaultValue) const {
-    return BTL::TextToIntDef(FileRead(section, key, u""), defaultValue);
+    return vcl::StrToIntDef(FileRead(section, key, u""), defaultValue);
 }
 
 bool AIniFile::FileReadBool(const std::u16string& section, const std::u16string& key, bool defaultValue) const {

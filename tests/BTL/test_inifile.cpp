@@ -48,6 +48,28 @@ TEST_F(IniLayer, TypedReads) {
     EXPECT_EQ(ini.ReadHexInteger("yes", 3), 3);
 }
 
+// The ini layer reads numbers with the one set of readers: the component
+// library's integer conversion, the utilities' float and hexadecimal readers.
+TEST_F(IniLayer, NumbersAreReadWithTheSharedReaders) {
+    Put("n.ini",
+        "[S]\nf1=2,25\nf2=1.000,5\nf3=-1e3\nf4=inf\ni1=-12\ni2=12x\ni3=2147483648\ni4=-2147483648\ni5=$1F\n"
+        "l1=9223372036854775808\nl2=-9223372036854775808\nh1=2e\nh2=1C zz\nh3=FFFFFFFF\nh4=1FFFFFFFF\nh5=-0x10\n");
+    BTL::CWIN_IniFile ini(WPath("n.ini"), u"S");
+    auto& imp = ini.Imp();
+    struct FloatCase { const char16_t* key; double expected; } floats[] = {
+        {u"f1", 2.25}, {u"f2", 7.0}, {u"f3", -1000.0}, {u"f4", 7.0}};
+    for (const auto& c : floats) EXPECT_EQ(imp.ReadFloat(c.key, 7.0), c.expected) << plat::ToUtf8(c.key);
+    struct IntCase { const char16_t* key; int32_t expected; } ints[] = {
+        {u"i1", -12}, {u"i2", 5}, {u"i3", 5}, {u"i4", INT32_MIN}, {u"i5", 31}};
+    for (const auto& c : ints) EXPECT_EQ(imp.AIniImp::ReadInteger(c.key, 5), c.expected) << plat::ToUtf8(c.key);
+    EXPECT_EQ(imp.ReadInt64(u"l1", 5), 5);
+    EXPECT_EQ(imp.ReadInt64(u"l2", 5), INT64_MIN);
+    // More than 32 bits of hexadecimal digits are no number (not -1).
+    struct HexCase { const char* key; int32_t expected; } hex[] = {
+        {"h1", 46}, {"h2", 28}, {"h3", -1}, {"h4", 3}, {"h5", -16}, {"f4", 3}};
+    for (const auto& c : hex) EXPECT_EQ(ini.ReadHexInteger(c.key, 3), c.expected) << c.key;
+}
+
 TEST_F(IniLayer, TypedWritesRoundTrip) {
     vcl::CFormatSettingsScope formats;
     vcl::FormatSettings().DecimalSeparator = u',';
@@ -135,14 +157,16 @@ TEST_F(IniLayer, WriteIntoReadOnlyFileRaisesAndMakeWritableHelps) {
 }
 
 TEST_F(IniLayer, FrontEndNamesAndUnescaping) {
-    Put("Docs/f.ini", "[S]\nt=a\\nb\\\\n\n");
+    Put("Docs/f.ini", "[S]\nt=a\\nb\\\\n\np=C:\\\\new\n");
     BTL::CWIN_IniFile ini(u"");
     ini.Open(u"S", u"f.ini", WPath("Docs/"));
     EXPECT_EQ(ini.GetFileName(), u"f.ini");
     EXPECT_EQ(ini.Imp().Folder(), WPath("Docs/"));
     EXPECT_TRUE(ini.FileExists());
-    // "\n" first, so a doubled backslash before n gives a backslash and a line feed.
-    EXPECT_EQ(ini.ReadUnescapedString("t"), u"a\nb\\\n");
+    // One pass from left to right: a doubled backslash is one backslash, and
+    // the letter after it stays a letter.
+    EXPECT_EQ(ini.ReadUnescapedString("t"), u"a\nb\\n");
+    EXPECT_EQ(ini.ReadUnescapedString("p"), u"C:\\new");
     EXPECT_EQ(ini.ReadString("none", "d\xC3\xA4"), u"d\u00e4");
 }
 

@@ -39,6 +39,7 @@ TEST_F(Folders, UserDataFolderChoice) {
         {"location 0 is 46", "UserDataLocation=0", {"Shared/VANTOR/Host"}, "Shared/VANTOR/Host/"},
         {"location empty is 46", "UserDataLocation=", {"Shared/VANTOR/Host"}, "Shared/VANTOR/Host/"},
         {"location not hex is 46", "UserDataLocation=zz", {"Shared/VANTOR/Host"}, "Shared/VANTOR/Host/"},
+        {"location beyond 32 bits is 46", "UserDataLocation=1FFFFFFFF", {"Shared/VANTOR/Host"}, "Shared/VANTOR/Host/"},
         {"unresolvable location: fallback", "UserDataLocation=77", {"Shared/VANTOR/Host"}, "Host/UserData/"},
     };
     for (const auto& c : cases) {

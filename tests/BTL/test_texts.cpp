@@ -34,23 +34,7 @@ TEST(FormatText, PercentPlaceholdersAreReplacedInOnePass) {
     EXPECT_EQ(BTL::ReplacePercentPlaceholders(u"no marks", u"a", u"b"), u"no marks");
 }
 
-TEST(TextConversions, NumbersFromText) {
-    struct Case { const char16_t* text; std::optional<double> expected; } floats[] = {
-        {u" 2,25 ", 2.25}, {u"2.5", 2.5}, {u"-1e3", -1000.0}, {u"1.000,5", std::nullopt},
-        {u"", std::nullopt}, {u"abc", std::nullopt}, {u"inf", std::nullopt},
-    };
-    for (const auto& c : floats) EXPECT_EQ(BTL::TryTextToFloat(c.text), c.expected) << plat::ToUtf8(c.text);
-    EXPECT_EQ(BTL::TryTextToInt(u" -12 "), -12);
-    EXPECT_EQ(BTL::TryTextToInt(u"12x"), std::nullopt);
-    EXPECT_EQ(BTL::TryTextToInt(u"2147483648"), std::nullopt);
-    EXPECT_EQ(BTL::TryTextToInt(u"-2147483648"), INT32_MIN);
-    EXPECT_EQ(BTL::TryHexToInt(u"  2e"), 46);
-    EXPECT_EQ(BTL::TryHexToInt(u"1C zz"), 28);
-    EXPECT_EQ(BTL::TryHexToInt(u"zz"), std::nullopt);
-    EXPECT_EQ(BTL::FormatNumber(u"000000000", 5), u"000000005");
-    EXPECT_EQ(BTL::FormatNumber(u"000000000", 100001001), u"100001001");
-    EXPECT_EQ(BTL::DoubleAmpersands(u"A&B && C"), u"A&&B &&&& C");
-}
+TEST(TextConversions, AmpersandsAreDoubled) { EXPECT_EQ(BTL::DoubleAmpersands(u"A&B && C"), u"A&&B &&&& C"); }
 
 class IdsFiles : public InstallFixture {
 protected:
@@ -64,10 +48,12 @@ protected:
 };
 
 TEST_F(IdsFiles, IniReaderUsesPatternAndUnescapes) {
-    Put("Host/ProgramData/IDS/X_German.ids", "[IDS]\n000000005=a\\nb\\\\c\n100001001=Datei\n");
+    Put("Host/ProgramData/IDS/X_German.ids", "[IDS]\n000000005=a\\nb\\\\c\n000000007=C:\\\\new\n100001001=Datei\n");
     BTL::Ci18nIniFile texts(u"X");
     EXPECT_EQ(BTL::Ci18nIniFile::FileNameFor(u"X"), WPath("Host/ProgramData/IDS/X_German.ids"));
     EXPECT_EQ(texts.GetText(5), u"a\nb\\c");
+    // One pass: the doubled backslash is one backslash, the "n" after it a letter.
+    EXPECT_EQ(texts.GetText(7), u"C:\\new");
     EXPECT_EQ(texts.GetText(100001001), u"Datei");
     EXPECT_EQ(texts.GetText(6), u"");
     EXPECT_EQ(texts.GetTextDef(6, u"def"), u"def");
