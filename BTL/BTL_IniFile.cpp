@@ -211,11 +211,14 @@ std::u16string CWIN_IniFileImp::ReadString(const std::u16string& key, const std:
 }
 
 void CWIN_IniFileImp::WriteString(const std::u16string& key, const std::u16string& value) {
-    if (!plat::ProfileWriteString(fileName_, section_, key, value)) RaiseWriteError();
+    if (!plat::ProfileWriteString(fileName_, section_, key, value))
+        RaiseWriteError(plat::ProfileWriteRefusal(section_, key, value));
 }
 
-void CWIN_IniFileImp::RaiseWriteError() const {
+void CWIN_IniFileImp::RaiseWriteError(const std::u16string& refusal) const {
     std::u16string full = plat::ToUtf16(plat::ProfileFilePath(fileName_));
+    // A refused value says why; the file was not touched.
+    if (!refusal.empty()) throw vcl::Exception(u"'" + full + u"':\n" + refusal);
     throw vcl::Exception(FormatLibText(kLibTextIniWriteError, {full}));
 }
 

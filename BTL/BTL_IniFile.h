@@ -102,7 +102,9 @@ public:
     void WriteString(const std::u16string& key, const std::u16string& value) override;
 
 private:
-    [[noreturn]] void RaiseWriteError() const;
+    // The library's write-error text, or the refusal (ProfileWriteRefusal)
+    // with the file's name when there is one.
+    [[noreturn]] void RaiseWriteError(const std::u16string& refusal = {}) const;
 };
 
 class AIni {

@@ -34,8 +34,10 @@ bool AIniFile::FileReadBool(const std::u16string& section, const std::u16string&
 }
 
 void AIniFile::FileWrite(const std::u16string& section, const std::u16string& key, const std::u16string& value) {
-    if (!plat::ProfileWriteString(fileName_, section, key, value))
-        throw vcl::Exception(u"Unable to write to " + fileName_);
+    if (!plat::ProfileWriteString(fileName_, section, key, value)) {
+        const std::u16string refusal = plat::ProfileWriteRefusal(section, key, value);
+        throw vcl::Exception(u"Unable to write to " + fileName_ + (refusal.empty() ? u"" : u"\n" + refusal));
+    }
 }
 
 // ---- CIniFile ----

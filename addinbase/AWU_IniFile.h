@@ -26,7 +26,8 @@ protected:
                             const std::u16string& defaultValue) const;
     int32_t FileReadInteger(const std::u16string& section, const std::u16string& key, int32_t defaultValue) const;
     bool FileReadBool(const std::u16string& section, const std::u16string& key, bool defaultValue) const;
-    // Raises vcl::Exception ("Unable to write to <file>") when the write fails.
+    // Raises vcl::Exception ("Unable to write to <file>", and why when the
+    // value was refused) when the write fails.
     void FileWrite(const std::u16string& section, const std::u16string& key, const std::u16string& value);
 
 private:

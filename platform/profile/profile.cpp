@@ -278,10 +278,22 @@ std::vector<std::u16string> ProfileKeyNames(const std::u16string& file, std::u16
     return names;
 }
 
+std::u16string ProfileWriteRefusal(std::u16string_view section, std::u16string_view key, std::u16string_view value) {
+    const auto breaks = [](std::u16string_view text) { return text.find_first_of(u"\r\n") != text.npos; };
+    const char16_t* what = breaks(value) ? u"Der Wert" : breaks(key) ? u"Der Schl\u00fcssel" : breaks(section) ? u"Der Abschnitt" : nullptr;
+    if (!what) return {};
+    return std::u16string(what) + u" von \"" + std::u16string(key) + u"\" in [" + std::u16string(section) +
+           u"] enth\u00e4lt einen Zeilenumbruch; eine Ini-Datei kann ihn nicht speichern.";
+}
+
 bool ProfileWriteString(const std::u16string& file, std::u16string_view section, std::u16string_view key,
                         std::u16string_view value) {
     if (ProfileTrim(section).empty() || ProfileTrim(key).empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    if (!ProfileWriteRefusal(section, key, value).empty()) {
+        SetLastError(ERROR_INVALID_DATA);
         return false;
     }
     std::string path = ProfileFilePath(file);

@@ -7,6 +7,10 @@
 // - Sections and keys match without regard to case; the first occurrence of
 //   a section or of a key within it wins; names and values are trimmed of
 //   blanks and tabs.
+// - A section, key or value that holds a line break (carriage return or line
+//   feed) is refused: written, it would end its line, and what follows would
+//   read back as other keys or sections. Every other value is written as it
+//   is and reads back unchanged (backslashes included).
 // - A write replaces the key's line in place, or appends the key at the end
 //   of its section, or appends the section at the end of the file. A new file
 //   is created when its folder exists. A missing folder, or a file whose mode
@@ -48,7 +52,13 @@ int32_t ProfileGetInt(const std::u16string& file, std::u16string_view section, s
 std::vector<std::u16string> ProfileSectionNames(const std::u16string& file);
 std::vector<std::u16string> ProfileKeyNames(const std::u16string& file, std::u16string_view section);
 
-// Writes the key (replace in place or append). False with the last error set on failure.
+// Why the key cannot be written (a line break in the section, the key or the
+// value); empty when it can.
+std::u16string ProfileWriteRefusal(std::u16string_view section, std::u16string_view key, std::u16string_view value);
+
+// Writes the key (replace in place or append). False with the last error set
+// on failure (ERROR_INVALID_DATA, and nothing written, for what
+// ProfileWriteRefusal refuses).
 bool ProfileWriteString(const std::u16string& file, std::u16string_view section, std::u16string_view key,
                         std::u16string_view value);
 // Removes the key's line (true also when there was none, as long as the file

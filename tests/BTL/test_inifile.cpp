@@ -70,6 +70,30 @@ TEST_F(IniLayer, NumbersAreReadWithTheSharedReaders) {
     for (const auto& c : hex) EXPECT_EQ(ini.ReadHexInteger(c.key, 3), c.expected) << c.key;
 }
 
+// Both ini writers refuse a value with a line break, say why, and leave the
+// file as it was; a Windows path with backslashes goes in and out unchanged.
+TEST_F(IniLayer, AValueWithALineBreakIsRefusedWithItsReason) {
+    const std::string before = "[S]\r\nPath=C:\\old\r\n";
+    Put("lb.ini", before);
+    BTL::CWIN_IniFile ini(WPath("lb.ini"), u"S");
+    try {
+        ini.Imp().WriteString(u"Path", u"/home/a\nb.db");
+        ADD_FAILURE() << "no exception";
+    } catch (const vcl::Exception& e) {
+        EXPECT_NE(e.Message().find(u"Zeilenumbruch"), std::u16string::npos) << plat::ToUtf8(e.Message());
+        EXPECT_NE(e.Message().find(u"lb.ini"), std::u16string::npos) << plat::ToUtf8(e.Message());
+    }
+    EXPECT_EQ(Get("lb.ini"), before);
+    WIN::CIniFileW wide;
+    wide.Open(u"S", WPath("lb.ini"));
+    EXPECT_ANY_THROW(wide.WriteString(u"Path", u"x\r\n[Evil]"));
+    EXPECT_EQ(Get("lb.ini"), before);
+
+    ini.Imp().WriteString(u"Path", u"C:\\new\\x.db");
+    EXPECT_EQ(ini.ReadString("Path"), u"C:\\new\\x.db");
+    EXPECT_EQ(Get("lb.ini"), "[S]\r\nPath=C:\\new\\x.db\r\n");
+}
+
 TEST_F(IniLayer, TypedWritesRoundTrip) {
     vcl::CFormatSettingsScope formats;
     vcl::FormatSettings().DecimalSeparator = u',';

@@ -130,6 +130,19 @@ TEST_F(Settings, FailedSaveShowsTheFileAndReasonInOnePass) {
     EXPECT_EQ(ini.CurrentSection(), u"NONE");
 }
 
+// The settings hold a value with a line break: the save is refused with the
+// reason in its box, and the file gets no line of it.
+TEST_F(Settings, AValueWithALineBreakIsRefusedAndNothingIsWritten) {
+    InstallShippedIds();
+    AWU::CIniFile ini(true, WPath("lb.ini"));
+    ini.Load();
+    ini.SetVersion(u"9\r\n[IMPORT]\r\nx=1");
+    EXPECT_FALSE(ini.Save());
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].text.find(u"Zeilenumbruch"), std::u16string::npos) << plat::ToUtf8(boxes_[0].text);
+    EXPECT_FALSE(Exists("lb.ini"));
+}
+
 TEST_F(Settings, SpecificHooksUseTheTypedAccessors) {
     struct Own : AWU::CIniFile {
         using AWU::CIniFile::CIniFile;

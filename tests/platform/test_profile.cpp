@@ -104,6 +104,35 @@ TEST_F(ProfileTest, WriteFailsOnMissingFolderAndOnReadOnlyModeBits) {
     EXPECT_EQ(plat::ProfileGetString(f, u"S", u"k"), u"new");
 }
 
+// A line break would end the key's line and put what follows into the file
+// as keys or sections of their own: such a write is refused and the file
+// stays as it was. Every other value reads back byte for byte.
+TEST_F(ProfileTest, ALineBreakIsRefusedAndEveryOtherValueReadsBackUnchanged) {
+    const std::string before = "[S]\r\nk=old\r\n";
+    Put("lb.ini", before);
+    auto f = File("lb.ini");
+    struct Case { const char16_t* section; const char16_t* key; const char16_t* value; } refused[] = {
+        {u"S", u"k", u"/home/a\nb.db"},
+        {u"S", u"k", u"a\rb"},
+        {u"S", u"k", u"x\r\n[Evil]\r\ny=1"},
+        {u"S", u"k\nz", u"v"},
+        {u"S\r", u"k", u"v"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(plat::ToUtf8(c.section) + "/" + plat::ToUtf8(c.key) + "=" + plat::ToUtf8(c.value));
+        plat::SetLastError(0);
+        EXPECT_FALSE(plat::ProfileWriteString(f, c.section, c.key, c.value));
+        EXPECT_EQ(plat::GetLastError(), plat::ERROR_INVALID_DATA);
+        EXPECT_NE(plat::ProfileWriteRefusal(c.section, c.key, c.value).find(u"Zeilenumbruch"), std::u16string::npos);
+        EXPECT_EQ(Get("lb.ini"), before);
+    }
+    for (const char16_t* value : {u"C:\\new\\x.db", u"a\\nb\\\\c", u"\\\\server\\t", u"\u00e4=\u00f6;#[x]"}) {
+        ASSERT_TRUE(plat::ProfileWriteString(f, u"S", u"k", value));
+        EXPECT_EQ(plat::ProfileGetString(f, u"S", u"k"), value);
+        EXPECT_EQ(plat::ProfileWriteRefusal(u"S", u"k", value), u"");
+    }
+}
+
 TEST_F(ProfileTest, NameWithoutFolderLivesInProfileFolder) {
     plat::SetProfileFolder(plat::ToUtf16(dir_.string()));
     ASSERT_TRUE(plat::ProfileWriteString(u"bare.ini", u"S", u"k", u"v"));
