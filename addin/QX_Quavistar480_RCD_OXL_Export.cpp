@@ -149,12 +149,12 @@ bool TDLG_Export::runExport(TDLG_PROGRESSBAR** progress, TDLG_PROGRESSBAR*& take
     mDepartments.clear();
     mManufacturers.clear();
     writeTesterFile(ToPath(path), mNewDatabase ? EExportTarget::NewFile : EExportTarget::ExistingFile,
-                    ToPath(TheAddIn().GetDataFolder(true) + u"TemplateDataBase.db"), std::move(data), options, bar,
-                    [&] {
-                        taken->Fill();
-                        taken->Finish();
-                        vcl::MessageDlg(getText(297), vcl::TMsgDlgType::mtInformation, vcl::mbOK, 0);
-                    });
+                    ToPath(TheAddIn().GetDataFolder(true) + u"TemplateDataBase.db"), std::move(data), options, bar);
+    // Only a file that is committed (and, when new, in its place) is reported
+    // as written; a failed commit leaves above with its own message.
+    taken->Fill();
+    taken->Finish();
+    vcl::MessageDlg(getText(297), vcl::TMsgDlgType::mtInformation, vcl::mbOK, 0);
     return true;
 }
 

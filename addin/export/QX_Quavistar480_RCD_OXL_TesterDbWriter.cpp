@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 #include <variant>
 
 #include "BTL_DateTimeUtilities.h"
@@ -28,9 +30,9 @@ struct CDate {
     double value;
 };
 using CValue = std::variant<std::nullptr_t, int64_t, double, std::u16string, CDate>;
-using CCells = std::vector<std::pair<const char*, CValue>>;
+using CCellList = std::vector<std::pair<const char*, CValue>>;
 
-std::string InsertSql(const char* table, const CCells& cells) {
+std::string InsertSql(const char* table, const CCellList& cells) {
     std::string sql = "INSERT INTO " + QuoteIdentifier(table) + " (";
     std::string marks;
     for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -41,7 +43,7 @@ std::string InsertSql(const char* table, const CCells& cells) {
 }
 
 // The row is named by its rowid, bound after the cells.
-std::string UpdateSql(const char* table, const CCells& cells) {
+std::string UpdateSql(const char* table, const CCellList& cells) {
     std::string sql = "UPDATE " + QuoteIdentifier(table) + " SET ";
     for (std::size_t i = 0; i < cells.size(); ++i) sql += (i ? ", " : "") + QuoteIdentifier(cells[i].first) + " = ?";
     return sql + " WHERE rowid = ?";
@@ -55,6 +57,11 @@ CValue Truncated(double value) {
 }
 
 }  // namespace
+
+// The cells of one row: column names and values.
+struct CTesterDbWriter::CCells : CCellList {
+    using CCellList::CCellList;
+};
 
 // ---- statements -------------------------------------------------------------
 
@@ -108,9 +115,12 @@ public:
     }
     bool IsNull(int column) const { return sqlite3_column_type(mStmt, column) == SQLITE_NULL; }
     int64_t Int64(int column) const { return sqlite3_column_int64(mStmt, column); }
+    // The text of a column byte for byte (as "= ?" with a text compares it).
     std::string Text(int column) const {
         const unsigned char* text = sqlite3_column_text(mStmt, column);
-        return text ? reinterpret_cast<const char*>(text) : "";
+        return text ? std::string(reinterpret_cast<const char*>(text),
+                                  static_cast<std::size_t>(sqlite3_column_bytes(mStmt, column)))
+                    : std::string();
     }
 
 private:
@@ -222,139 +232,230 @@ void CTesterDbWriter::rollback() noexcept {
     mInTransaction = false;
 }
 
+// ---- ids and names of the file ----------------------------------------------
+
+// The ids of one table: those the file holds and those given in this run. A
+// new row keeps the host's id when no row has it yet; otherwise it gets the
+// next id above the largest, so that no row of the file is ever overwritten
+// by a key conflict.
+class CTesterDbWriter::CIds {
+public:
+    explicit CIds(const char* table) : mTable(table) {}
+    void Use(int64_t id) {
+        mUsed.insert(id);
+        mLargest = std::max(mLargest, id);
+    }
+    int64_t Take(int64_t wanted) {
+        int64_t id = wanted;
+        if (id <= 0 || mUsed.count(id)) {
+            if (mLargest == INT64_MAX)
+                throw EDatabaseError(u"Die Tabelle " + plat::ToUtf16(mTable) + u" hat keine freie Nummer mehr.");
+            id = std::max<int64_t>(mLargest, 0) + 1;
+        }
+        Use(id);
+        return id;
+    }
+
+private:
+    const char* mTable;
+    std::unordered_set<int64_t> mUsed;
+    int64_t mLargest = 0;
+};
+
+// A table that a writer searches by name, read once: the first row (in table
+// order) of every name, as "name = ?" with a text finds it, and the ids in use.
+struct CTesterDbWriter::CNamedRows {
+    struct CRow {
+        int64_t rowid;
+        int64_t id;
+    };
+    std::unordered_map<std::string, CRow> byName;
+    CIds ids;
+    explicit CNamedRows(const char* table) : ids(table) {}
+};
+
+CTesterDbWriter::CNamedRows CTesterDbWriter::readNamedRows(const char* table, const char* idColumn,
+                                                           const char* nameColumn) {
+    CNamedRows rows(table);
+    CStatement& scan = statement("SELECT rowid, " + QuoteIdentifier(idColumn) + ", typeof(" +
+                                 QuoteIdentifier(idColumn) + "), " + QuoteIdentifier(nameColumn) + ", typeof(" +
+                                 QuoteIdentifier(nameColumn) + ") FROM " + QuoteIdentifier(table) +
+                                 " ORDER BY rowid");
+    while (scan.Step()) {
+        const bool hasId = scan.Text(2) != "null";
+        if (hasId) rows.ids.Use(scan.Int64(1));
+        if (scan.Text(4) == "text") rows.byName.emplace(scan.Text(3), CNamedRows::CRow{scan.Int64(0), scan.Int64(1)});
+    }
+    scan.Reset();
+    return rows;
+}
+
+void CTesterDbWriter::insert(const char* table, const CCells& cells) {
+    CStatement& s = statement(InsertSql(table, cells));
+    for (const auto& cell : cells) s.Bind(cell.second);
+    s.Run();
+}
+
+void CTesterDbWriter::update(const char* table, const CCells& cells, int64_t rowid) {
+    CStatement& s = statement(UpdateSql(table, cells));
+    for (const auto& cell : cells) s.Bind(cell.second);
+    s.Bind(rowid).Run();
+}
+
+// An id of this run as the file knows it; an id that no row of this run
+// stands for becomes 0, the export's "none", never a number that may name
+// some other row of the file.
+int64_t CTesterDbWriter::FileId(const std::map<int64_t, int64_t>& ids, int64_t hostId) {
+    const auto it = ids.find(hostId);
+    return it == ids.end() ? 0 : it->second;
+}
+
 // ---- customers, manufacturers, departments ---------------------------------
 
 void CTesterDbWriter::exportCustomers(CCustomerList& customers, CDeviceList& devices) {
     const auto& K = gColumns_Kunden;
-    const std::string find = "SELECT rowid FROM " + QuoteIdentifier(kKunden) + " WHERE " + QuoteIdentifier(K[2]) +
-                             " = ?1 COLLATE BINARY ORDER BY rowid LIMIT 1";
-    const std::string indexOfRow =
-        "SELECT " + QuoteIdentifier(K[0]) + " FROM " + QuoteIdentifier(kKunden) + " WHERE rowid = ?1";
+    CNamedRows rows = readNamedRows(kKunden, K[0], K[2]);
     for (const CCustomer& c : customers) {
         mProgress.Step();
-        CStatement& search = statement(find);
-        search.Bind(c.Kunden_Name);
-        const bool found = search.Step();
-        const int64_t rowid = found ? search.Int64(0) : 0;
+        const std::string name = plat::ToUtf8(c.Kunden_Name);
+        const auto known = rows.byName.find(name);
+        const bool found = known != rows.byName.end();
 
         CCells cells;
-        if (!found) {
-            cells.emplace_back(K[0], c.Kunden_Index);
+        int64_t fileIndex = 0;
+        if (found) {
+            fileIndex = known->second.id;
+        } else {
+            fileIndex = rows.ids.Take(c.Kunden_Index);
+            cells.emplace_back(K[0], fileIndex);
             cells.emplace_back(K[2], c.Kunden_Name);
         }
         if (mHasCustomerNumber) cells.emplace_back(K[1], c.Kunden_Nummer);
 #define QX_CELL(name, index) cells.emplace_back(K[index], c.name);
         QX_KUNDEN_TEXT_COLUMNS(QX_CELL)
 #undef QX_CELL
-        int64_t written = rowid;
         if (found) {
-            CStatement& update = statement(UpdateSql(kKunden, cells));
-            for (const auto& cell : cells) update.Bind(cell.second);
-            update.Bind(rowid).Run();
+            update(kKunden, cells, known->second.rowid);
         } else {
-            CStatement& insert = statement(InsertSql(kKunden, cells));
-            for (const auto& cell : cells) insert.Bind(cell.second);
-            insert.Run();
-            written = sqlite3_last_insert_rowid(mConnection.Handle());
+            insert(kKunden, cells);
+            rows.byName.emplace(name, CNamedRows::CRow{sqlite3_last_insert_rowid(mConnection.Handle()), fileIndex});
         }
-        // The index of the row as posted: the host id of a new row, the
-        // file's own index of a found one.
-        CStatement& read = statement(indexOfRow);
-        read.Bind(written);
-        const int64_t fileIndex = read.Step() ? read.Int64(0) : c.Kunden_Index;
-        for (CDevice& d : devices)
-            if (d.mHostCustomerId == c.Kunden_Index) d.Geraete_Kunden_Index = fileIndex;
+        // The index of the row as posted: the host id (or a free one) for a
+        // new row, the file's own index for a found one.
+        mCustomerIds[c.Kunden_Index] = fileIndex;
     }
+    for (CDevice& d : devices) d.Geraete_Kunden_Index = FileId(mCustomerIds, d.mHostCustomerId);
     customers.clear();
 }
 
 void CTesterDbWriter::exportManufacturers(CManufacturerMap& manufacturers) {
     const auto& M = gColumns_Manufacturers;
-    const std::string find = "SELECT rowid FROM " + QuoteIdentifier(kManufacturers) + " WHERE " +
-                             QuoteIdentifier(M[1]) + " = ?1 COLLATE BINARY ORDER BY rowid LIMIT 1";
-    for (const auto& [id, name] : manufacturers) {
+    CNamedRows rows = readNamedRows(kManufacturers, M[0], M[1]);
+    for (const auto& [hostId, name] : manufacturers) {
         mProgress.Step();
-        CStatement& search = statement(find);
-        search.Bind(name);
-        if (search.Step()) continue;  // known by name: left as it is, whatever its id
-        const CCells cells{{M[0], id}, {M[1], name}};
-        CStatement& insert = statement(InsertSql(kManufacturers, cells));
-        for (const auto& cell : cells) insert.Bind(cell.second);
-        insert.Run();
+        const std::string key = plat::ToUtf8(name);
+        const auto known = rows.byName.find(key);
+        if (known != rows.byName.end()) {
+            // Known by name: left as it is, and the devices refer to its id.
+            mManufacturerIds[hostId] = known->second.id;
+            continue;
+        }
+        const int64_t id = rows.ids.Take(hostId);
+        insert(kManufacturers, {{M[0], id}, {M[1], name}});
+        rows.byName.emplace(key, CNamedRows::CRow{sqlite3_last_insert_rowid(mConnection.Handle()), id});
+        mManufacturerIds[hostId] = id;
     }
     manufacturers.clear();
 }
 
 void CTesterDbWriter::exportDepartments(CDepartmentList& departments) {
     const auto& D = gColumns_Departments;
-    const std::string find = "SELECT rowid FROM " + QuoteIdentifier(kDepartments) + " WHERE " +
-                             QuoteIdentifier(D[3]) + " = ?1 COLLATE BINARY ORDER BY rowid LIMIT 1";
+    CNamedRows rows = readNamedRows(kDepartments, D[0], D[3]);
     for (const CDepartment& d : departments) {
         mProgress.Step();
-        CStatement& search = statement(find);
-        search.Bind(d.name);
-        if (search.Step()) {
-            const int64_t rowid = search.Int64(0);
-            const CCells cells{{D[2], d.customerId}, {D[3], d.name}};
-            CStatement& update = statement(UpdateSql(kDepartments, cells));
-            for (const auto& cell : cells) update.Bind(cell.second);
-            update.Bind(rowid).Run();
-        } else {
-            const CCells cells{{D[0], d.id}, {D[1], d.parentId}, {D[2], d.customerId}, {D[3], d.name}};
-            CStatement& insert = statement(InsertSql(kDepartments, cells));
-            for (const auto& cell : cells) insert.Bind(cell.second);
-            insert.Run();
+        const int64_t customerId = FileId(mCustomerIds, d.customerId);
+        const std::string key = plat::ToUtf8(d.name);
+        const auto known = rows.byName.find(key);
+        if (known != rows.byName.end()) {
+            update(kDepartments, {{D[2], customerId}, {D[3], d.name}}, known->second.rowid);
+            mDepartmentIds[d.id] = known->second.id;
+            continue;
         }
+        const int64_t id = rows.ids.Take(d.id);
+        insert(kDepartments, {{D[0], id}, {D[1], d.parentId}, {D[2], customerId}, {D[3], d.name}});
+        rows.byName.emplace(key, CNamedRows::CRow{sqlite3_last_insert_rowid(mConnection.Handle()), id});
+        mDepartmentIds[d.id] = id;
     }
     departments.clear();
 }
 
 // ---- devices and their procedures ------------------------------------------
 
+// "Pruefung" as the procedure step searches it, read once: the first row (in
+// table order) of every code, as "Pruefung_Ablauf = <code>" finds it, and the
+// largest id, read on all 64 bits so that a file with ids beyond 32 bits does
+// not get an id that is already taken.
+struct CTesterDbWriter::CProcedureRows {
+    std::unordered_map<int64_t, int64_t> idOfCode;
+    int64_t largest = 0;
+};
+
+CTesterDbWriter::CProcedureRows CTesterDbWriter::readProcedures() {
+    const auto& P = gColumns_Pruefung;
+    CProcedureRows rows;
+    CStatement& scan = statement("SELECT " + QuoteIdentifier(P[0]) + ", " + QuoteIdentifier(P[2]) + ", typeof(" +
+                                 QuoteIdentifier(P[2]) + ") FROM " + QuoteIdentifier(kPruefung) + " ORDER BY rowid");
+    while (scan.Step())
+        if (scan.Text(2) == "integer") rows.idOfCode.emplace(scan.Int64(1), scan.Int64(0));
+    scan.Reset();
+    CStatement& maximum = statement(" select max(Pruefung.Pruefung_ID)as MaxPruefungID from Pruefung");
+    rows.largest = maximum.Step() && !maximum.IsNull(0) ? maximum.Int64(0) : 0;
+    maximum.Reset();
+    return rows;
+}
+
 // A procedure of the user's own gets its row in "Pruefung": the first row with
 // the same code, or a new one with the next free id from 1000001 on.
-void CTesterDbWriter::writeProcedure(CDevice& device) {
+void CTesterDbWriter::writeProcedure(CDevice& device, CProcedureRows& procedures) {
     const auto& P = gColumns_Pruefung;
-    CStatement& search = statement("SELECT " + QuoteIdentifier(P[0]) + " FROM " + QuoteIdentifier(kPruefung) +
-                                   " WHERE " + QuoteIdentifier(P[2]) + " = ?1 ORDER BY rowid LIMIT 1");
-    search.Bind(device.Geraete_Pruefablauf);
-    if (search.Step()) {
-        device.Geraete_Pruefablauf_Index = search.Int64(0);
+    const auto known = procedures.idOfCode.find(device.Geraete_Pruefablauf);
+    if (known != procedures.idOfCode.end()) {
+        device.Geraete_Pruefablauf_Index = known->second;
         return;
     }
-    // The largest id is read on all 64 bits: a file with ids beyond 32 bits
-    // must not get an id that is already taken.
-    CStatement& maximum = statement(" select max(Pruefung.Pruefung_ID)as MaxPruefungID from Pruefung");
-    const int64_t largest = maximum.Step() && !maximum.IsNull(0) ? maximum.Int64(0) : 0;
-    if (largest == INT64_MAX) throw EDatabaseError(u"Die Tabelle Pruefung hat keine freie Nummer mehr.");
-    const int64_t id = std::max(largest, kFirstOwnProcedureId) + 1;
-    const CCells cells{{P[0], id},
+    if (procedures.largest == INT64_MAX) throw EDatabaseError(u"Die Tabelle Pruefung hat keine freie Nummer mehr.");
+    const int64_t id = std::max(procedures.largest, kFirstOwnProcedureId) + 1;
+    insert(kPruefung, {{P[0], id},
                        {P[1], device.Geraete_Pruefablauf_Name},
                        {P[2], device.Geraete_Pruefablauf},
                        {P[5], int64_t{device.Geraete_SK == 0 ? 1 : device.Geraete_SK}},
                        {P[8], int64_t{1}},
                        {P[3], int64_t{0}},
-                       {P[4], int64_t{0}}};
-    CStatement& insert = statement(InsertSql(kPruefung, cells));
-    for (const auto& cell : cells) insert.Bind(cell.second);
-    insert.Run();
+                       {P[4], int64_t{0}}});
+    procedures.largest = id;
+    procedures.idOfCode.emplace(device.Geraete_Pruefablauf, id);
     device.Geraete_Pruefablauf_Index = id;
 }
 
 void CTesterDbWriter::exportDevices(CDeviceList& devices) {
     const auto& G = gColumns_Geraete;
+    CProcedureRows procedures = readProcedures();
     // The device search, one scan instead of one per device: the first row
     // (in table order) of every identification and customer index. Only rows
     // that a comparison with a text and an integer can find are keys, so the
     // answers are those of "Geraete_ID = ? AND Geraete_Kunden_Index = ?".
     std::map<std::pair<std::string, int64_t>, int64_t> rowOfDevice;
+    CIds deviceIds(kGeraete);
     {
         CStatement& scan = statement("SELECT rowid, " + QuoteIdentifier(G[1]) + ", " + QuoteIdentifier(G[2]) +
                                      ", typeof(" + QuoteIdentifier(G[1]) + "), typeof(" + QuoteIdentifier(G[2]) +
+                                     "), " + QuoteIdentifier(G[0]) + ", typeof(" + QuoteIdentifier(G[0]) +
                                      ") FROM " + QuoteIdentifier(kGeraete) + " ORDER BY rowid");
-        while (scan.Step())
+        while (scan.Step()) {
             if (scan.Text(3) == "text" && scan.Text(4) == "integer")
                 rowOfDevice.emplace(std::make_pair(scan.Text(1), scan.Int64(2)), scan.Int64(0));
+            if (scan.Text(6) != "null") deviceIds.Use(scan.Int64(5));
+        }
         scan.Reset();
     }
     const std::size_t n = devices.size();
@@ -365,16 +466,15 @@ void CTesterDbWriter::exportDevices(CDeviceList& devices) {
             mProgress.StepBy(1000);
 
         CDevice device = devices[i];
-        if (device.mKeyLetter == kKeyLetterOwn) writeProcedure(device);
+        if (device.mKeyLetter == kKeyLetterOwn) writeProcedure(device, procedures);
 
         const auto key = std::make_pair(plat::ToUtf8(device.Geraete_ID), device.Geraete_Kunden_Index);
         const auto known = rowOfDevice.find(key);
         const bool found = known != rowOfDevice.end();
-        const int64_t rowid = found ? known->second : 0;
 
         CCells cells;
         if (!found) {
-            cells.emplace_back(G[0], device.Geraete_Index);
+            cells.emplace_back(G[0], deviceIds.Take(device.Geraete_Index));
             cells.emplace_back(G[1], device.Geraete_ID);
             cells.emplace_back(G[2], device.Geraete_Kunden_Index);
         }
@@ -389,17 +489,18 @@ void CTesterDbWriter::exportDevices(CDeviceList& devices) {
         cells.emplace_back(G[12], device.Geraete_Nennleistung);
         cells.emplace_back(G[13], device.Geraete_SN);
         cells.emplace_back(G[14], device.Geraete_Hersteller);
-        cells.emplace_back(G[23], device.manufacturerId);
+        cells.emplace_back(G[23], FileId(mManufacturerIds, device.manufacturerId));
         cells.emplace_back(G[26], device.Geraete_Pruefablauf_Index);
         cells.emplace_back(G[27], device.Geraete_Leitungslaenge);
         cells.emplace_back(G[28], Truncated(device.Geraete_Anz_Leiter));
         cells.emplace_back(G[29], device.Geraete_Leitungsquerschnitt);
         cells.emplace_back(G[30], device.Geraete_U_Ausgang);
+        // The rule looks at the ids as the run gave them; the file gets its own.
         if (mOptions.exportLocationAsDepartment && device.departmentId != 0 && !device.Geraete_Abteilung.empty()) {
-            cells.emplace_back(G[22], device.departmentId);
+            cells.emplace_back(G[22], FileId(mDepartmentIds, device.departmentId));
             cells.emplace_back(G[5], device.Geraete_Abteilung);
         } else if (!device.mDepartmentName.empty()) {
-            cells.emplace_back(G[22], device.departmentId);
+            cells.emplace_back(G[22], FileId(mDepartmentIds, device.departmentId));
             cells.emplace_back(G[5], device.mDepartmentName);
             cells.emplace_back(G[31], device.Geraete_Abteilung);
         }
@@ -407,13 +508,9 @@ void CTesterDbWriter::exportDevices(CDeviceList& devices) {
             cells.emplace_back(G[9], device.Geraete_Pruefablauf_Name);
 
         if (found) {
-            CStatement& update = statement(UpdateSql(kGeraete, cells));
-            for (const auto& cell : cells) update.Bind(cell.second);
-            update.Bind(rowid).Run();
+            update(kGeraete, cells, known->second);
         } else {
-            CStatement& insert = statement(InsertSql(kGeraete, cells));
-            for (const auto& cell : cells) insert.Bind(cell.second);
-            insert.Run();
+            insert(kGeraete, cells);
             rowOfDevice.emplace(key, sqlite3_last_insert_rowid(mConnection.Handle()));
         }
     }
@@ -424,19 +521,23 @@ void CTesterDbWriter::exportDevices(CDeviceList& devices) {
 
 void writeTesterFile(const std::filesystem::path& target, EExportTarget mode,
                      const std::filesystem::path& templateFile, CExportData data, const CExportWriteOptions& options,
-                     CExportProgress& progress, const std::function<void()>& beforeCommit) {
+                     CExportProgress& progress) {
     const bool newFile = mode == EExportTarget::NewFile;
     std::filesystem::path work = target;
     std::error_code ec;
     if (newFile) {
         // Built beside the target, so that the final rename stays on one file system.
         work = target.parent_path() / ("." + target.filename().string() + ".part");
+        if (!std::filesystem::is_regular_file(templateFile, ec))
+            throw EDatabaseError(u"Die Vorlage '" + plat::ToUtf16(templateFile.string()) +
+                                 u"' konnte nicht kopiert werden.");
         std::filesystem::remove(work, ec);
         if (!std::filesystem::copy_file(templateFile, work, std::filesystem::copy_options::overwrite_existing, ec) ||
             ec) {
+            const std::u16string reason = plat::ToUtf16(ec.message());
             std::filesystem::remove(work, ec);
-            throw EDatabaseError(u"Die Vorlage '" + plat::ToUtf16(templateFile.string()) +
-                                 u"' konnte nicht kopiert werden.");
+            throw EDatabaseError(u"Die Datei '" + plat::ToUtf16(target.string()) +
+                                 u"' konnte nicht angelegt werden: " + reason);
         }
     }
     CTesterDbWriter writer(options, progress);
@@ -450,7 +551,6 @@ void writeTesterFile(const std::filesystem::path& target, EExportTarget mode,
         writer.exportManufacturers(data.manufacturers);
         writer.exportDepartments(data.departments);
         writer.exportDevices(data.devices);
-        if (beforeCommit) beforeCommit();
         writer.commit();
         writer.disconnect();
         if (newFile) {

@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -74,16 +73,25 @@ public:
     void rollback() noexcept;
     bool inTransaction() const noexcept { return mInTransaction; }
 
+    // Each writer reads its table once and finds rows in memory, so a run is
+    // linear in the size of the export and of the file. A new row keeps the
+    // host's id when the file has no row with that id, else it gets the next
+    // id above the file's largest. Every id that a row of this run refers to
+    // (a device's customer, manufacturer and department, a department's
+    // customer) is the id of the file's row that the run wrote or found; an
+    // id that no row of this run stands for is written as 0 ("none").
+    //
     // "Kunden": found by name (the first row of that name, compared
-    // case-sensitively) and updated, else appended with the host id as index.
-    // Every device whose host customer id is the customer's index gets the
-    // index of the row written. The list is emptied afterwards.
+    // case-sensitively) and updated, else appended. Every device whose host
+    // customer id is the customer's index gets the index of the row written.
+    // The list is emptied afterwards.
     void exportCustomers(CCustomerList& customers, CDeviceList& devices);
     // "Manufacturers": appended when no row has the name; a found row is left
-    // as it is. The map is emptied afterwards.
+    // as it is and the devices refer to its id. The map is emptied afterwards.
     void exportManufacturers(CManufacturerMap& manufacturers);
-    // "Departments": found by name and given the new customer id and name,
-    // else appended. The list is emptied afterwards.
+    // "Departments": found by name and given the new customer id and name
+    // (its id stays, and the devices refer to it), else appended. The list is
+    // emptied afterwards.
     void exportDepartments(CDepartmentList& departments);
     // "Geraete" (found by identification and customer index) with the user's
     // own procedures (key letter "V") in "Pruefung" (found by code, else added
@@ -92,11 +100,20 @@ public:
 
 private:
     class CStatement;
+    struct CCells;
+    class CIds;
+    struct CNamedRows;
+    struct CProcedureRows;
     CStatement& statement(const std::string& sql);
     void exec(const char* sql);
+    void insert(const char* table, const CCells& cells);
+    void update(const char* table, const CCells& cells, int64_t rowid);
     void requireColumns();
-    void writeProcedure(CDevice& device);
+    CNamedRows readNamedRows(const char* table, const char* idColumn, const char* nameColumn);
+    CProcedureRows readProcedures();
+    void writeProcedure(CDevice& device, CProcedureRows& procedures);
     bool hasColumn(const char* table, const char* column) const;
+    static int64_t FileId(const std::map<int64_t, int64_t>& ids, int64_t hostId);
 
     CExportWriteOptions mOptions;
     CExportProgress& mProgress;
@@ -106,6 +123,10 @@ private:
     bool mHasDeviceType = false;
     std::map<std::string, std::vector<std::string>> mColumns;  // per table, as the file has them
     std::map<std::string, std::unique_ptr<CStatement>> mStatements;
+    // Host ids of this run and the ids of the file's rows they were written to.
+    std::map<int64_t, int64_t> mCustomerIds;
+    std::map<int64_t, int64_t> mManufacturerIds;
+    std::map<int64_t, int64_t> mDepartmentIds;
 };
 
 // Which file an export writes.
@@ -125,13 +146,14 @@ struct CExportData {
 // One whole write of the tester file. A new file is built in a hidden copy of
 // the template beside the target and renamed onto the target only after the
 // commit; an existing file is written in one transaction that is committed
-// only after all writers and the confirmation ran. Any failure (or the
-// progress window's cancel signal) rolls back and passes on, so the user's
-// file stays exactly as it was and no half-written new file is left.
-// The progress maximum becomes the number of items + 50. `beforeCommit` runs
-// after the last writer, before the commit (the success message).
+// after all writers ran. Any failure (the commit and the rename included, or
+// the progress window's cancel signal) rolls back and passes on, so the
+// user's file stays exactly as it was and no half-written new file is left.
+// A normal return means the data are committed and in place: only then may
+// the caller report success.
+// The progress maximum becomes the number of items + 50.
 void writeTesterFile(const std::filesystem::path& target, EExportTarget mode,
                      const std::filesystem::path& templateFile, CExportData data, const CExportWriteOptions& options,
-                     CExportProgress& progress, const std::function<void()>& beforeCommit = {});
+                     CExportProgress& progress);
 
 }  // namespace QX_Quavistar480_RCD_OXL

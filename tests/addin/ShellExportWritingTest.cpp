@@ -61,6 +61,13 @@ TEST_F(ShellTest, TesterFileWriterMovesTheProgressWindowAndCancelRollsBack) {
 }
 
 
+// A message whose text holds this.
+ui::MessageMatch Containing(const std::u16string& text) {
+    ui::MessageMatch match;
+    match.textContains = text;
+    return match;
+}
+
 // A value of a query on a tester file, as text.
 std::string Query(const fs::path& file, const std::string& sql) {
     sqlite3* db = nullptr;
@@ -122,7 +129,7 @@ protected:
     }
 };
 
-TEST_F(ExportFormTest, NewFileGetsItsExtensionAndIsWrittenAfterTheMessage) {
+TEST_F(ExportFormTest, NewFileGetsItsExtensionAndSuccessIsShownOnceItIsWritten) {
     ui::User().AnswerFileDialog(plat::ToUtf16((dir / "export").string()));
     EXPECT_TRUE(Run());
     const fs::path file = dir / "export.DB";
@@ -135,12 +142,71 @@ TEST_F(ExportFormTest, NewFileGetsItsExtensionAndIsWrittenAfterTheMessage) {
     EXPECT_EQ(vcl::Screen()->Cursor(), vcl::crArrow);
 }
 
+// The success message comes only after the commit (and, for a new file,
+// after it took its place): a failure there is raised, never reported as
+// success, and the user's file stays as it was.
+TEST_F(ExportFormTest, AFailedCommitOrPlacementShowsNoSuccess) {
+    struct Case {
+        const char* name;
+        bool newFile;
+    };
+    for (const Case c : {Case{"commit refused by a reading connection", false},
+                         Case{"new file cannot take the place of a folder", true}}) {
+        SCOPED_TRACE(c.name);
+        ui::User().Reset();
+        const fs::path file = dir / "tester.db";
+        fs::remove_all(file);
+        if (!c.newFile) {
+            ExistingMode();
+            testsupport::TesterFileBuilder b(file);
+            b.Insert("Kunden", {{"Kunden_Index", int64_t{1}}, {"Kunden_Name", std::string("Bestand")}});
+        } else {
+            fs::create_directories(file);
+            Put("Export/tester.db/inside.txt", "kept");
+            ui::User().AnswerMessage(Containing(getText(265)), vcl::mrYes);
+        }
+        const std::string before = c.newFile ? "" : Bytes(file);
+        ui::User().AnswerFileDialog(plat::ToUtf16(file.string()));
+
+        sqlite3* reader = nullptr;
+        if (!c.newFile) {
+            // A read transaction of another program: the writer may begin,
+            // but its commit finds the file locked.
+            ASSERT_EQ(sqlite3_open_v2(file.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM Kunden", nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+        }
+        std::string failure;
+        try {
+            Run();
+        } catch (const vcl::Exception& e) {
+            failure = e.what();
+        }
+        sqlite3_close(reader);
+        EXPECT_FALSE(failure.empty()) << "the failure is raised to the caller";
+        for (const std::u16string& m : Messages()) EXPECT_NE(m, getText(297));
+        EXPECT_FALSE(progress->Visible());
+        if (c.newFile) {
+            EXPECT_TRUE(fs::is_directory(file));
+        } else {
+            EXPECT_EQ(Bytes(file), before);
+            EXPECT_NE(failure.find("locked"), std::string::npos) << failure;
+        }
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"tester.db"});
+        fs::remove_all(file);
+        CIniFile ini;
+        ini.SetDataExportInNewDb(true);
+    }
+}
+
 TEST_F(ExportFormTest, ReplacingAnExistingFileAsksAndKeepsItUntilTheNewOneIsComplete) {
     const fs::path file = dir / "old.db";
     Put("Export/old.db", "the user's old file");
     // No: the dialog again, a name without extension is used as typed.
     ui::User().AnswerFileDialog(plat::ToUtf16(file.string()));
-    ui::User().AnswerMessage({.textContains = getText(265)}, vcl::mrNo);
+    ui::User().AnswerMessage(Containing(getText(265)), vcl::mrNo);
     ui::User().AnswerFileDialog(plat::ToUtf16((dir / "other").string()));
     EXPECT_TRUE(Run());
     EXPECT_EQ(Query(dir / "other", "SELECT Geraete_ID FROM Geraete"), "INV-7");
@@ -150,7 +216,7 @@ TEST_F(ExportFormTest, ReplacingAnExistingFileAsksAndKeepsItUntilTheNewOneIsComp
     // Yes, then Cancel in the progress window: the old file is still there.
     ui::User().Reset();
     ui::User().AnswerFileDialog(plat::ToUtf16(file.string()));
-    ui::User().AnswerMessage({.textContains = getText(265)}, vcl::mrYes);
+    ui::User().AnswerMessage(Containing(getText(265)), vcl::mrYes);
     ui::User().AtPump(1, "TDLG_PROGRESSBAR", {ui::Click("fBtn_Cancel")});
     EXPECT_FALSE(Run());
     std::ifstream again(file);
@@ -166,7 +232,7 @@ TEST_F(ExportFormTest, GivingUpTheFileChoiceWritesNothing) {
     ExistingMode();
     ui::Record().Clear();
     ui::User().AnswerFileDialog(plat::ToUtf16((dir / "missing.db").string()));
-    ui::User().AnswerMessage({.textContains = u" ist nicht vorhanden!\nMöchten Sie ein andere Datenbank auswählen?"},
+    ui::User().AnswerMessage(Containing(u" ist nicht vorhanden!\nMöchten Sie ein andere Datenbank auswählen?"),
                              vcl::mrNo);
     EXPECT_FALSE(Run());
     EXPECT_EQ(Messages().back(), getText(275));

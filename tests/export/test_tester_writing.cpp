@@ -6,7 +6,9 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
 #include <iterator>
 
 #include "../import/FakeImportDialog.h"
@@ -73,6 +75,28 @@ std::string Bytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
+
+// A second connection to a file that holds a lock while it lives: after
+// "BEGIN; SELECT ..." a read lock (a writer can begin but not commit), after
+// "BEGIN IMMEDIATE" a write lock (no other writer can begin).
+class SecondConnection {
+public:
+    SecondConnection(const std::filesystem::path& file, const char* sql) {
+        sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+        char* error = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) ADD_FAILURE() << "the second connection could not lock: " << (error ? error : "?");
+        sqlite3_free(error);
+    }
+    ~SecondConnection() {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+    }
+    SecondConnection(const SecondConnection&) = delete;
+    SecondConnection& operator=(const SecondConnection&) = delete;
+
+private:
+    sqlite3* db_ = nullptr;
+};
 
 CCustomer Customer(int64_t hostId, const std::u16string& name) {
     CCustomer c;
@@ -141,12 +165,7 @@ TEST_F(TesterWriting, NewFileReadsBackThroughTheImportReader) {
     data.devices[1].Geraete_Pruefablauf_Name = u"Medizin";
     data.manufacturers = {{4, u"Hersteller"}};
     data.departments = {CDepartment{7, 0, 501, u"Werkstatt"}};
-    bool confirmed = false;
-    writeTesterFile(file, EExportTarget::NewFile, kTemplate, data, options, progress, [&] {
-        confirmed = true;
-        EXPECT_FALSE(std::filesystem::exists(file)) << "the target appears only after the commit";
-    });
-    EXPECT_TRUE(confirmed);
+    writeTesterFile(file, EExportTarget::NewFile, kTemplate, data, options, progress);
     ExpectNoPartialFile();
     EXPECT_EQ(progress.max, 2 + 2 + 1 + 1 + 50);
     EXPECT_EQ(progress.steps, 4);  // customers, manufacturer, department
@@ -216,6 +235,11 @@ TEST_F(TesterWriting, MergesIntoAnExistingFile) {
     data.customers = {Customer(700, u"Alpha"), Customer(701, u"Alpha"), Customer(702, u"Gamma")};
     data.devices = {Device(20, u"D-1", 700), Device(21, u"D-1", 702), Device(22, u"D-2", 701)};
     data.devices[0].Geraete_Pruefablauf_Name = kPlaceholder;  // a found row keeps its name
+    data.devices[0].departmentId = 8;
+    data.devices[0].mDepartmentName = u"Lager";
+    data.devices[1].departmentId = 9;
+    data.devices[1].mDepartmentName = u"Büro";
+    data.devices[2].manufacturerId = 6;
     data.manufacturers = {{4, u"Hersteller"}, {6, u"Neu"}};
     data.departments = {CDepartment{8, 0, 700, u"Lager"}, CDepartment{9, 0, 702, u"Büro"}};
     Write(data);
@@ -232,9 +256,14 @@ TEST_F(TesterWriting, MergesIntoAnExistingFile) {
               "10,D-1,1,Bohrmaschine,Alter Name,2|21,D-1,702,Bohrmaschine,Standard,|22,D-2,1,Bohrmaschine,Standard,");
     // A manufacturer known by name is not written again under another id.
     EXPECT_EQ(Q("SELECT id || ',' || name FROM Manufacturers ORDER BY id"), "6,Neu|99,Hersteller");
-    // A department known by name gets the new customer; id and parent stay.
+    // A department known by name gets the new customer (as the file numbers
+    // it); id and parent stay.
     EXPECT_EQ(Q("SELECT id || ',' || parentId || ',' || customerId || ',' || name FROM Departments ORDER BY id"),
-              "5,3,700,Lager|9,0,702,Büro");
+              "5,3,1,Lager|9,0,702,Büro");
+    // The devices refer to the file's rows, never to host ids that name none.
+    EXPECT_EQ(Q("SELECT Geraete_Index || ',' || manufacturerId || ',' || ifnull(departmentId, 'NULL') FROM Geraete "
+                "ORDER BY Geraete_Index"),
+              "10,99,5|21,99,9|22,6,NULL");
 }
 
 TEST_F(TesterWriting, OwnProceduresGetRowsOfTheirOwn) {
@@ -294,14 +323,16 @@ TEST_F(TesterWriting, DepartmentRuleNameAndConductors) {
         const char* name;
         bool locationAsDepartment;
         int64_t departmentId;
+        bool handedOver;  // the run's department list holds the id
         std::u16string location, departmentName;
         const char* expected;  // departmentId, Geraete_Abteilung, Gebaeude
     };
     const Case cases[] = {
-        {"location as department", true, 7, u"Halle 3", u"Technik", "7,Halle 3,NULL"},
-        {"location without id falls back", true, 0, u"Halle 3", u"Technik", "0,Technik,Halle 3"},
-        {"department name, no location", false, 7, u"", u"Technik", "7,Technik,"},
-        {"nothing to write", false, 7, u"Halle 3", u"", "NULL,NULL,NULL"},
+        {"location as department", true, 7, true, u"Halle 3", u"Technik", "7,Halle 3,NULL"},
+        {"location without id falls back", true, 0, false, u"Halle 3", u"Technik", "0,Technik,Halle 3"},
+        {"department name, no location", false, 7, true, u"", u"Technik", "7,Technik,"},
+        {"a department id that names no row of the run", false, 7, false, u"", u"Technik", "0,Technik,"},
+        {"nothing to write", false, 7, true, u"Halle 3", u"", "NULL,NULL,NULL"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -316,6 +347,7 @@ TEST_F(TesterWriting, DepartmentRuleNameAndConductors) {
         d.Geraete_Anz_Leiter = 2.9;
         d.Geraete_Pruefablauf_Name = kPlaceholder;
         data.devices = {d};
+        if (c.handedOver) data.departments = {CDepartment{c.departmentId, 0, 1, u"Abteilung"}};
         Write(data);
         EXPECT_EQ(Q("SELECT ifnull(departmentId, 'NULL') || ',' || ifnull(Geraete_Abteilung, 'NULL') || ',' || "
                     "ifnull(Gebaeude, 'NULL') FROM Geraete"),
@@ -357,7 +389,7 @@ TEST_F(TesterWriting, FailuresLeaveTheUsersFileAsItWas) {
         const char* name;
         TesterFileLayout layout;
         int cancelAt;          // progress call that cancels, -1 none
-        bool collidingIndex;   // a new customer whose host id the file already uses
+        bool uniqueSerials;    // the file keeps serial numbers unique (the devices share one)
         const char* message;   // expected in the failure's text; null: the cancel signal
     };
     TesterFileLayout noSequences;
@@ -376,10 +408,11 @@ TEST_F(TesterWriting, FailuresLeaveTheUsersFileAsItWas) {
         {
             TesterFileBuilder b(file, c.layout);
             b.Insert("Kunden", {{"Kunden_Index", int64_t{1}}, {"Kunden_Name", std::string("Bestand")}});
+            if (c.uniqueSerials) b.Exec("CREATE UNIQUE INDEX serials ON Geraete (Geraete_SN)");
         }
         const std::string before = Bytes(file);
         CExportData data;
-        data.customers = {Customer(c.collidingIndex ? 1 : 2, u"Neu"), Customer(3, u"Neu 2")};
+        data.customers = {Customer(2, u"Neu"), Customer(3, u"Neu 2")};
         for (int i = 0; i < 150; ++i) data.devices.push_back(Device(i + 1, u"D" + plat::ToUtf16(std::to_string(i)), 2));
         progress = FakeProgress{};
         progress.cancelAtCall = c.cancelAt;
@@ -458,4 +491,197 @@ TEST_F(TesterWriting, DeviceSearchFindsTheFirstExactMatchAndRowsOfThisRun) {
     EXPECT_EQ(Q("SELECT Geraete_Index || ',' || Geraete_ID || ',' || Geraete_Kunden_Index || ',' || "
                 "Geraete_Bezeichnung FROM Geraete ORDER BY Geraete_Index"),
               "10,D-9,1,neu 101|11,D-9,1,alt|12,D-8,1.5,alt|13,d-7,1,alt|102,D-8,1,neu 102|103,D-7,1,neu 104");
+}
+
+// Every way the write can fail once the user chose the file: the failure
+// passes on, the file that was there stays byte for byte, and nothing new
+// is left beside it (no new file, no hidden copy, no journal).
+TEST_F(TesterWriting, FailedWritesLeaveTheFolderAsItWas) {
+    enum class Before { TesterFile, TextFile, Folder, Nothing };
+    struct Case {
+        const char* name;
+        EExportTarget mode;
+        Before before;
+        const char* lock;              // SQL of a second connection on the file, or null
+        std::string target;            // relative to the test folder
+        const char* message;           // part of the failure's text
+    };
+    const Case cases[] = {
+        {"commit refused: another connection is reading", EExportTarget::ExistingFile, Before::TesterFile,
+         "BEGIN; SELECT count(*) FROM Kunden", "tester.db", "locked"},
+        {"file locked by another writer", EExportTarget::ExistingFile, Before::TesterFile, "BEGIN IMMEDIATE",
+         "tester.db", "locked"},
+        {"not a tester file", EExportTarget::ExistingFile, Before::TextFile, nullptr, "tester.db", "not a database"},
+        {"existing file missing", EExportTarget::ExistingFile, Before::Nothing, nullptr, "tester.db",
+         "nicht gefunden"},
+        {"new file in a missing folder", EExportTarget::NewFile, Before::Nothing, nullptr, "missing/tester.db",
+         "missing/tester.db"},
+        {"new file where a folder stands", EExportTarget::NewFile, Before::Folder, nullptr, "tester.db",
+         "tester.db"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        file = dir / c.target;
+        switch (c.before) {
+            case Before::TesterFile: {
+                TesterFileBuilder b(file);
+                b.Insert("Kunden", {{"Kunden_Index", int64_t{1}}, {"Kunden_Name", std::string("Bestand")}});
+                break;
+            }
+            case Before::TextFile:
+                std::ofstream(file) << "the user's notes";
+                break;
+            case Before::Folder:
+                std::filesystem::create_directories(file);
+                std::ofstream(file / "inside.txt") << "kept";
+                break;
+            case Before::Nothing:
+                break;
+        }
+        const std::string before = std::filesystem::is_regular_file(file) ? Bytes(file) : "";
+        CExportData data;
+        data.customers = {Customer(2, u"Neu")};
+        data.devices = {Device(1, u"D-1", 2)};
+        data.manufacturers = {{4, u"Hersteller"}};
+        progress = FakeProgress{};
+        try {
+            std::optional<SecondConnection> lock;
+            if (c.lock) lock.emplace(file, c.lock);
+            Write(data, c.mode);
+            ADD_FAILURE() << "no failure";
+        } catch (const vcl::Exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        switch (c.before) {
+            case Before::TesterFile:
+            case Before::TextFile:
+                EXPECT_EQ(Bytes(file), before);
+                break;
+            case Before::Folder:
+                EXPECT_EQ(Bytes(file / "inside.txt"), "kept");
+                break;
+            case Before::Nothing:
+                EXPECT_FALSE(std::filesystem::exists(file));
+                break;
+        }
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+            names.push_back(std::filesystem::relative(e.path(), dir).string());
+        std::sort(names.begin(), names.end());
+        const std::vector<std::string> expected =
+            c.before == Before::Nothing ? std::vector<std::string>{}
+            : c.before == Before::Folder ? std::vector<std::string>{"tester.db", "tester.db/inside.txt"}
+                                         : std::vector<std::string>{"tester.db"};
+        EXPECT_EQ(names, expected);
+    }
+}
+
+namespace {
+
+// The references of the file that name no row of it: devices to customers,
+// manufacturers and departments, departments to customers. "0" when every
+// id names a row.
+const char* const kDanglingIds =
+    "SELECT (SELECT count(*) FROM Geraete WHERE Geraete_Kunden_Index NOT IN (SELECT Kunden_Index FROM Kunden)) + "
+    "(SELECT count(*) FROM Geraete WHERE manufacturerId NOT IN (SELECT id FROM Manufacturers)) + "
+    "(SELECT count(*) FROM Geraete WHERE departmentId NOT IN (SELECT id FROM Departments)) + "
+    "(SELECT count(*) FROM Departments WHERE customerId NOT IN (SELECT Kunden_Index FROM Kunden))";
+
+// Host data with ids from 1: customers, two devices each, one manufacturer
+// and one department per customer.
+CExportData HostData(int customers, const std::u16string& designation = u"Bohrmaschine") {
+    CExportData data;
+    int64_t device = 1;
+    for (int64_t c = 1; c <= customers; ++c) {
+        const std::u16string n = plat::ToUtf16(std::to_string(c));
+        data.customers.push_back(Customer(c, u"Host-Kunde " + n));
+        data.manufacturers[c] = u"Host-Hersteller " + n;
+        data.departments.push_back(CDepartment{c, 0, c, u"Host-Abteilung " + n});
+        for (int k = 0; k < 2; ++k) {
+            CDevice d = Device(device, u"H-" + plat::ToUtf16(std::to_string(device)), c);
+            ++device;
+            d.manufacturerId = c;
+            d.departmentId = c;
+            d.mDepartmentName = u"Host-Abteilung " + n;
+            d.Geraete_Bezeichnung = designation;
+            data.devices.push_back(d);
+        }
+    }
+    return data;
+}
+
+}  // namespace
+
+// A file that already holds the tester's own rows under the ids 1..N takes an
+// export whose host ids are 1..N too: the new rows get ids of their own, the
+// tester's rows stay as they were, and every reference names the right row.
+TEST_F(TesterWriting, NewRowsNeverTakeAnIdTheFileUses) {
+    {
+        TesterFileBuilder b(file);
+        for (int64_t i = 1; i <= 3; ++i) {
+            const std::string n = std::to_string(i);
+            b.Insert("Kunden", {{"Kunden_Index", i}, {"Kunden_Name", "Tester-Kunde " + n}});
+            b.Insert("Manufacturers", {{"id", i}, {"name", "Tester-Hersteller " + n}});
+            b.Insert("Departments", {{"id", i}, {"parentId", int64_t{0}}, {"customerId", i},
+                                     {"name", "Tester-Abteilung " + n}});
+        }
+        for (int64_t i = 1; i <= 6; ++i)
+            b.Insert("Geraete", {{"Geraete_Index", i}, {"Geraete_ID", "T-" + std::to_string(i)},
+                                 {"Geraete_Kunden_Index", 1 + (i - 1) / 2}, {"manufacturerId", int64_t{1}},
+                                 {"departmentId", int64_t{1}}, {"Geraete_Bezeichnung", std::string("Tester")}});
+    }
+    const std::string testersRows =
+        "SELECT group_concat(Geraete_Index || ',' || Geraete_ID || ',' || Geraete_Kunden_Index || ',' || "
+        "manufacturerId || ',' || departmentId, ';') FROM (SELECT * FROM Geraete WHERE Geraete_ID LIKE 'T-%' "
+        "ORDER BY Geraete_Index)";
+    const std::string before = Q(testersRows);
+    CExportData data = HostData(4);  // ids 1..4, devices 1..8
+    Write(data);
+
+    EXPECT_EQ(Q(testersRows), before);
+    EXPECT_EQ(Q(kDanglingIds), "0");
+    // The ids 1..3 are the tester's, so the host's customers follow the
+    // largest; host id 4 is taken by then, so that customer follows as well.
+    EXPECT_EQ(Q("SELECT group_concat(Kunden_Index || '=' || Kunden_Name, ';') FROM (SELECT * FROM Kunden WHERE "
+                "Kunden_Name LIKE 'Host%' ORDER BY Kunden_Index)"),
+              "4=Host-Kunde 1;5=Host-Kunde 2;6=Host-Kunde 3;7=Host-Kunde 4");
+    // Each host device sits with its customer's, manufacturer's and department's rows of the same number.
+    EXPECT_EQ(Q("SELECT count(*) FROM Geraete g JOIN Kunden k ON k.Kunden_Index = g.Geraete_Kunden_Index "
+                "JOIN Manufacturers m ON m.id = g.manufacturerId JOIN Departments d ON d.id = g.departmentId "
+                "WHERE g.Geraete_ID LIKE 'H-%' AND substr(k.Kunden_Name, 12) = substr(m.name, 17) "
+                "AND substr(m.name, 17) = substr(d.name, 16) "
+                "AND d.customerId = k.Kunden_Index"),
+              "8");
+    EXPECT_EQ(Q("SELECT count(*) FROM Geraete"), "14");
+    EXPECT_EQ(Q("SELECT count(DISTINCT Geraete_Index) FROM Geraete"), "14");
+}
+
+// Exporting the same data into a file twice adds no second row of anything
+// and updates the devices; the ids in the device rows name the file's rows.
+TEST_F(TesterWriting, ExportingTwiceUpdatesAndAddsNoSecondRow) {
+    {
+        TesterFileBuilder b(file);
+        b.Insert("Kunden", {{"Kunden_Index", int64_t{1}}, {"Kunden_Name", std::string("Tester-Kunde")}});
+        b.Insert("Geraete", {{"Geraete_Index", int64_t{1}}, {"Geraete_ID", std::string("T-1")},
+                             {"Geraete_Kunden_Index", int64_t{1}}});
+    }
+    const std::string counts =
+        "SELECT (SELECT count(*) FROM Kunden) || ',' || (SELECT count(*) FROM Manufacturers) || ',' || "
+        "(SELECT count(*) FROM Departments) || ',' || (SELECT count(*) FROM Geraete)";
+    Write(HostData(3));
+    EXPECT_EQ(Q(counts), "4,3,3,7");
+    EXPECT_EQ(Q(kDanglingIds), "0");
+    const std::string deviceIds =
+        "SELECT group_concat(Geraete_Index || ',' || Geraete_Kunden_Index || ',' || ifnull(manufacturerId, '-') || "
+        "',' || ifnull(departmentId, '-'), ';') FROM (SELECT * FROM Geraete ORDER BY Geraete_Index)";
+    const std::string ids = Q(deviceIds);
+
+    Write(HostData(3, u"Schleifer"));
+    EXPECT_EQ(Q(counts), "4,3,3,7");
+    EXPECT_EQ(Q(kDanglingIds), "0");
+    EXPECT_EQ(Q(deviceIds), ids);
+    EXPECT_EQ(Q("SELECT group_concat(DISTINCT Geraete_Bezeichnung) FROM Geraete WHERE Geraete_ID LIKE 'H-%'"),
+              "Schleifer");
 }
