@@ -685,3 +685,49 @@ TEST_F(TesterWriting, ExportingTwiceUpdatesAndAddsNoSecondRow) {
     EXPECT_EQ(Q("SELECT group_concat(DISTINCT Geraete_Bezeichnung) FROM Geraete WHERE Geraete_ID LIKE 'H-%'"),
               "Schleifer");
 }
+
+// A read-only folder: neither a new file nor a change to an existing one can
+// be written there; the failure is clear and nothing changes. (The super
+// user writes into read-only folders, so the test needs an ordinary user.)
+TEST_F(TesterWriting, AReadOnlyFolderFailsAndKeepsItsFiles) {
+    {
+        TesterFileBuilder b(file);
+        b.Insert("Kunden", {{"Kunden_Index", int64_t{1}}, {"Kunden_Name", std::string("Bestand")}});
+    }
+    const std::string before = Bytes(file);
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    if (::access(dir.c_str(), W_OK) == 0) {
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+        GTEST_SKIP() << "this user may write into a read-only folder";
+    }
+    CExportData data;
+    data.customers = {Customer(2, u"Neu")};
+    data.devices = {Device(1, u"D-1", 2)};
+    EXPECT_THROW(Write(data, EExportTarget::ExistingFile), vcl::Exception);
+    const std::filesystem::path other = dir / "neu.db";
+    EXPECT_THROW(writeTesterFile(other, EExportTarget::NewFile, kTemplate, data, options, progress), vcl::Exception);
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+    EXPECT_EQ(Bytes(file), before);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"tester.db"});
+}
+
+// The writer keeps every text whole: an inventory or serial number of the
+// 50 characters that the export accepts is written and found again as it is.
+TEST_F(TesterWriting, FiftyCharacterNumbersAreWrittenWhole) {
+    const std::u16string inventory(50, u'I'), serial = std::u16string(49, u'S') + u"ß";
+    CExportData data;
+    data.customers = {Customer(1, u"Kunde")};
+    data.devices = {Device(1, inventory, 1)};
+    data.devices[0].Geraete_SN = serial;
+    Write(data, EExportTarget::NewFile);
+    data.customers = {Customer(1, u"Kunde")};
+    data.devices = {Device(1, inventory, 1)};
+    data.devices[0].Geraete_SN = serial;
+    data.devices[0].Geraete_Bezeichnung = u"zweimal";
+    Write(data);
+    EXPECT_EQ(Q("SELECT length(Geraete_ID) || ',' || length(Geraete_SN) || ',' || Geraete_Bezeichnung FROM Geraete"),
+              "50,50,zweimal");
+    EXPECT_EQ(Q("SELECT Geraete_SN FROM Geraete"), plat::ToUtf8(serial));
+}
