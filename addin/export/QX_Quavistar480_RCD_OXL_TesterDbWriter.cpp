@@ -536,8 +536,8 @@ void writeTesterFile(const std::filesystem::path& target, EExportTarget mode,
             ec) {
             const std::u16string reason = plat::ToUtf16(ec.message());
             std::filesystem::remove(work, ec);
-            throw EDatabaseError(u"Die Datei '" + plat::ToUtf16(target.string()) +
-                                 u"' konnte nicht angelegt werden: " + reason);
+            throw EDatabaseError(u"Im Ordner '" + plat::ToUtf16(target.parent_path().string()) +
+                                 u"' kann keine Datei angelegt werden: " + reason);
         }
     }
     CTesterDbWriter writer(options, progress);

@@ -515,7 +515,7 @@ TEST_F(TesterWriting, FailedWritesLeaveTheFolderAsItWas) {
         {"existing file missing", EExportTarget::ExistingFile, Before::Nothing, nullptr, "tester.db",
          "nicht gefunden"},
         {"new file in a missing folder", EExportTarget::NewFile, Before::Nothing, nullptr, "missing/tester.db",
-         "missing/tester.db"},
+         "/missing'"},
         {"new file where a folder stands", EExportTarget::NewFile, Before::Folder, nullptr, "tester.db",
          "tester.db"},
     };
