@@ -327,7 +327,8 @@ void TDLG_Import::runImport() {
         makeWorkingCopy(path);
 
         setWaitCursor(true);
-        mReader.readTesterDatabase(path);
+        const std::u16string copy = mState.mWorkingDbPath;
+        mReader.readTesterDatabase(copy);
         setWaitCursor(false);
 
         if (!checkAbort()) {
@@ -359,24 +360,10 @@ void TDLG_Import::runImport() {
 void TDLG_Import::makeWorkingCopy(const std::u16string& path) {
     const std::filesystem::path copy = mEnvironment.GetTempFolder() / kWorkingCopyName;
     mState.mWorkingDbPath = plat::ToUtf16(copy.string());
-    std::error_code ec;
-    // A copy of an earlier run must not stand for this file when this copy fails.
-    std::filesystem::remove(copy, ec);
-    if (ec) {
-        writeLog(u"Die alte Arbeitskopie \"" + plat::ToUtf16(copy.string()) +
-                     u"\" konnte nicht entfernt werden: " + plat::ToUtf16(ec.message()),
-                 ELogColour::Red);
-        return;
-    }
-    std::filesystem::copy_file(std::filesystem::path(plat::ToUtf8(path)), copy,
-                               std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(copy, ignored);
-        writeLog(u"Die Arbeitskopie \"" + plat::ToUtf16(copy.string()) + u"\" konnte nicht angelegt werden: " +
-                     plat::ToUtf16(ec.message()),
-                 ELogColour::Red);
-    }
+    // The reading needs the copy: it holds the rows of the file's write-ahead
+    // log too, and the user's file and folder stay untouched. A failed copy
+    // therefore ends the run.
+    CopyTesterFile(std::filesystem::path(plat::ToUtf8(path)), copy);
 }
 
 void TDLG_Import::importIntoHost() {

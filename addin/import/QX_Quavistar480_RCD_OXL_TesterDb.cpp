@@ -1,8 +1,13 @@
 #include "import/QX_Quavistar480_RCD_OXL_TesterDb.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <charconv>
 #include <limits>
 
@@ -22,6 +27,83 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file descriptor closed when it goes out of scope.
+struct CFd {
+    int fd = -1;
+    ~CFd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+[[noreturn]] void FailCopy(const std::filesystem::path& copy, const std::string& reason) {
+    throw vcl::Exception(u"Die Arbeitskopie \"" + plat::ToUtf16(copy.string()) + u"\" konnte nicht angelegt werden: " +
+                         plat::ToUtf16(reason));
+}
+
+// Copies one file; false when `from` is not there (and `required` is false).
+bool CopyOneFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                 const std::filesystem::path& copyName, bool required) {
+    // Without waiting: a pipe in place of the file has no writer.
+    CFd in{::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+    if (in.fd < 0) {
+        if (errno == ENOENT && !required) return false;
+        FailCopy(copyName, from.string() + ": " + std::strerror(errno));
+    }
+    struct stat st {};
+    if (::fstat(in.fd, &st) != 0) FailCopy(copyName, from.string() + ": " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) FailCopy(copyName, from.string() + " ist keine gewöhnliche Datei");
+    CFd out{::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600)};
+    if (out.fd < 0) FailCopy(copyName, to.string() + ": " + std::strerror(errno));
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t n = ::read(in.fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) FailCopy(copyName, from.string() + ": " + std::strerror(errno));
+        if (n == 0) break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out.fd, buffer.data() + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) FailCopy(copyName, to.string() + ": " + std::strerror(errno));
+            done += w;
+        }
+    }
+    if (::close(out.fd) != 0) {
+        out.fd = -1;
+        FailCopy(copyName, to.string() + ": " + std::strerror(errno));
+    }
+    out.fd = -1;
+    return true;
+}
+
+}  // namespace
+
+void CopyTesterFile(const std::filesystem::path& file, const std::filesystem::path& copy) {
+    const auto beside = [](const std::filesystem::path& p, const char* suffix) {
+        return std::filesystem::path(p.string() + suffix);
+    };
+    // A copy of an earlier run must not stand for this file, nor its log for this one's.
+    for (const auto& stale : {copy, beside(copy, "-wal"), beside(copy, "-shm"), beside(copy, "-journal")}) {
+        std::error_code ec;
+        std::filesystem::remove(stale, ec);
+        if (ec)
+            throw vcl::Exception(u"Die alte Arbeitskopie \"" + plat::ToUtf16(stale.string()) +
+                                 u"\" konnte nicht entfernt werden: " + plat::ToUtf16(ec.message()));
+    }
+    try {
+        CopyOneFile(file, copy, copy, true);
+        for (const char* companion : {"-wal", "-journal"})
+            CopyOneFile(beside(file, companion), beside(copy, companion), copy, false);
+    } catch (...) {
+        for (const auto& partial : {copy, beside(copy, "-wal"), beside(copy, "-journal")}) {
+            std::error_code ec;
+            std::filesystem::remove(partial, ec);
+        }
+        throw;
+    }
+}
 
 std::string QuoteIdentifier(std::string_view name) {
     std::string out = "\"";
@@ -49,6 +131,47 @@ void CTesterDbConnection::Connect(const std::filesystem::path& file) {
 
 void CTesterDbConnection::ConnectForWriting(const std::filesystem::path& file) {
     Open(file, SQLITE_OPEN_READWRITE);
+}
+
+void CTesterDbConnection::ConnectWorkingCopy(const std::filesystem::path& file) {
+    Open(file, SQLITE_OPEN_READWRITE);
+}
+
+std::string CTesterDbConnection::QueryText(const char* sql) {
+    if (!mDb) throw EDatabaseError(u"Keine Verbindung zur Datenbank.");
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(mDb, sql, -1, &stmt, nullptr) != SQLITE_OK) Fail("QueryText");
+    std::string text;
+    int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+        const unsigned char* raw = sqlite3_column_text(stmt, 0);
+        if (raw) text = reinterpret_cast<const char*>(raw);
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) Fail("QueryText");
+    return text;
+}
+
+void CTesterDbConnection::SettleJournal() {
+    // The first read recovers the write-ahead log or rolls an interrupted
+    // write back; only then does the journal mode tell what the file is.
+    QueryText("SELECT count(*) FROM sqlite_schema");
+    if (!EqualNoCase(QueryText("PRAGMA journal_mode"), "wal")) return;
+    const std::string mode = QueryText("PRAGMA journal_mode = DELETE");
+    if (!EqualNoCase(mode, "delete"))
+        throw EDatabaseError(u"Das Protokoll der Datenbank (" + plat::ToUtf16(mode) +
+                             u") konnte nicht in die Arbeitskopie übernommen werden.");
+}
+
+void CTesterDbConnection::QuickCheck() {
+    std::string verdict = QueryText("PRAGMA quick_check(1)");
+    if (verdict == "ok") return;
+    // The check heads its findings with the name of the database.
+    constexpr std::string_view kHeading = "*** in database main ***\n";
+    if (verdict.compare(0, kHeading.size(), kHeading) == 0) verdict.erase(0, kHeading.size());
+    throw EDatabaseError(u"database disk image is malformed (Integritätsprüfung: " + plat::ToUtf16(verdict) + u")");
 }
 
 void CTesterDbConnection::Open(const std::filesystem::path& file, int flags) {

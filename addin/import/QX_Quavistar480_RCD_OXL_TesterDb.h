@@ -41,6 +41,18 @@ public:
     // Opens an existing file for reading and writing (the export's writer),
     // with the same guards as a read-only connection; never creates a file.
     void ConnectForWriting(const std::filesystem::path& file);
+    // Opens the import's own working copy of a tester file (CopyTesterFile),
+    // with the same guards; the connection may write to the copy to settle
+    // its journal.
+    void ConnectWorkingCopy(const std::filesystem::path& file);
+    // Folds committed rows that wait in a write-ahead log (or undoes an
+    // interrupted write kept in a rollback journal) and leaves the file in
+    // rollback-journal mode, so that the file stands alone and reading it
+    // creates nothing beside it. Needs a connection that may write.
+    void SettleJournal();
+    // SQLite's quick integrity check of the whole file: a damaged file fails
+    // with "database disk image is malformed" and the first fault found.
+    void QuickCheck();
     void Disconnect() noexcept;
     bool Connected() const noexcept { return mDb != nullptr; }
     const std::filesystem::path& Database() const noexcept { return mFile; }
@@ -59,6 +71,8 @@ public:
 
 private:
     void Open(const std::filesystem::path& file, int flags);
+    // The first column of the first row of a statement ("" without a row).
+    std::string QueryText(const char* sql);
 
     sqlite3* mDb = nullptr;
     std::filesystem::path mFile;
@@ -123,6 +137,15 @@ public:
 private:
     std::string mTableName;
 };
+
+// Copies the tester file `file` to `copy` together with the companions that
+// SQLite may keep beside it: the write-ahead log, whose committed rows are not
+// yet in the file, and the journal of an interrupted write. An older copy and
+// its companions are removed first. The user's file and its folder are only
+// read: nothing is created, locked or changed there; a file that is not a
+// regular file (a pipe, a device) is refused without waiting on it. Fails
+// with a plain failure that names the copy and the reason.
+void CopyTesterFile(const std::filesystem::path& file, const std::filesystem::path& copy);
 
 // The SQL identifier for a name: in double quotes, inner quotes doubled.
 std::string QuoteIdentifier(std::string_view name);

@@ -207,8 +207,9 @@ void CTesterDbReader::setConnectionParams() { disconnect(); }
 void CTesterDbReader::openDatabase(const std::u16string& path) {
     setConnectionParams();
     // SQLite is linked into the add-in, so there is no client library to look
-    // for; the file itself is opened read-only.
-    mConnection.Connect(std::filesystem::path(plat::ToUtf8(path)));
+    // for. The file is the import's own working copy: the user's file is
+    // never opened by SQLite, which could leave files beside it.
+    mConnection.ConnectWorkingCopy(std::filesystem::path(plat::ToUtf8(path)));
     if (mConnection.Connected()) mState.mWorkingDbPath = path;
     openTables();
 }
@@ -222,6 +223,10 @@ bool CTesterDbReader::checkTables(const std::vector<std::string>& tableNames) co
 
 void CTesterDbReader::openTables() {
     try {
+        // Rows still in the write-ahead log count, and a damaged file must
+        // not read as a smaller one: every page is checked before any row is.
+        mConnection.SettleJournal();
+        mConnection.QuickCheck();
         fStringsTablesList = mConnection.GetTableNames();
         if (!checkTables(fStringsTablesList)) {
             disconnect();

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <ctime>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -163,6 +166,49 @@ TEST(CliImport, AFileNameWithALineFeedImportsLikeAnyOther) {
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_TRUE(HasLine(r.out, "import committed")) << r.out;
     EXPECT_EQ(Dump(home, 10).size(), 2u);
+}
+
+// A tester file in WAL mode, its newest rows committed but still in its
+// -wal, in a folder the user cannot write: every row is imported, and the
+// folder and both files are exactly as they were. Run as "nobody" where the
+// tests run as root (for root no folder is read-only).
+TEST(CliImport, AWalFileInAReadOnlyFolderImportsWithAllItsRowsAndStaysAsItWas) {
+    testpaths::TempDir tmp;
+    fs::permissions(tmp.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+    const fs::path folder = tmp.path() / "readonly", home = tmp.path() / "home";
+    fs::create_directories(folder);
+    fs::create_directories(home);
+    const fs::path file = folder / "tester.db";
+    BuildTesterFile(file);
+    testsupport::TesterFileBuilder::AddRowsLeftInWriteAheadLog(
+        file, {{"Kunden", {{"Kunden_Index", int64_t{3}}, {"Kunden_Name", std::string("Gamma OHG")}}},
+               {"Geraete", {{"Geraete_Index", int64_t{13}}, {"Geraete_ID", std::string("D-3")},
+                            {"Geraete_Kunden_Index", int64_t{3}}}},
+               {"Ergebnisse", {{"Ergebnisse_Index", int64_t{3}}, {"Ergebnisse_Geraete_Index", int64_t{13}},
+                               {"Ergebnisse_Datum", std::string("2026-03-03 10:00:00")},
+                               {"Ergebnisse_Pruefername", std::string("M. Berger")},
+                               {"Ergebnisse_Pruefablauf", int64_t{1} << 2},
+                               {"Ergebnisse_RSL_mw_rsl", 0.12},
+                               {"Ergebnisse_RSL_gw_rsl", 0.3}}}});
+    std::optional<uid_t> user;
+    if (::geteuid() == 0) {
+        user = 65534;  // nobody
+        ASSERT_EQ(::chown(home.c_str(), *user, *user), 0);
+    }
+    for (const auto& e : fs::directory_iterator(folder))
+        fs::permissions(e.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const auto snapshot = [&] { return testpaths::Snapshot(folder); };
+    const auto before = snapshot();
+    ASSERT_EQ(before.size(), 2u);  // the file and its -wal
+
+    HostRun r = RunHost({"--home", home.string(), "import", file.string()}, user);
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_TRUE(HasLine(r.out, "  devices (class 10): 3 (+3)")) << r.out;
+    EXPECT_TRUE(HasLine(r.out, "  test reports (class 25): 3 (+3)")) << r.out;
+    EXPECT_TRUE(snapshot() == before) << "the folder of the tester file changed";
 }
 
 TEST(CliImport, ASaveTheHostRefusesInTheMiddleLeavesTheHostDatabaseAsItWas) {

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <map>
 
 #include "FakeImportRun.h"
 #include "TesterFileBuilder.h"
+#include "test_paths.h"
 #include "import/QX_Quavistar480_RCD_OXL_ImportDialog.h"
 #include "import/QX_Quavistar480_RCD_OXL_ImportOptions.h"
 
@@ -337,19 +339,74 @@ TEST_F(ImportDialog, EachRunStartsWithoutTheRedLineOfTheRunBefore) {
     EXPECT_EQ(run.devices.size(), 2u);  // the second file's devices only
 }
 
-TEST_F(ImportDialog, FailedWorkingCopyIsReported) {
+// The reading reads the working copy, so a copy that cannot be made ends the
+// run before anything is read or written.
+TEST_F(ImportDialog, FailedWorkingCopyEndsTheRun) {
     BuildFile(file);
     env.tempFolder = dir / "no such folder";
     env.lastFilePath = Path(file);
     ui::User().OnModal("TDLG_Import", {ui::Click("fBitBtn_Start"), ui::Click("fBitBtn_Abort")});
-    ui::User().OnModal("TDLG_Import_Options", {ui::Click("fBtn_OK")});
     QX::TDLG_Import dlg(nullptr, env);
     dlg.runDialog(run);
+    EXPECT_TRUE(run.calls.empty());
+    EXPECT_TRUE(dlg.state().mError);
     const auto log = Log(dlg);
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[1].colour, vcl::clRed);
     EXPECT_NE(log[1].text.find("konnte nicht angelegt werden"), std::string::npos) << log[1].text;
-    EXPECT_EQ(log.back(), kWarning);  // the reading itself went on from the user's file
+    EXPECT_EQ(Count(log, kDone), 0);
+}
+
+// The user's file and its folder stay exactly as they were, whatever journal
+// the file keeps: nothing is created beside it (no journal, no -wal, no
+// -shm), and committed rows that still sit in its write-ahead log are read.
+// The folder is read-only as well (this holds only where the tests do not run
+// as root; the listing shows it either way).
+TEST_F(ImportDialog, TheUsersFileAndFolderStayAsTheyWereWhateverItsJournal) {
+    namespace fs = std::filesystem;
+    const fs::path folder = dir / "readonly";
+    struct Case {
+        const char* name;
+        bool rowsInWal;
+    } cases[] = {{"rollback journal", false}, {"write-ahead log with committed rows", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const fs::path f = folder / "tester.db";
+        BuildFile(f);
+        if (c.rowsInWal)
+            TesterFileBuilder::AddRowsLeftInWriteAheadLog(
+                f, {{"Geraete", {{"Geraete_Index", int64_t{12}}, {"Geraete_ID", std::string("D-3")},
+                                 {"Geraete_Kunden_Index", int64_t{1}}}},
+                    {"Ergebnisse", {{"Ergebnisse_Index", int64_t{3}}, {"Ergebnisse_Geraete_Index", int64_t{12}}}}});
+        const auto snapshot = [&] { return testpaths::Snapshot(folder); };
+        const auto before = snapshot();
+        ASSERT_EQ(before.size(), c.rowsInWal ? 2u : 1u);
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+
+        run = FakeRun{};
+        ui::User().Reset();
+        env.lastFilePath = Path(f);
+        ui::User().OnModal("TDLG_Import", {ui::Click("fBitBtn_Start"), ui::Click("fBitBtn_Abort")});
+        ui::User().OnModal("TDLG_Import_Options", {ui::Click("fBtn_OK")});
+        {
+            QX::TDLG_Import dlg(nullptr, env);
+            dlg.runDialog(run);
+            EXPECT_EQ(Log(dlg).back(), kDone);
+        }
+        EXPECT_EQ(run.devices.size(), c.rowsInWal ? 3u : 2u);
+        EXPECT_EQ(run.results.size(), c.rowsInWal ? 3u : 2u);
+        EXPECT_TRUE(snapshot() == before) << "the folder of the tester file changed";
+        // The working copy stands alone: its log is folded in.
+        std::vector<std::string> temp;
+        for (const auto& e : fs::directory_iterator(env.tempFolder)) temp.push_back(e.path().filename().string());
+        EXPECT_EQ(temp, std::vector<std::string>{QX::kWorkingCopyName});
+    }
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
 }
 
 TEST_F(ImportDialog, TesterNamePrompt) {

@@ -376,6 +376,65 @@ TEST_F(TesterReading, DamagedFileGivesTheMalformedHint) {
     EXPECT_EQ(dlg.log[n - 1], (LogLine{"database disk image is malformed", kRed}));
 }
 
+// Two bytes of one page header (the cell count of a leaf page) make SQLite
+// read fewer rows of that table without an error; the integrity check when
+// the file is opened finds the damage before any row is read.
+TEST_F(TesterReading, ADamagedPageIsFoundBeforeAnyRowIsRead) {
+    for (const char* damaged : {"Ergebnisse", "Geraete", "Kunden"}) {
+        SCOPED_TRACE(damaged);
+        int64_t root = 0, pageSize = 0;
+        {
+            TesterFileBuilder b(file);
+            for (int64_t i = 1; i <= 200; ++i) AddCustomer(b, i, "Kunde " + std::to_string(i), "K" + std::to_string(i));
+            for (int64_t i = 1; i <= 200; ++i) AddDevice(b, i, "D-" + std::to_string(i), i);
+            for (int64_t i = 1; i <= 400; ++i) AddResult(b, i, 1 + i % 200);
+        }
+        {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+            sqlite3_stmt* st = nullptr;
+            const std::string sql = std::string("SELECT rootpage, (SELECT page_size FROM pragma_page_size) "
+                                                "FROM sqlite_schema WHERE name = '") + damaged + "'";
+            ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK);
+            ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+            root = sqlite3_column_int64(st, 0);
+            pageSize = sqlite3_column_int64(st, 1);
+            sqlite3_finalize(st);
+            sqlite3_close(db);
+        }
+        {
+            // The table spans several pages: its root is an interior page whose
+            // right-most child is a leaf; that leaf now claims one cell.
+            std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+            char header[12];
+            f.seekg((root - 1) * pageSize);
+            f.read(header, sizeof header);
+            ASSERT_EQ(header[0], 0x05) << "root page " << root << " is no interior page";
+            const int64_t leaf = (int64_t(uint8_t(header[8])) << 24) | (int64_t(uint8_t(header[9])) << 16) |
+                                 (int64_t(uint8_t(header[10])) << 8) | int64_t(uint8_t(header[11]));
+            f.seekp((leaf - 1) * pageSize + 3);
+            f.write("\x00\x01", 2);
+        }
+        FakeImportDialog dlg;
+        QX::CTesterDbReader reader(dlg, dlg.state);
+        try {
+            reader.readTesterDatabase(plat::ToUtf16(file.string()));
+            ADD_FAILURE() << "read " << reader.mCustomerList.size() << " customers, " << reader.mDeviceList.size()
+                          << " devices and " << reader.mResultList.size() << " results of a damaged file";
+        } catch (...) {
+            QX::reportRunFailure(dlg, dlg.state);
+        }
+        EXPECT_TRUE(dlg.state.mError);
+        EXPECT_TRUE(reader.mCustomerList.empty());
+        ASSERT_GE(dlg.log.size(), 3u);
+        const auto n = dlg.log.size();
+        EXPECT_EQ(dlg.log[n - 3].text.rfind("database disk image is malformed (Integritätsprüfung: ", 0), 0u)
+            << dlg.log[n - 3].text;
+        EXPECT_EQ(dlg.log[n - 2], (LogLine{"Überprüfen Sie, ob die Datenbank korrekt geschlossen wurde.", kGreen}));
+        EXPECT_EQ(dlg.log[n - 1], dlg.log[n - 3]);
+    }
+}
+
 TEST_F(TesterReading, AbortStopsTheReadingAtOnce) {
     {
         TesterFileBuilder b(file);

@@ -4,12 +4,15 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +28,9 @@ struct HostRun {
     std::string err;
 };
 
-inline HostRun RunHost(const std::vector<std::string>& args) {
+// `asUser`: a user id to run as (the tests run as root, for which folders
+// without write permission are writable; as another user they are not).
+inline HostRun RunHost(const std::vector<std::string>& args, std::optional<uid_t> asUser = std::nullopt) {
     HostRun r;
     const std::string program = testpaths::HostProgram().string();
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
@@ -46,7 +51,23 @@ inline HostRun RunHost(const std::vector<std::string>& args) {
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
     for (int fd : {out[0], out[1], err[0], err[1]}) posix_spawn_file_actions_addclose(&actions, fd);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    int spawned = 0;
+    if (!asUser) {
+        spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    } else {
+        pid = fork();
+        if (pid == 0) {
+            const int in = open("/dev/null", O_RDONLY);
+            if (in < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(out[1], STDOUT_FILENO) < 0 ||
+                dup2(err[1], STDERR_FILENO) < 0)
+                _exit(126);
+            for (int fd : {in, out[0], out[1], err[0], err[1]}) close(fd);
+            if (setgroups(0, nullptr) != 0 || setgid(*asUser) != 0 || setuid(*asUser) != 0) _exit(126);
+            execve(program.c_str(), argv.data(), environ);
+            _exit(127);
+        }
+        spawned = pid < 0 ? errno : 0;
+    }
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     close(err[1]);

@@ -2,7 +2,11 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
+#include <utility>
 
 namespace testpaths {
 
@@ -30,5 +34,18 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// What a folder holds: each entry's name with its bytes and time of last
+// change, to show that nothing in it was created, changed or removed.
+using FolderSnapshot = std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>>;
+inline FolderSnapshot Snapshot(const std::filesystem::path& folder) {
+    FolderSnapshot files;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        files[e.path().filename().string()] = {std::string(std::istreambuf_iterator<char>(in), {}),
+                                               std::filesystem::last_write_time(e.path())};
+    }
+    return files;
+}
 
 }  // namespace testpaths
