@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <map>
+#include <regex>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -47,6 +51,9 @@ public:
     }
 
     bool SawRedLine() const { return sawRed_; }
+    // The rows of each table that the reading kept, as its green count lines
+    // say ("2 Datensätze wurde aus der Tabelle Ergebnisse ausgelesen.").
+    const std::map<std::string, long long>& RowsKept() const { return kept_; }
     size_t Lines() const { return printed_; }
 
 private:
@@ -73,6 +80,7 @@ private:
         ClearProgress();
         const bool red = line.colour == vcl::clRed, green = line.colour == vcl::clGreen;
         if (red) sawRed_ = true;
+        if (green) NoteCountLine(plat::ToUtf8(line.text));
         // A log line may hold line breaks: each piece is marked.
         std::string text = plat::ToUtf8(line.text);
         size_t start = 0;
@@ -90,6 +98,12 @@ private:
         }
         ++printed_;
         out_.flush();
+    }
+
+    void NoteCountLine(const std::string& text) {
+        static const std::regex count("^([0-9]+) Datens(atz|ätze) wurde aus der Tabelle ([A-Za-z]+) ausgelesen\\.$");
+        std::smatch m;
+        if (std::regex_match(text, m, count)) kept_[m[3].str()] = std::stoll(m[1].str());
     }
 
     // The message dialogs of the run (boxes of the application's message box
@@ -129,6 +143,7 @@ private:
     size_t printed_ = 0;
     size_t messagesSeen_ = 0;
     bool sawRed_ = false;
+    std::map<std::string, long long> kept_;
     bool progressShown_ = false;
     std::pair<int, int> shown_{};
 };
@@ -147,6 +162,27 @@ ui::Step CloseImportDialog() {
 
 // How the run ended, from the host's transaction calls since `from`.
 enum class Outcome { NoTransaction, Committed, NotCommitted };
+
+// The rows of the tables the reading reads, counted in the working copy
+// that the add-in read (the user's file itself is not opened: it may be in
+// WAL mode in a folder nobody may write). Empty when there is no copy.
+std::map<std::string, long long> RowsInWorkingCopy(const std::filesystem::path& copy) {
+    std::map<std::string, long long> rows;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(copy, ec)) return rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        for (const char* table : {"Kunden", "Geraete", "Ergebnisse"}) {
+            sqlite3_stmt* stmt = nullptr;
+            const std::string sql = std::string("SELECT count(*) FROM \"") + table + "\"";
+            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+                rows[table] = sqlite3_column_int64(stmt, 0);
+            sqlite3_finalize(stmt);
+        }
+    }
+    sqlite3_close(db);
+    return rows;
+}
 
 Outcome TransactionOutcome(Host& h, size_t from) {
     const auto& log = h.CallLog();
@@ -278,11 +314,24 @@ int RunImport(Host& h, const ImportRequest& request, std::ostream& out, std::ost
     }
     int code = kImportFailed;
     switch (outcome) {
-        case Outcome::Committed:
-            code = watcher.SawRedLine() ? kImportWithWarnings : kImportCommitted;
+        case Outcome::Committed: {
+            // Rows the reading left out without a word (results of no
+            // accepted device, for one) make the run one with rows left out.
+            long long leftOut = 0;
+            for (const auto& [table, read] :
+                 RowsInWorkingCopy(h.Options().home / "UserData" / "Temp" / "QX_Quavistar480_RCD_OXL_DB.DB")) {
+                const auto kept = watcher.RowsKept().find(table);
+                const long long used = kept == watcher.RowsKept().end() ? 0 : kept->second;
+                if (read > used) {
+                    out << "  rows of table " << table << " not used: " << read - used << " of " << read << "\n";
+                    leftOut += read - used;
+                }
+            }
+            code = watcher.SawRedLine() || leftOut > 0 ? kImportWithWarnings : kImportCommitted;
             out << (code == kImportCommitted ? "import committed\n"
                                              : "import committed with warnings: some rows were not imported\n");
             break;
+        }
         case Outcome::NotCommitted:
             out << "import failed: rolled back, the host database is unchanged\n";
             break;

@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <charconv>
+#include <cmath>
+#include <utility>
 #include <limits>
 
 #include "BTL_DateTimeUtilities.h"
@@ -248,6 +251,7 @@ void CTesterDbDataSet::Open() {
         mConnection.Fail("Open");
     }
     mColumns = sqlite3_column_count(mStmt);
+    mRow = 0;
     Step();
 }
 
@@ -263,6 +267,7 @@ void CTesterDbDataSet::First() {
         return;
     }
     sqlite3_reset(mStmt);
+    mRow = 0;
     Step();
 }
 
@@ -273,8 +278,10 @@ void CTesterDbDataSet::Next() {
 
 void CTesterDbDataSet::Step() {
     const int rc = sqlite3_step(mStmt);
+    mCutFields.clear();
     if (rc == SQLITE_ROW) {
         mEof = false;
+        ++mRow;
     } else if (rc == SQLITE_DONE) {
         mEof = true;
     } else {
@@ -301,62 +308,173 @@ int CTesterDbDataSet::FieldByName(std::string_view name) const {
     return field;
 }
 
+namespace {
+
+std::string_view TrimmedView(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+// An integer written in decimal, all of the text (blanks around it allowed).
+bool ParseInteger(std::string_view text, int64_t& value) {
+    text = TrimmedView(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+// A finite number written in decimal, all of the text; "nan" and "inf" are no numbers.
+bool ParseNumber(std::string_view text, double& value) {
+    text = TrimmedView(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+}
+
+// The range of dates: 0001-01-01 to the end of 9999-12-31 in days since 1899-12-30.
+constexpr double kFirstDay = -693593.0;
+constexpr double kLastDay = 2958466.0;
+
+bool IsDay(double days) { return std::isfinite(days) && days >= kFirstDay && days < kLastDay; }
+
+}  // namespace
+
+std::string_view CTesterDbDataSet::Text(int field) const {
+    const unsigned char* raw = sqlite3_column_text(mStmt, field);
+    if (!raw) return {};
+    return std::string_view(reinterpret_cast<const char*>(raw),
+                            static_cast<std::size_t>(sqlite3_column_bytes(mStmt, field)));
+}
+
+std::u16string CTesterDbDataSet::Shown(int field) const {
+    if (sqlite3_column_type(mStmt, field) == SQLITE_BLOB) return u"(Binärdaten)";
+    std::string text(Text(field));
+    if (const auto nul = text.find('\0'); nul != std::string::npos) text.erase(nul);
+    if (text.size() > 40) text = text.substr(0, 40) + "...";
+    return u"'" + plat::ToUtf16(text) + u"'";
+}
+
+std::u16string CTesterDbDataSet::Where(int field) const {
+    std::u16string where = plat::ToUtf16(mName.empty() ? std::string("Abfrage") : mName) + u", Datensatz " +
+                           plat::ToUtf16(std::to_string(mRow));
+    if (mKeyField >= 0 && mKeyField < mColumns && mKeyField != field)
+        where += u" (" + plat::ToUtf16(ColumnName(mKeyField)) + u" = " + Shown(mKeyField) + u")";
+    return where + u", Feld " + plat::ToUtf16(ColumnName(field));
+}
+
+void CTesterDbDataSet::BadValue(int field, const char16_t* what) const {
+    throw EDatabaseError(u"Ungültiger Wert in der Tabelle " + Where(field) + u": " + Shown(field) + u" " + what);
+}
+
 bool CTesterDbDataSet::IsNull(int field) const {
     return mEof || sqlite3_column_type(mStmt, field) == SQLITE_NULL;
 }
 
 int64_t CTesterDbDataSet::AsLargeInt(int field) const {
     if (IsNull(field)) return 0;
-    return sqlite3_column_int64(mStmt, field);
+    switch (sqlite3_column_type(mStmt, field)) {
+        case SQLITE_INTEGER: return sqlite3_column_int64(mStmt, field);
+        case SQLITE_FLOAT: {
+            const double d = sqlite3_column_double(mStmt, field);
+            // Whole numbers within 64 bits only (2^63 itself is out).
+            if (std::isfinite(d) && d == std::trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
+                return static_cast<int64_t>(d);
+            BadValue(field, u"ist keine ganze Zahl im Bereich von 64 Bit");
+        }
+        case SQLITE_TEXT: {
+            const std::string_view text = Text(field);
+            if (TrimmedView(text).empty()) return 0;
+            int64_t value = 0;
+            if (ParseInteger(text, value)) return value;
+            BadValue(field, u"ist keine ganze Zahl");
+        }
+        default: BadValue(field, u"ist keine ganze Zahl");
+    }
 }
 
 int32_t CTesterDbDataSet::AsInteger(int field) const {
     const int64_t value = AsLargeInt(field);
     if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
-        throw EDatabaseError(u"Der Wert " + plat::ToUtf16(std::to_string(value)) + u" im Feld '" +
-                             plat::ToUtf16(ColumnName(field)) + u"' ist keine gültige Ganzzahl");
+        BadValue(field, u"liegt außerhalb des Bereichs von 32 Bit");
     return static_cast<int32_t>(value);
 }
 
 double CTesterDbDataSet::AsFloat(int field) const {
     if (IsNull(field)) return 0;
-    return sqlite3_column_double(mStmt, field);
+    switch (sqlite3_column_type(mStmt, field)) {
+        case SQLITE_INTEGER: return static_cast<double>(sqlite3_column_int64(mStmt, field));
+        case SQLITE_FLOAT: {
+            const double d = sqlite3_column_double(mStmt, field);
+            if (std::isfinite(d)) return d;
+            BadValue(field, u"ist keine endliche Zahl");
+        }
+        case SQLITE_TEXT: {
+            const std::string_view text = Text(field);
+            if (TrimmedView(text).empty()) return 0;
+            double value = 0;
+            if (ParseNumber(text, value)) return value;
+            BadValue(field, u"ist keine endliche Zahl");
+        }
+        default: BadValue(field, u"ist keine Zahl");
+    }
 }
 
 double CTesterDbDataSet::AsDateTime(int field) const {
     if (IsNull(field)) return 0;
     const int type = sqlite3_column_type(mStmt, field);
-    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) return sqlite3_column_double(mStmt, field);
-    const unsigned char* raw = sqlite3_column_text(mStmt, field);
-    const std::u16string text = plat::ToUtf16(raw ? reinterpret_cast<const char*>(raw) : "");
-    if (text.find_first_not_of(u' ') == std::u16string::npos) return 0;
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        const double days = sqlite3_column_double(mStmt, field);
+        if (IsDay(days)) return days;
+        BadValue(field, u"ist kein gültiges Datum");
+    }
+    if (type != SQLITE_TEXT) BadValue(field, u"ist kein gültiges Datum");
+    const std::string_view bytes = Text(field);
+    if (TrimmedView(bytes).empty()) return 0;
     double days = 0;
-    if (UTL::TryIsoTextToDateTime(text, days)) return days;
-    throw EDatabaseError(u"'" + text + u"' ist kein gültiges Datum (Feld '" +
-                         plat::ToUtf16(ColumnName(field)) + u"')");
+    if (bytes.find('\0') == std::string_view::npos && UTL::TryIsoTextToDateTime(plat::ToUtf16(bytes), days) &&
+        IsDay(days))
+        return days;
+    if (ParseNumber(bytes, days) && IsDay(days)) return days;
+    BadValue(field, u"ist kein gültiges Datum");
 }
 
-std::u16string CTesterDbDataSet::AsString(int field) const {
+std::u16string CTesterDbDataSet::AsString(int field) {
     if (IsNull(field)) return {};
-    const unsigned char* raw = sqlite3_column_text(mStmt, field);
-    const int bytes = sqlite3_column_bytes(mStmt, field);
-    if (!raw) return {};
-    return plat::ToUtf16(std::string_view(reinterpret_cast<const char*>(raw), static_cast<std::size_t>(bytes)));
+    std::string_view text = Text(field);
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
+        text = text.substr(0, nul);
+        // A column read twice for one row is noted once.
+        if (std::find(mCutFields.begin(), mCutFields.end(), field) == mCutFields.end()) {
+            mCutFields.push_back(field);
+            mCutNotes.push_back(u"Hinweis: " + Where(field) +
+                                u": Der Text enthält ein Nullzeichen und wurde dort abgeschnitten: " + Shown(field));
+        }
+    }
+    return plat::ToUtf16(text);
 }
+
+std::vector<std::u16string> CTesterDbDataSet::TakeCutNotes() { return std::exchange(mCutNotes, {}); }
 
 bool CTesterDbDataSet::AsBoolean(int field) const {
     if (IsNull(field)) return false;
     const int type = sqlite3_column_type(mStmt, field);
     if (type == SQLITE_TEXT) {
-        const unsigned char* raw = sqlite3_column_text(mStmt, field);
-        std::string_view text = raw ? reinterpret_cast<const char*>(raw) : "";
+        const std::string_view text = TrimmedView(Text(field));
         if (EqualNoCase(text, "true")) return true;
         if (EqualNoCase(text, "false") || text.empty()) return false;
+        double value = 0;
+        if (ParseNumber(text, value)) return value != 0.0;
+        BadValue(field, u"ist kein Wahrheitswert");
     }
-    return sqlite3_column_double(mStmt, field) != 0.0;
+    return AsFloat(field) != 0.0;
 }
 
 CTesterDbTable::CTesterDbTable(CTesterDbConnection& connection, std::string tableName)
-    : CTesterDbDataSet(connection, "SELECT * FROM " + QuoteIdentifier(tableName)), mTableName(std::move(tableName)) {}
+    : CTesterDbDataSet(connection, "SELECT * FROM " + QuoteIdentifier(tableName)), mTableName(std::move(tableName)) {
+    SetName(mTableName);
+}
 
 }  // namespace QX_Quavistar480_RCD_OXL

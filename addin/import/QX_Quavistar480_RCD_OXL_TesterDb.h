@@ -101,16 +101,32 @@ public:
     // layer's message "Das Feld '<name>' wurde nicht gefunden".
     int FieldByName(std::string_view name) const;
 
-    // Values of the current row. NULL reads as 0, empty text, 0 date, false.
+    // Values of the current row. NULL (and blank text) reads as 0, empty
+    // text, 0 date, false. A value is never bent into its type: one that
+    // cannot be what is asked for ("1abc" or 1.5 as an integer, text, NaN or
+    // infinity as a number, a date that is neither a finite day count in the
+    // range of dates nor a date text, a number out of the type's range) fails
+    // with EDatabaseError naming the data set, the row and the column.
     bool IsNull(int field) const;
     int64_t AsLargeInt(int field) const;
-    int32_t AsInteger(int field) const;  // fails for a value outside 32 bits
+    int32_t AsInteger(int field) const;
     double AsFloat(int field) const;
     // A date-time: ISO-8601 text as the tester file keeps it (the same reader
     // as everywhere in the add-in) or a number of days since 1899-12-30.
     double AsDateTime(int field) const;
-    std::u16string AsString(int field) const;
+    // Text up to an embedded NUL character: the host keeps texts as
+    // NUL-terminated strings, so the rest would be lost without a word. The
+    // cut is noted (TakeCutNotes).
+    std::u16string AsString(int field);
     bool AsBoolean(int field) const;
+
+    // The name used in messages (the table's name for a table) and the column
+    // that identifies a row in them.
+    void SetName(std::string name) { mName = std::move(name); }
+    void SetRowKey(int field) { mKeyField = field; }
+    // The notes of texts cut at a NUL character since the last call, one per
+    // value, naming the data set, the row and the column.
+    std::vector<std::u16string> TakeCutNotes();
 
     const std::string& Sql() const noexcept { return mSql; }
 
@@ -120,8 +136,20 @@ protected:
 private:
     void Step();
     const char* ColumnName(int field) const;
+    // "<data set>, Datensatz <n> (<key column> = <key>), Feld <column>"
+    std::u16string Where(int field) const;
+    // The value as text, all of its bytes (an embedded NUL included).
+    std::string_view Text(int field) const;
+    // The value as it is stored, for a message.
+    std::u16string Shown(int field) const;
+    [[noreturn]] void BadValue(int field, const char16_t* what) const;
 
     std::string mSql;
+    std::string mName;
+    int mKeyField = -1;
+    int64_t mRow = 0;  // position of the current row, from 1
+    std::vector<std::u16string> mCutNotes;
+    std::vector<int> mCutFields;  // columns of the current row noted as cut
     sqlite3_stmt* mStmt = nullptr;
     bool mEof = true;
     int mColumns = 0;

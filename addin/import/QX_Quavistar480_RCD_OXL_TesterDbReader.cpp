@@ -101,7 +101,7 @@ private:
 
 // Takes one row of a visual-check query into a visual check: the device of the
 // first row, the question, answer and procedure of the latest row.
-void TakeVisualRow(CVisualTest& check, const CTesterDbDataSet& q, const int f[7]) {
+void TakeVisualRow(CVisualTest& check, CTesterDbDataSet& q, const int f[7]) {
     if (check.Geraete_Index == 0) {
         check.Geraete_Index = q.AsLargeInt(f[1]);
         check.Geraete_ID = q.AsString(f[2]);
@@ -276,6 +276,7 @@ void CTesterDbReader::readCustomers() {
 #define QX_FIELD(name, index) const int f_##name = t.FieldByName(gColumns_Kunden[index]);
     QX_KUNDEN_TEXT_COLUMNS(QX_FIELD)
 #undef QX_FIELD
+    t.SetRowKey(fIndex);
     for (; !t.Eof(); t.Next()) {
         ++mState.mCount;
         mDialog.stepProgress(mState.mCount);
@@ -287,6 +288,7 @@ void CTesterDbReader::readCustomers() {
 #define QX_READ(name, index) c.name = t.AsString(f_##name);
         QX_KUNDEN_TEXT_COLUMNS(QX_READ)
 #undef QX_READ
+        logCutTexts(t);
         mCustomerByIndex[c.Kunden_Index] = c;
         mCustomerList.push_back(c);
         CustomerNameEntry& e = mCustomerNames[TrimBlanks(c.Kunden_Name)];
@@ -325,6 +327,10 @@ void CTesterDbReader::acceptDevice(const CDevice& device) {
     mAcceptedDeviceIndices.insert(device.Geraete_Index);
 }
 
+void CTesterDbReader::logCutTexts(CTesterDbDataSet& set) {
+    for (const std::u16string& note : set.TakeCutNotes()) mDialog.writeLog(note, ELogColour::Red);
+}
+
 void CTesterDbReader::logRejection(const std::u16string& note, const std::u16string& ident) {
     mDialog.writeLog(kNoteHeader, ELogColour::Red);
     mDialog.writeLog(note, ELogColour::WindowText);
@@ -333,19 +339,23 @@ void CTesterDbReader::logRejection(const std::u16string& note, const std::u16str
 }
 
 void CTesterDbReader::readVisualCheckAnswers() {
-    for (const char* sql : {kAdminAnswersSql, kCustomerAnswersSql}) {
+    for (const auto& [sql, name] : {std::pair{kAdminAnswersSql, "TestResult2Admin2Answers"},
+                                    std::pair{kCustomerAnswersSql, "TestResult2Customer2Answers"}}) {
         CTesterDbDataSet q(mConnection, sql);
+        q.SetName(name);
         q.Open();
         // The reader asks for "QuestionId" where the statement yields "questionId".
         const CFieldMap fm(q, {"Question", "Geraete_Index", "Geraete_ID", "Kunden_Index", "QuestionId", "answerId",
                                "Geraete_Pruefablauf", "testResultId"});
         const int f[7] = {fm[0], fm[1], fm[2], fm[3], fm[4], fm[5], fm[6]};
+        q.SetRowKey(fm[7]);
         for (; !q.Eof(); q.Next()) {
             const int64_t device = q.AsLargeInt(f[1]);
             VisualRows& rows = mVisualByDevice[device];
             TakeVisualRow(rows.check, q, f);
             ++rows.rows;
             TakeVisualRow(mVisualByResult[q.AsLargeInt(fm[7])], q, f);
+            logCutTexts(q);
         }
     }
 }
@@ -367,6 +377,7 @@ void CTesterDbReader::readDevices() {
     QX_GERAETE_DATE_COLUMNS(QX_FIELD)
     QX_GERAETE_TEXT_COLUMNS(QX_FIELD)
 #undef QX_FIELD
+    t.SetRowKey(t.FieldByName(gColumns_Geraete[0]));
 
     for (; !t.Eof(); t.Next()) {
         mDialog.setWaitCursor(true);
@@ -375,6 +386,7 @@ void CTesterDbReader::readDevices() {
 
         const std::u16string identAsStored = t.AsString(fIdent);
         if (identAsStored.size() > kMaxIdentLength) {
+            logCutTexts(t);
             logRejection(mDialog.getText(298), identAsStored);
         } else {
             ++mState.mCount;
@@ -401,6 +413,7 @@ void CTesterDbReader::readDevices() {
             d.Geraete_Hersteller = TrimBlanks(t.AsString(fHersteller));
             if (fAusserBetrieb >= 0) d.AusserBetrieb = t.AsBoolean(fAusserBetrieb);
             if (fTyp >= 0) d.Geraete_Typ = TrimBlanks(t.AsString(fTyp));
+            logCutTexts(t);
 
             const auto customer = mCustomerByIndex.find(d.Geraete_Kunden_Index);
             if (customer != mCustomerByIndex.end()) d.customer = customer->second;
@@ -460,6 +473,7 @@ void CTesterDbReader::readResults() {
     QX_ERGEBNISSE_INT32_COLUMNS(QX_FIELD)
     QX_ERGEBNISSE_DOUBLE_COLUMNS(QX_FIELD)
 #undef QX_FIELD
+    t.SetRowKey(t.FieldByName(gColumns_Ergebnisse[0]));
     std::size_t rowsRead = 0;
     for (; !t.Eof(); t.Next()) {
         mDialog.setWaitCursor(true);
@@ -483,6 +497,7 @@ void CTesterDbReader::readResults() {
 #undef QX_READ_DATE
 #undef QX_READ_TEXT
         if (fRcdCount >= 0) r.Ergebnisse_RCD_count = t.AsInteger(fRcdCount);
+        logCutTexts(t);
 
         // The result carries the visual-check answers given in this result,
         // under its device's index, when its device had visual checks.

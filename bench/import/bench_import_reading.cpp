@@ -2,6 +2,9 @@
 // half that size, each in a child process of its own so that the peak memory
 // belongs to one size, and prints the time of the reading and the peak
 // resident memory. Linear growth shows as roughly half the time at half size.
+// It also times the working copy that precedes the reading and, apart, the
+// integrity check that the reading runs first, with plain SQLite on the same
+// file, which gives the reading's time with and without the check.
 //
 // Usage: bench_import_reading [devices] [folder]   (default 10000, the temp folder)
 #include <sys/resource.h>
@@ -17,6 +20,7 @@
 #include "TesterFileBuilder.h"
 #include "import/QX_Quavistar480_RCD_OXL_TesterDbReader.h"
 #include "schema/QX_Quavistar480_RCD_OXL_TesterDbSchema.h"
+#include "schema/QX_Quavistar480_RCD_OXL_TesterDbTables.h"
 
 namespace QX = QX_Quavistar480_RCD_OXL;
 
@@ -62,6 +66,12 @@ void Generate(const std::filesystem::path& file, int devices) {
     testsupport::TesterRow row;
     for (const char* column : QX::gColumns_Ergebnisse)
         row.emplace_back(column, testsupport::TesterValue(1.25));
+    // Whole-number columns hold whole numbers (the reading takes no 1.25 for one).
+#define QX_WHOLE(name, index) row[index].second = int64_t{1};
+    QX_ERGEBNISSE_INT64_COLUMNS(QX_WHOLE)
+    QX_ERGEBNISSE_INT32_COLUMNS(QX_WHOLE)
+#undef QX_WHOLE
+    row[195].second = int64_t{1};  // Ergebnisse_RCD_count
     for (int64_t i = 1; i <= results; ++i) {
         row[0].second = i;                                 // Ergebnisse_Index
         row[1].second = 1 + (i - 1) % devices;             // Ergebnisse_Geraete_Index
@@ -75,12 +85,32 @@ void Generate(const std::filesystem::path& file, int devices) {
     }
 }
 
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The integrity check alone, as plain SQLite runs it on the same file: what
+// the reading spends on it, and so what it would take without it.
+double QuickCheckSeconds(const std::filesystem::path& file) {
+    sqlite3* db = nullptr;
+    const auto start = std::chrono::steady_clock::now();
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_exec(db, "PRAGMA quick_check(1)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return Seconds(start);
+}
+
 int ReadOnce(const std::filesystem::path& file, int devices) {
     SilentDialog dialog;
     QX::CTesterDbReader reader(dialog, dialog.state);
-    const auto start = std::chrono::steady_clock::now();
-    reader.readTesterDatabase(plat::ToUtf16(file.string()));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::filesystem::path copy = file.string() + ".copy";
+    auto start = std::chrono::steady_clock::now();
+    QX::CopyTesterFile(file, copy);  // as the import dialog does before the reading
+    const double copySeconds = Seconds(start);
+    const double checkSeconds = QuickCheckSeconds(copy);
+    start = std::chrono::steady_clock::now();
+    reader.readTesterDatabase(plat::ToUtf16(copy.string()));
+    const double seconds = Seconds(start);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
@@ -90,7 +120,13 @@ int ReadOnce(const std::filesystem::path& file, int devices) {
                 devices, devices * 5, reader.mCustomerList.size(), reader.mDeviceList.size(),
                 reader.mResultList.size(), seconds, cpu, static_cast<double>(usage.ru_maxrss) / 1024.0,
                 dialog.state.mError ? " (FAILED)" : "");
+    std::printf("%6s file of %.1f MiB: integrity check alone (plain SQLite) %.3f s = %.0f %% of the reading, "
+                "reading without it about %.3f s; working copy %.3f s\n",
+                "", static_cast<double>(std::filesystem::file_size(copy)) / (1024.0 * 1024.0), checkSeconds,
+                100.0 * checkSeconds / seconds, seconds - checkSeconds, copySeconds);
     std::fflush(stdout);
+    reader.disconnect();
+    std::filesystem::remove(copy);
     return dialog.state.mError ? 1 : 0;
 }
 

@@ -211,6 +211,30 @@ TEST(CliImport, AWalFileInAReadOnlyFolderImportsWithAllItsRowsAndStaysAsItWas) {
     EXPECT_TRUE(snapshot() == before) << "the folder of the tester file changed";
 }
 
+// The reading drops a result whose device is not in the file without a log
+// line; the run still says that rows were left out (exit 3).
+TEST(CliImport, ARowLeftOutWithoutAWordStillExitsThree) {
+    testpaths::TempDir tmp;
+    const fs::path file = tmp.path() / "tester.db", home = tmp.path() / "home";
+    BuildTesterFile(file);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db,
+                               "INSERT INTO Ergebnisse (Ergebnisse_Index, Ergebnisse_Geraete_Index, "
+                               "Ergebnisse_Pruefername) VALUES (3, 99, 'M. Berger')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    HostRun r = RunHost({"--home", home.string(), "import", file.string()});
+    EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+    EXPECT_EQ(r.out.find("ERROR:"), std::string::npos) << r.out;  // the log stays as it is
+    EXPECT_TRUE(HasLine(r.out, "  rows of table Ergebnisse not used: 1 of 3")) << r.out;
+    EXPECT_TRUE(HasLine(r.out, "import committed with warnings: some rows were not imported")) << r.out;
+    EXPECT_EQ(Dump(home, 25).size(), 2u);
+}
+
 TEST(CliImport, ASaveTheHostRefusesInTheMiddleLeavesTheHostDatabaseAsItWas) {
     testpaths::TempDir tmp;
     const fs::path file = tmp.path() / "tester.db", home = tmp.path() / "home";

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <limits>
 #include <random>
 
 #include "FakeImportDialog.h"
@@ -592,4 +593,96 @@ TEST_F(TesterReading, DatesAsTextOrDayCount) {
     QX::CTesterDbReader reader(dlg, dlg.state);
     EXPECT_THROW(reader.readTesterDatabase(plat::ToUtf16(file.string())), QX::EDatabaseError);
     EXPECT_TRUE(dlg.state.mError);
+}
+
+// A value that cannot be what its column holds ends the reading (nothing is
+// handed on, the run writes nothing) with one red line that names the table,
+// the row and the column; nothing is bent into shape ("1abc" is not device 1).
+TEST_F(TesterReading, BadValuesEndTheReadingNamingTableRowAndColumn) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* table;
+        const char* column;
+        testsupport::TesterValue value;
+        const char* where;  // the row as the message names it
+    } cases[] = {
+        {"Geraete", "Geraete_Kunden_Index", std::string("1abc"), "Geraete, Datensatz 1 (Geraete_Index = '10')"},
+        {"Ergebnisse", "Ergebnisse_Geraete_Index", 10.5, "Ergebnisse, Datensatz 1 (Ergebnisse_Index = '1')"},
+        {"Geraete", "Geraete_Datum_Naechste_Pruefung", inf, "Geraete, Datensatz 1 (Geraete_Index = '10')"},
+        {"Geraete", "AusserBetrieb", std::string("vielleicht"), "Geraete, Datensatz 1 (Geraete_Index = '10')"},
+        {"Geraete", "Geraete_Pruefintervall", std::string("12 Monate"), "Geraete, Datensatz 1 (Geraete_Index = '10')"},
+        {"Ergebnisse", "Ergebnisse_RISO_mw_riso", std::string("NaN"), "Ergebnisse, Datensatz 1 (Ergebnisse_Index = '1')"},
+        {"Ergebnisse", "Ergebnisse_RISO_mw_riso", std::string("1,5 MOhm"), "Ergebnisse, Datensatz 1 (Ergebnisse_Index = '1')"},
+        {"Ergebnisse", "Ergebnisse_RISO_mw_riso", -inf, "Ergebnisse, Datensatz 1 (Ergebnisse_Index = '1')"},
+        {"Ergebnisse", "Ergebnisse_Datum", 1e300, "Ergebnisse, Datensatz 1 (Ergebnisse_Index = '1')"},
+        {"Ergebnisse", "Ergebnisse_Datum", std::string("Infinity"), "Ergebnisse, Datensatz 1 (Ergebnisse_Index = '1')"},
+        {"Ergebnisse", "Ergebnisse_RCD_count", int64_t{1} << 40, "Ergebnisse, Datensatz 1 (Ergebnisse_Index = '1')"},
+        {"Ergebnisse", "Ergebnisse_Geraete_Index", 1e19, "Ergebnisse, Datensatz 1 (Ergebnisse_Index = '1')"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + "." + c.column);
+        {
+            TesterFileBuilder b(file);
+            TesterRow customer{{"Kunden_Index", int64_t{1}}, {"Kunden_Name", std::string("Alpha")}};
+            TesterRow device{{"Geraete_Index", int64_t{10}}, {"Geraete_ID", std::string("D-1")},
+                             {"Geraete_Kunden_Index", int64_t{1}}};
+            TesterRow result{{"Ergebnisse_Index", int64_t{1}}, {"Ergebnisse_Geraete_Index", int64_t{10}}};
+            TesterRow& row = std::string(c.table) == "Kunden" ? customer : std::string(c.table) == "Geraete" ? device : result;
+            bool replaced = false;
+            for (auto& [column, value] : row)
+                if (column == c.column) value = c.value, replaced = true;
+            if (!replaced) row.emplace_back(c.column, c.value);
+            b.Insert("Kunden", customer);
+            b.Insert("Geraete", device);
+            b.Insert("Ergebnisse", result);
+        }
+        FakeImportDialog dlg;
+        QX::CTesterDbReader reader(dlg, dlg.state);
+        std::string message;
+        try {
+            reader.readTesterDatabase(plat::ToUtf16(file.string()));
+            ADD_FAILURE() << "read without a failure";
+        } catch (const QX::EDatabaseError& e) {
+            message = plat::ToUtf8(e.Message());
+            QX::reportRunFailure(dlg, dlg.state);  // the run logs it and passes nothing on
+        }
+        EXPECT_EQ(message.rfind(std::string("Ungültiger Wert in der Tabelle ") + c.where + ", Feld " + c.column + ": ", 0),
+                  0u)
+            << message;
+        EXPECT_TRUE(dlg.state.mError);
+        EXPECT_TRUE(dlg.state.mAbort);
+        EXPECT_EQ(dlg.RedLines(), (std::vector<LogLine>{{message, kRed}}));
+    }
+}
+
+// A text with a NUL character in it is cut at the NUL (the host keeps texts
+// NUL-terminated) and each cut is named in a red line; the row is read on.
+TEST_F(TesterReading, TextIsCutAtANulCharacterWithARedNote) {
+    {
+        TesterFileBuilder b(file);
+        b.Insert("Kunden", {{"Kunden_Index", int64_t{1}}, {"Kunden_Name", std::string("Alpha\0GmbH", 10)}});
+        b.Insert("Geraete", {{"Geraete_Index", int64_t{10}}, {"Geraete_ID", std::string("D-1")},
+                             {"Geraete_Kunden_Index", int64_t{1}},
+                             {"Geraete_Bezeichnung", std::string("Bohr\0maschine", 13)}});
+        b.Insert("Ergebnisse", {{"Ergebnisse_Index", int64_t{1}}, {"Ergebnisse_Geraete_Index", int64_t{10}},
+                                {"Ergebnisse_Pruefername", std::string("M. Berger\0\x01\x02", 12)}});
+    }
+    FakeImportDialog dlg;
+    QX::CTesterDbReader reader(dlg, dlg.state);
+    reader.readTesterDatabase(plat::ToUtf16(file.string()));
+    EXPECT_FALSE(dlg.state.mError);
+    ASSERT_EQ(reader.mDeviceList.size(), 1u);
+    EXPECT_EQ(reader.mDeviceList[0].customer.Kunden_Name, u"Alpha");
+    EXPECT_EQ(reader.mDeviceList[0].Geraete_Bezeichnung, u"Bohr");
+    ASSERT_EQ(reader.mResultList.size(), 1u);
+    EXPECT_EQ(reader.mResultList[0].Ergebnisse_Pruefername, u"M. Berger");
+    const std::string cut = ": Der Text enthält ein Nullzeichen und wurde dort abgeschnitten: ";
+    EXPECT_EQ(dlg.RedLines(),
+              (std::vector<LogLine>{
+                  {"Hinweis: Kunden, Datensatz 1 (Kunden_Index = '1'), Feld Kunden_Name" + cut + "'Alpha'", kRed},
+                  {"Hinweis: Geraete, Datensatz 1 (Geraete_Index = '10'), Feld Geraete_Bezeichnung" + cut + "'Bohr'",
+                   kRed},
+                  {"Hinweis: Ergebnisse, Datensatz 1 (Ergebnisse_Index = '1'), Feld Ergebnisse_Pruefername" + cut +
+                       "'M. Berger'",
+                   kRed}}));
 }
