@@ -63,12 +63,6 @@ vcl::TComponent& FindNamed(vcl::TForm& form, const std::string& name) {
     return *c;
 }
 
-bool UserCanReach(const vcl::TControl& c) {
-    for (const vcl::TControl* p = &c; p; p = p->Parent())
-        if (!p->Visible() || !p->Enabled()) return false;
-    return true;
-}
-
 vcl::TControl& Reachable(vcl::TForm& form, const std::string& name) {
     vcl::TControl& c = FindControl(form, name);
     if (!UserCanReach(c))
@@ -77,6 +71,12 @@ vcl::TControl& Reachable(vcl::TForm& form, const std::string& name) {
 }
 
 }  // namespace
+
+bool UserCanReach(const vcl::TControl& c) {
+    for (const vcl::TControl* p = &c; p; p = p->Parent())
+        if (!p->Visible() || !p->Enabled()) return false;
+    return true;
+}
 
 vcl::TControl& FindControl(vcl::TForm& form, const std::string& name) {
     auto* c = dynamic_cast<vcl::TControl*>(&FindNamed(form, name));

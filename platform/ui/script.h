@@ -214,6 +214,8 @@ void RunStep(const Step& step, vcl::TForm& form);
 
 // Finds a control or menu item by name on a form; fails with EScriptFailure.
 vcl::TControl& FindControl(vcl::TForm& form, const std::string& name);
+// Whether a person can use the control: it and every parent are visible and enabled.
+bool UserCanReach(const vcl::TControl& c);
 
 // Shows a message box through the recorder: the scripted answer, OK for a
 // box with only OK, else nothing (std::nullopt).

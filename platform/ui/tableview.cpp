@@ -388,9 +388,8 @@ void TTableView::SelectAll() {
 
 void TTableView::CheckUsable(const char* what) const {
     if (!site_) throw ui::EScriptFailure("view '" + ToUtf8(Name()) + "' is shown by no grid; a user cannot " + what);
-    for (const TControl* p = site_; p; p = p->Parent())
-        if (!p->Visible() || !p->Enabled())
-            throw ui::EScriptFailure("the grid of view '" + ToUtf8(Name()) + "' is hidden or disabled; a user cannot " + what);
+    if (!ui::UserCanReach(*site_))
+        throw ui::EScriptFailure("the grid of view '" + ToUtf8(Name()) + "' is hidden or disabled; a user cannot " + what);
 }
 
 void TTableView::CheckRow(int row, const char* what) const {
