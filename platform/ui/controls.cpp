@@ -376,7 +376,7 @@ void TEdit::UserKey(char16_t key) {
             length = 1;
         }
         text.erase(size_t(start), size_t(length));
-    } else if (key < u' ') {
+    } else if (key < u' ' || (NumbersOnly && (key < u'0' || key > u'9'))) {
         return;
     } else {
         if (MaxLength > 0 && int(text.size()) - length >= MaxLength) return;
@@ -385,6 +385,18 @@ void TEdit::UserKey(char16_t key) {
     }
     TWinControl::SetCaption(text);
     selStart_ = start;
+    selLength_ = 0;
+    Change();
+}
+
+void TEdit::UserPaste(const String& pasted) {
+    if (ReadOnly) return;
+    String text = Text();
+    String piece = pasted;
+    if (MaxLength > 0) piece.resize(std::min(piece.size(), size_t(std::max(0, MaxLength - int(text.size()) + selLength_))));
+    text.replace(size_t(selStart_), size_t(selLength_), piece);
+    TWinControl::SetCaption(text);
+    selStart_ += int(piece.size());
     selLength_ = 0;
     Change();
 }

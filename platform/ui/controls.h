@@ -248,6 +248,8 @@ public:
     void Clear() { SetText(String()); }
     int MaxLength = 0;
     bool ReadOnly = false;
+    // Typed keys other than digits are refused; a paste is not filtered,
+    // as in the platform's edit.
     bool NumbersOnly = false;
     TBorderStyle BorderStyle = TBorderStyle::bsSingle;
     TNotifyEvent OnChange;
@@ -268,6 +270,9 @@ public:
     // then the character replaces the selection (backspace deletes it or
     // the character before the caret), the caret follows, Change.
     void UserKey(char16_t key);
+    // A person pastes a text: it replaces the selection (cut at MaxLength),
+    // the caret follows, Change.
+    void UserPaste(const String& pasted);
     void DumpProps(TDumpProps& props) const override;
 
 private:

@@ -132,6 +132,18 @@ Step Type(const std::string& name, const std::u16string& keys) {
             }};
 }
 
+Step Paste(const std::string& name, const std::u16string& text) {
+    return {"paste into " + name, [name, text](vcl::TForm& f) {
+                auto* e = dynamic_cast<vcl::TEdit*>(&Reachable(f, name));
+                if (!e) throw EScriptFailure("'" + name + "' is no edit");
+                if (e->ReadOnly) throw EScriptFailure("edit '" + name + "' is read-only");
+                e->SetFocus();
+                e->SetSelStart(0);
+                e->SetSelLength(int(e->Text().size()));
+                e->UserPaste(text);
+            }};
+}
+
 Step Focus(const std::string& name) {
     return {"focus " + name, [name](vcl::TForm& f) {
                 auto* c = dynamic_cast<vcl::TWinControl*>(&Reachable(f, name));
@@ -535,6 +547,7 @@ Step ParseStep(const std::string& text, const std::string& where) {
     if (cmd == "dblclick") return need(2), DblClick(Plain(t[1]));
     if (cmd == "text") return need(3), SetText(Plain(t[1]), ToUtf16(Plain(t[2])));
     if (cmd == "type") return need(3), Type(Plain(t[1]), ToUtf16(Plain(t[2])));
+    if (cmd == "paste") return need(3), Paste(Plain(t[1]), ToUtf16(Plain(t[2])));
     if (cmd == "focus") return need(2), Focus(Plain(t[1]));
     if (cmd == "check") {
         need(3);

@@ -62,6 +62,9 @@ Step SetText(const std::string& name, const std::u16string& text);
 // Keys typed into an edit at its caret (at the end when the edit gets the
 // focus for this); "\b" is backspace.
 Step Type(const std::string& name, const std::u16string& keys);
+// Replaces the whole text of an edit by pasting (no key handling, so a
+// digits-only edit takes letters this way, as the platform's edit does).
+Step Paste(const std::string& name, const std::u16string& text);
 // Moves the focus to a control (the one that had it runs its exit).
 Step Focus(const std::string& name);
 // Sets a check box by clicking it when its state differs.
@@ -278,6 +281,7 @@ plat::MessageBoxHandler DefaultMessageBoxHandler();
 //   file <path> | file cancel
 //   popup <menu> -> <item>
 // Steps: click NAME, dblclick NAME, text NAME "value", type NAME "keys",
+// paste NAME "value",
 // focus NAME, check NAME on|off,
 // select NAME INDEX, selecttext NAME "value", enter, esc, close,
 // drop NAME "path" ["path" ...] (files dropped on the control).

@@ -308,6 +308,12 @@ int32_t StrToIntDef(std::u16string_view text, int32_t defaultValue) {
     return TryStrToInt(text, v) ? v : defaultValue;
 }
 
+int32_t StrToInt(std::u16string_view text) {
+    int32_t v = 0;
+    if (!TryStrToInt(text, v)) throw EConvertError(u"'" + std::u16string(text) + u"' is not a valid integer value");
+    return v;
+}
+
 // ---- dates --------------------------------------------------------------
 
 bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }

@@ -103,6 +103,8 @@ std::u16string FormatFloat(std::u16string_view format, double value);
 // Fails on overflow.
 bool TryStrToInt(std::u16string_view text, int32_t& value);
 int32_t StrToIntDef(std::u16string_view text, int32_t defaultValue);
+// The same, failing with EConvertError "'<text>' is not a valid integer value".
+int32_t StrToInt(std::u16string_view text);
 bool TryStrToInt64(std::u16string_view text, int64_t& value);
 
 // ---- dates --------------------------------------------------------------

@@ -132,6 +132,24 @@ TEST_F(UiForms, ScriptedStepsChangeTheControlsAndFireTheirEvents) {
     EXPECT_EQ(clicks, 1);  // the second check found it checked already
 }
 
+// A digits-only edit refuses typed letters; a paste is not filtered but
+// respects the length limit.
+TEST_F(UiForms, DigitsOnlyEditRefusesTypedLettersButTakesAPaste) {
+    TDLG_Sample dlg(nullptr);
+    dlg.fEdit_Name->NumbersOnly = true;
+    dlg.fEdit_Name->MaxLength = 4;
+    int changes = 0;
+    dlg.fEdit_Name->OnChange = [&](TObject*) { ++changes; };
+    ui::User().OnModal("DLG_Sample", {ui::SetText("fEdit_Name", u"1a2-3b45"), ui::Click("fBtn_OK")});
+    EXPECT_EQ(dlg.ShowModal(), mrOk);
+    EXPECT_EQ(dlg.fEdit_Name->Text(), u"1234");
+    changes = 0;
+    ui::LoadScript("modal TDLG_Sample: paste fEdit_Name \"zwölf\"; click fBtn_OK\n");
+    EXPECT_EQ(dlg.ShowModal(), mrOk);
+    EXPECT_EQ(dlg.fEdit_Name->Text(), u"zwöl");
+    EXPECT_EQ(changes, 1);
+}
+
 TEST_F(UiForms, CloseQueryAndCloseActionCanKeepAModalFormOpen) {
     TDLG_Sample dlg(nullptr);
     int asked = 0;

@@ -103,6 +103,19 @@ TEST(TextToFloat, StrictInTheCurrentFormat) {
     }
 }
 
+TEST(StrToInt, WholeTextOrTheConversionError) {
+    const std::pair<const char16_t*, int32_t> good[] = {{u"2", 2}, {u"02", 2}, {u" -7", -7}, {u"$1F", 31}};
+    for (auto [text, value] : good) EXPECT_EQ(vcl::StrToInt(text), value) << plat::ToUtf8(text);
+    for (const char16_t* bad : {u"", u"II", u"2 ", u"4294967298"}) {
+        try {
+            vcl::StrToInt(bad);
+            ADD_FAILURE() << plat::ToUtf8(bad);
+        } catch (const vcl::EConvertError& e) {
+            EXPECT_EQ(e.Message(), u"'" + std::u16string(bad) + u"' is not a valid integer value");
+        }
+    }
+}
+
 TEST(FormatFloat, Patterns) {
     vcl::CFormatSettingsScope scope;
     vcl::FormatSettings().DecimalSeparator = u',';
