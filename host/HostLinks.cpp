@@ -189,6 +189,7 @@ vcl::TMemDataSet* HostLinks::DataSetFor(int32_t listHandle) {
     std::string cls = obj ? obj->hostClass : "";
     std::unique_ptr<vcl::TMemDataSet> ds;
     if (cls == "CLST_Inventory") {
+        if (!inventoryHasDataSet) return nullptr;
         ds = std::make_unique<vcl::TMemDataSet>(std::vector<std::u16string>{u"DEV_ID"});
         for (int64_t id : InventoryIds()) ds->AppendRecord({vcl::TFieldValue(id)});
     } else if (cls == "CLST_Machine") {

@@ -100,6 +100,9 @@ public:
     std::vector<int64_t>& InventoryDeviceIds() { return inventoryIds_; }
     void SetInventorySource(std::function<std::vector<int64_t>()> source) { inventorySource_ = std::move(source); }
     std::vector<int64_t> InventoryIds() const;
+    // False: the inventory list hands out no data set at all (a host whose
+    // list shows nothing).
+    bool inventoryHasDataSet = true;
     // The data set the host hands out for a list link (made on first request,
     // kept until the list's link is released).
     vcl::TMemDataSet* DataSetFor(int32_t listHandle);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -311,6 +312,7 @@ TEST_F(CliExport, AFailingExportLeavesTheFilesAsTheyWere) {
         std::vector<std::string> extra;  // options before the command
         std::vector<std::string> after;  // options of the command
         std::string says;                // part of the output
+        bool locked = false;             // a second connection holds the existing file locked
     } cases[] = {
         {"file dialog cancelled, new file", Out("new.db"), {"--script", script("cancel.txt", "file cancel\n")}, {}, ""},
         {"file dialog cancelled, existing file", Out("existing.db"),
@@ -323,6 +325,7 @@ TEST_F(CliExport, AFailingExportLeavesTheFilesAsTheyWere) {
         {"not a tester file", Out("foreign.db"), {}, {"--existing"}, ""},
         {"existing file missing", Out("missing.db"), {}, {"--existing"}, ""},
         {"target folder missing", tmp_.path() / "no-folder" / "new.db", {}, {}, ""},
+        {"existing file locked", Out("existing.db"), {}, {"--existing"}, "", true},
         {"create test set", Out("new.db"),
          {"--script", script("create.txt", "modal TDLG_AddIn_Options: check fChkBox_CreateTest on; click fBtn_OK\n")},
          {},
@@ -333,7 +336,13 @@ TEST_F(CliExport, AFailingExportLeavesTheFilesAsTheyWere) {
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         args.insert(args.end(), {"export", c.file.string()});
         args.insert(args.end(), c.after.begin(), c.after.end());
+        std::optional<TesterFile> holder;
+        if (c.locked) {
+            holder.emplace(Out("existing.db"));
+            holder->Exec("BEGIN EXCLUSIVE");
+        }
         HostRun r = RunHost(args);
+        holder.reset();
         EXPECT_EQ(r.exitCode, 1) << c.what << "\n" << r.out << r.err;
         EXPECT_NE(r.out.find("export failed"), std::string::npos) << c.what << "\n" << r.out << r.err;
         if (!c.says.empty()) {
