@@ -53,10 +53,12 @@ void AnswerPlainExport(const ExportRequest& request) {
     const std::u16string path = AbsolutePath(request.file);
     ui::User().AnswerFileDialog(path);
     // The one question about the chosen file: replace it (new-file mode), or
-    // choose another one because it is missing (existing-file mode).
+    // choose another one because it is missing (existing-file mode). Each
+    // question begins with the file's path, the first on a line of its own;
+    // a failure message that merely names the file is not such a question.
     ui::MessageMatch question;
     question.kind = ui::DialogKind::Warning;
-    question.textContains = path;
+    question.textContains = request.existing ? path + u" ist nicht vorhanden" : path + u"\n";
     ui::User().AnswerMessage(question, request.existing ? vcl::mrNo : vcl::mrYes);
 }
 

@@ -82,6 +82,12 @@ TEST_F(ShellTest, ExportFailuresBecomeTheirMessages) {
          Kind::Confirmation, [] { return getTextWithTestDevice(294); }},
         {"other library failure", [](CDriver&) -> bool { throw vcl::Exception(u"Schreibfehler"); }, Kind::Warning,
          [] { return std::u16string(u"Schreibfehler"); }},
+        // The export run passes its failures on as plain failures: a file
+        // that is no tester file still reads as text 264.
+        {"plain incompatible", [](CDriver&) -> bool { throw vcl::Exception(u"incompatible"); }, Kind::Warning,
+         [] { return Text(264); }},
+        {"plain missing field", [](CDriver&) -> bool { throw vcl::Exception(u"the field was not found"); },
+         Kind::Warning, [] { return Text(264); }},
     };
     for (const auto& c : cases) {
         ui::Record().Clear();
