@@ -29,15 +29,21 @@ namespace {
     std::abort();
 }
 
+// A folder of this process for the input and its working copy, in memory
+// where the machine has /dev/shm; removed when the process ends normally.
 std::filesystem::path WorkFolder() {
-    static const std::filesystem::path folder = [] {
+    static std::filesystem::path folder;
+    if (folder.empty()) {
         const std::filesystem::path shm = "/dev/shm";
         std::error_code ec;
         const auto base = std::filesystem::is_directory(shm, ec) ? shm : std::filesystem::temp_directory_path();
-        auto f = base / ("tester_reader_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(f);
-        return f;
-    }();
+        folder = base / ("tester_reader_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        });
+    }
     return folder;
 }
 
