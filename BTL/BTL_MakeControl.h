@@ -2,6 +2,8 @@
 // it on its parent at its place and, when given, sets its caption.
 #pragma once
 
+#include <initializer_list>
+
 #include "ui/controls.h"
 
 namespace BTL {
@@ -15,6 +17,21 @@ T* MakeControl(vcl::TComponent* owner, vcl::TWinControl* parent, const char16_t*
     c->SetBounds(left, top, width, height);
     if (caption) c->SetCaption(caption);
     return c;
+}
+
+// A row of buttons from left to right, each `width` wide, `gap` apart; each
+// made button is stored in its field.
+struct ButtonSpec {
+    vcl::TButton** field;
+    const char16_t* name;
+    const char16_t* caption;
+};
+inline void MakeButtonRow(vcl::TComponent* owner, vcl::TWinControl* parent, std::initializer_list<ButtonSpec> buttons,
+                          int left, int top, int width, int height, int gap) {
+    for (const ButtonSpec& b : buttons) {
+        *b.field = MakeControl<vcl::TButton>(owner, parent, b.name, left, top, width, height, b.caption);
+        left += width + gap;
+    }
 }
 
 }  // namespace BTL

@@ -13,6 +13,7 @@
 #include "HostStore.h"
 #include "text/utf.h"
 #include "ui/script.h"
+#include "ui/tableview.h"
 #include "ui/vcl.h"
 
 namespace host {
@@ -46,10 +47,33 @@ void PrintMessages(size_t from, std::ostream& out) {
 
 }  // namespace
 
+namespace {
+
+void AssignFirstProcedure(vcl::TForm& form) {
+    auto* view = dynamic_cast<vcl::TTableView*>(form.FindComponentDeep(u"TableView"));
+    auto* column = dynamic_cast<vcl::TTableViewColumn*>(form.FindComponentDeep(u"TableViewTestProcedure"));
+    if (!view || !column || !column->ComboBoxProperties())
+        throw ui::EScriptFailure("the device list has no procedure column");
+    const vcl::TStringList& items = column->ComboBoxProperties()->Items;
+    if (items.Count() == 0) return;  // nothing to assign: Start shows why
+    for (int row = 0; row < view->RowCount(); ++row)
+        if (vcl::CellText(view->Value(view->RowRecord(row), *column)).empty())
+            view->UserPickValue(row, *column, items[0]);
+}
+
+}  // namespace
+
 void AnswerPlainExport(const ExportRequest& request) {
     if (!AnswersForm(ui::User().ModalKeys(), "TDLG_AddIn_Options"))
         ui::User().OnModal("TDLG_AddIn_Options", {ui::Select("fRG_DB_Option", request.existing ? 1 : 0),
-                                                  ui::Check("fChkBox_CreateTest", false), ui::Click("fBtn_OK")});
+                                                  ui::Check("fChkBox_CreateTest", request.createTest),
+                                                  ui::Click("fBtn_OK")});
+    // The device list: the first known procedure for every device without
+    // one, then Start export.
+    if (request.createTest && !AnswersForm(ui::User().ModalKeys(), "TDLG_Device_List2"))
+        ui::User().OnModal("TDLG_Device_List2",
+                           {ui::Do("assign the first known procedure to every device without one", AssignFirstProcedure),
+                            ui::Click("fBtn_startexport")});
     const std::u16string path = AbsolutePath(request.file);
     ui::User().AnswerFileDialog(path);
     // The one question about the chosen file: replace it (new-file mode), or

@@ -29,6 +29,9 @@ struct ExportRequest {
     std::filesystem::path file;          // the tester's database file
     bool existing = false;               // merge into an existing file
     std::vector<std::string> customers;  // CUST_NO of the customers to export; empty: all
+    // "Create Test" ticked in the options: the device list comes before the
+    // writing. A plain export clears it, so no later run shows the list unasked.
+    bool createTest = false;
 };
 
 enum ExportExit : int {

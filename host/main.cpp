@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     auto* exportCommand = app.add_subcommand(
         "export",
         "export the host's inventory devices into a tester file as a person does a plain export (the options "
-        "confirmed with \"Create Test\" cleared, the file chosen, an existing file replaced); prints the run's "
+        "confirmed with \"Create Test\" cleared unless --create-test, the file chosen, an existing file replaced); prints the run's "
         "messages and what the tester file holds. Exit 0: the tester file was written and committed; 1: nothing "
         "was written. A --script answers the forms it names");
     std::string exportFile;
@@ -148,6 +148,10 @@ int main(int argc, char** argv) {
     exportCommand->add_flag("--existing", exportExisting, "merge into an existing tester file (default: a new file)");
     exportCommand->add_option("--customer", exportCustomers,
                               "export only the devices of the customer with this number (repeatable)");
+    bool exportCreateTest = false;
+    exportCommand->add_flag("--create-test", exportCreateTest,
+                            "tick \"Create Test\" in the options: the device list comes first (without a script, "
+                            "the first known procedure goes to every device that has none, then Start export)");
 
     CLI11_PARSE(app, argc, argv);
 
@@ -203,6 +207,7 @@ int main(int argc, char** argv) {
             request.file = exportFile;
             request.existing = exportExisting;
             request.customers = exportCustomers;
+            request.createTest = exportCreateTest;
             host::AnswerPlainExport(request);
             host::InitHome(options.home);
             host::Host h(options);

@@ -11,6 +11,7 @@
 #include "BTL_TextVerifier.h"
 #include "QX_Driver.h"
 #include "QX_IniFile.h"
+#include "QX_Quavistar480_RCD_OXL_DeviceList2.h"
 #include "QX_Quavistar480_RCD_OXL_Export.h"
 #include "QX_Quavistar480_RCD_OXL_i18n.h"
 #include "TVRX_AwCDatabase.h"
@@ -47,13 +48,6 @@ size_t Characters(const std::string& narrow) {
         if ((c & 0xC0) != 0x80) ++n;
     return n;
 }
-
-// Text that the device list will show once it exists; until then a run that
-// is to show it writes nothing.
-constexpr const char16_t* kNoDeviceList =
-    u"Die Geräteliste zum Zuordnen der Prüfabläufe steht nicht zur Verfügung. Es wurde nichts exportiert.\n"
-    u"Schalten Sie in den Optionen \"Neue Prüfabläufe erstellen\" aus, um die Geräte mit ihren gespeicherten "
-    u"Prüfabläufen zu exportieren.";
 
 }  // namespace
 
@@ -207,7 +201,15 @@ void CDataExporter::warnLength(bool inventoryNumber) {
 void CDataExporter::writeOrShowDeviceList(TDLG_Export& form) {
     // The export form receives copies: the exporter's lists stay whole.
     TDLG_PROGRESSBAR* bar = progress();
-    if (mSettings->CreateTest()) throw vcl::Exception(std::u16string(kNoDeviceList));
+    if (mSettings->CreateTest()) {
+        // The user assigns the procedures first; the devices come back with
+        // them (name, number, code and key letter). Cancel writes nothing.
+        BTL::GAuto_FormPtr<TDLG_Device_List2> deviceList;
+        if (!deviceList.GetForm())
+            UTL::Assert("Func: CDataExporter::Execute(), Err: deviceListDlg is NULL", kSource, 188);
+        if (!deviceList.HasForm() || !deviceList->Execute(mDevices, mProcedures)) return;
+        mDevices = deviceList->Devices();
+    }
     mCommitted = form.exportData(mDevices, mCustomers, &bar, mProcedures, mManufacturers, mDepartments);
     ui::Record().fileWrites.push_back({"tester file", mCommitted});
 }

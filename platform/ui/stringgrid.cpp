@@ -116,7 +116,8 @@ namespace {
         if (a.size() != 3 && !(a.size() == 4 && a[3] == "shift"))
             throw EScriptFailure("script: cell needs a grid, a column and a row (and shift) in " + where);
         try {
-            return ClickCell(a[0], std::stoi(a[1]), std::stoi(a[2]), a.size() == 4 ? vcl::TShift(vcl::ssShift) : vcl::TShift(0));
+            return ClickCell(a[0], std::stoi(a[1]), std::stoi(a[2]),
+                             a.size() == 4 ? vcl::TShift(vcl::ssShift) : vcl::TShift(0));
         } catch (const std::logic_error&) {
             throw EScriptFailure("script: cell needs numbers in " + where);
         }

@@ -161,8 +161,8 @@ void TTableViewColumn::SetSortOrder(TSortOrder o) {
 // ---- navigator ------------------------------------------------------------------
 
 namespace {
-constexpr const char* kButtonNames[] = {"first", "priorpage", "prior", "next", "nextpage", "last",
-                                        "insert", "append", "delete", "edit", "post", "cancel",
+constexpr const char* kButtonNames[] = {"first",   "priorpage",    "prior",        "next",  "nextpage", "last",
+                                        "insert",  "append",       "delete",       "edit",  "post",     "cancel",
                                         "refresh", "savebookmark", "gotobookmark", "filter"};
 static_assert(std::size(kButtonNames) == size_t(TNavigatorButtonKind::Count));
 }  // namespace
@@ -199,8 +199,8 @@ const TCellValue& TTableView::Value(int record, int column) const {
 void TTableView::SetValue(int record, int column, TCellValue v) {
     records_.at(size_t(record)).at(size_t(column)) = std::move(v);
     // A changed cell can change what passes the filter and the order.
-    if (Filtered() || std::any_of(columns_.begin(), columns_.end(),
-                                  [](auto* c) { return c->SortOrder() != TSortOrder::soNone; }))
+    if (Filtered() ||
+        std::any_of(columns_.begin(), columns_.end(), [](auto* c) { return c->SortOrder() != TSortOrder::soNone; }))
         Refresh();
 }
 
@@ -216,9 +216,7 @@ namespace {
 
 // Whole-text match with "*" (any text) and "?" (one character).
 bool Like(std::u16string_view text, std::u16string_view pattern, bool foldCase) {
-    auto eq = [foldCase](char16_t a, char16_t b) {
-        return foldCase ? plat::FoldCase(a) == plat::FoldCase(b) : a == b;
-    };
+    auto eq = [foldCase](char16_t a, char16_t b) { return foldCase ? plat::FoldCase(a) == plat::FoldCase(b) : a == b; };
     size_t t = 0, p = 0, starP = std::u16string_view::npos, starT = 0;
     while (t < text.size()) {
         if (p < pattern.size() && pattern[p] == u'*') {
@@ -389,7 +387,8 @@ void TTableView::SelectAll() {
 void TTableView::CheckUsable(const char* what) const {
     if (!site_) throw ui::EScriptFailure("view '" + ToUtf8(Name()) + "' is shown by no grid; a user cannot " + what);
     if (!ui::UserCanReach(*site_))
-        throw ui::EScriptFailure("the grid of view '" + ToUtf8(Name()) + "' is hidden or disabled; a user cannot " + what);
+        throw ui::EScriptFailure("the grid of view '" + ToUtf8(Name()) + "' is hidden or disabled; a user cannot " +
+                                 what);
 }
 
 void TTableView::CheckRow(int row, const char* what) const {
@@ -448,7 +447,8 @@ void TTableView::UserPickValue(int row, TTableViewColumn& c, const String& text)
 void TTableView::UserSetFilter(TTableViewColumn& c, const String& pattern) {
     CheckUsable("filter it");
     if (!c.Options.Filtering)
-        throw ui::EScriptFailure("column '" + ToUtf8(c.Name()) + "' of view '" + ToUtf8(Name()) + "' cannot be filtered");
+        throw ui::EScriptFailure("column '" + ToUtf8(c.Name()) + "' of view '" + ToUtf8(Name()) +
+                                 "' cannot be filtered");
     SetFilter(c, pattern);
 }
 
@@ -475,7 +475,8 @@ void TTableView::UserNavigate(TNavigatorButtonKind k) {
     const TNavigatorButton& b = Navigator.Button(k);
     std::string name = NavigatorButtonName(k);
     if (!Navigator.Visible || !b.Visible || !b.Enabled)
-        throw ui::EScriptFailure("navigator button '" + name + "' of view '" + ToUtf8(Name()) + "' is hidden or disabled");
+        throw ui::EScriptFailure("navigator button '" + name + "' of view '" + ToUtf8(Name()) +
+                                 "' is hidden or disabled");
     auto go = [this](int row) {
         if (RowCount() == 0) return;
         row = std::clamp(row, 0, RowCount() - 1);
@@ -484,15 +485,26 @@ void TTableView::UserNavigate(TNavigatorButtonKind k) {
     };
     int at = std::max(0, focusedRow_);
     switch (k) {
-        case TNavigatorButtonKind::First: return go(0);
-        case TNavigatorButtonKind::PriorPage: return go(at - RowsPerPage());
-        case TNavigatorButtonKind::Prior: return go(at - 1);
-        case TNavigatorButtonKind::Next: return go(at + 1);
-        case TNavigatorButtonKind::NextPage: return go(at + RowsPerPage());
-        case TNavigatorButtonKind::Last: return go(RowCount() - 1);
-        case TNavigatorButtonKind::Refresh: return Refresh();
-        case TNavigatorButtonKind::Filter: FilterBoxVisible = true; return;
-        case TNavigatorButtonKind::SaveBookmark: bookmark_ = FocusedRecord(); return;
+        case TNavigatorButtonKind::First:
+            return go(0);
+        case TNavigatorButtonKind::PriorPage:
+            return go(at - RowsPerPage());
+        case TNavigatorButtonKind::Prior:
+            return go(at - 1);
+        case TNavigatorButtonKind::Next:
+            return go(at + 1);
+        case TNavigatorButtonKind::NextPage:
+            return go(at + RowsPerPage());
+        case TNavigatorButtonKind::Last:
+            return go(RowCount() - 1);
+        case TNavigatorButtonKind::Refresh:
+            return Refresh();
+        case TNavigatorButtonKind::Filter:
+            FilterBoxVisible = true;
+            return;
+        case TNavigatorButtonKind::SaveBookmark:
+            bookmark_ = FocusedRecord();
+            return;
         case TNavigatorButtonKind::GotoBookmark:
             if (bookmark_ >= 0 && RowOfRecord(bookmark_) >= 0) go(RowOfRecord(bookmark_));
             return;
@@ -520,7 +532,8 @@ void TTableView::UserNavigate(TNavigatorButtonKind k) {
             Refresh();
             return;
         }
-        default: return;  // edit, post and cancel: the grid edits in place
+        default:
+            return;  // edit, post and cancel: the grid edits in place
     }
 }
 
@@ -530,8 +543,7 @@ std::string TTableView::DumpView() const {
         out += " [" + ToUtf8(c->Name()) + " \"" + ToUtf8(c->Caption) + "\" w=" + std::to_string(c->Width);
         if (!c->Options.Editing) out += " readonly";
         if (c->ComboBoxProperties()) out += " combo=" + std::to_string(c->ComboBoxProperties()->Items.Count());
-        if (c->SortOrder() != TSortOrder::soNone)
-            out += c->SortOrder() == TSortOrder::soAscending ? " asc" : " desc";
+        if (c->SortOrder() != TSortOrder::soNone) out += c->SortOrder() == TSortOrder::soAscending ? " asc" : " desc";
         out += "]";
     }
     out += "\nfilter: " + ToUtf8(FilterText()) + "\nrows " + std::to_string(RowCount()) + " of " +
@@ -545,7 +557,8 @@ std::string TTableView::DumpView() const {
         out += r == focusedRow_ ? "> " : "  ";
         out += RowSelected(r) ? "* " : "  ";
         int rec = rows_[size_t(r)];
-        for (size_t c = 0; c < columns_.size(); ++c) out += (c ? " | " : "") + ToUtf8(CellText(records_[size_t(rec)][c]));
+        for (size_t c = 0; c < columns_.size(); ++c)
+            out += (c ? " | " : "") + ToUtf8(CellText(records_[size_t(rec)][c]));
         out += "\n";
     }
     if (Navigator.Visible) {
@@ -605,7 +618,8 @@ void TGrid::DumpChildren(std::string& out, int indent) const {
 
 void TGridPopupMenu::PopupHeader(TTableViewColumn& c) {
     TTableView* view = c.GridView();
-    if (!view || view->Site() != Grid) throw ui::EScriptFailure("column '" + ToUtf8(c.Name()) + "' is not shown by this menu's grid");
+    if (!view || view->Site() != Grid)
+        throw ui::EScriptFailure("column '" + ToUtf8(c.Name()) + "' is not shown by this menu's grid");
     TPopupMenu menu(nullptr);
     menu.SetName(Name());
     struct Entry {

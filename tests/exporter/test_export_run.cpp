@@ -274,7 +274,7 @@ TEST_F(ExportRunTest, ProceduresComeFromTheStoredAssignmentOrTheDefaults) {
     }
 }
 
-TEST_F(ExportRunTest, WithCreateTestSetNothingIsFilledInAndNothingWritten) {
+TEST_F(ExportRunTest, WithCreateTestSetNothingIsFilledInAndTheCancelledDeviceListWritesNothing) {
     {
         CIniFile settings;
         settings.SetCreateTest(true);
@@ -282,12 +282,9 @@ TEST_F(ExportRunTest, WithCreateTestSetNothingIsFilledInAndNothingWritten) {
     const int64_t id = Device("A", {{"TYPE_ID", Type("T")}});
     H().Links().InventoryDeviceIds() = {id};
     CDataExporter exporter(nullptr);
-    try {
-        exporter.Execute();
-        FAIL() << "expected the run to end with a message";
-    } catch (const vcl::Exception& e) {
-        EXPECT_NE(U8(e.Message()).find("Geräteliste"), std::string::npos) << U8(e.Message());
-    }
+    ui::User().OnModal("TDLG_Device_List2", {ui::Click("fBtn_Cancel")});
+    EXPECT_TRUE(exporter.Execute());
+    EXPECT_TRUE(ui::User().Unused().empty()) << "the device list was shown";
     ASSERT_EQ(exporter.Devices().size(), 1u);
     EXPECT_EQ(exporter.Devices()[0].Geraete_Pruefablauf, 0);
     EXPECT_EQ(U8(exporter.Devices()[0].Geraete_Pruefablauf_Name), "");

@@ -326,10 +326,11 @@ TEST_F(CliExport, AFailingExportLeavesTheFilesAsTheyWere) {
         {"existing file missing", Out("missing.db"), {}, {"--existing"}, ""},
         {"target folder missing", tmp_.path() / "no-folder" / "new.db", {}, {}, ""},
         {"existing file locked", Out("existing.db"), {}, {"--existing"}, "", true},
-        {"create test set", Out("new.db"),
-         {"--script", script("create.txt", "modal TDLG_AddIn_Options: check fChkBox_CreateTest on; click fBtn_OK\n")},
+        {"create test set, device list cancelled", Out("new.db"),
+         {"--script", script("create.txt", "modal TDLG_AddIn_Options: check fChkBox_CreateTest on; click fBtn_OK\n"
+                                           "modal TDLG_Device_List2: click fBtn_Cancel\n")},
          {},
-         "Geräteliste"},
+         ""},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args{"--home", Home().string()};

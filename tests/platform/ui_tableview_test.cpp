@@ -20,10 +20,8 @@ struct Device {
 // Five devices; the designation column is filtered, the procedure column is
 // a combo box of three procedures.
 const Device kDevices[] = {
-    {u"A1", u"Bohrmaschine", 1, u"Standard"},
-    {u"a1", u"bohrhammer", 2, u""},
-    {u"A10", u"Kabeltrommel", 1, u"Leitung"},
-    {u"B2", u"Wasserkocher", 2, u""},
+    {u"A1", u"Bohrmaschine", 1, u"Standard"}, {u"a1", u"bohrhammer", 2, u""},
+    {u"A10", u"Kabeltrommel", 1, u"Leitung"}, {u"B2", u"Wasserkocher", 2, u""},
     {u"B*", u"Bohr*", 0, u"Standard"},
 };
 
@@ -98,7 +96,7 @@ protected:
 TEST_F(UiTableView, FilterKeepsTheRecordsWhoseWholeTextMatches) {
     struct Case {
         const char* what;
-        std::vector<std::pair<TTableViewColumn* TDLG_GridSample::*, const char16_t*>> filters;
+        std::vector<std::pair<TTableViewColumn * TDLG_GridSample::*, const char16_t*>> filters;
         bool caseInsensitive;
         std::vector<int> rows;
     };
@@ -110,7 +108,10 @@ TEST_F(UiTableView, FilterKeepsTheRecordsWhoseWholeTextMatches) {
         {"question mark: exactly one character", {{&TDLG_GridSample::No, u"A?"}}, true, {0, 1}},
         {"a star in the data is matched by a star", {{&TDLG_GridSample::No, u"B*"}}, true, {3, 4}},
         {"integer column by its decimal text", {{&TDLG_GridSample::Sk, u"2"}}, true, {1, 3}},
-        {"two columns: both must match", {{&TDLG_GridSample::Kind, u"*e*"}, {&TDLG_GridSample::Sk, u"1"}}, true, {0, 2}},
+        {"two columns: both must match",
+         {{&TDLG_GridSample::Kind, u"*e*"}, {&TDLG_GridSample::Sk, u"1"}},
+         true,
+         {0, 2}},
         {"empty cells by an empty-matching star", {{&TDLG_GridSample::Proc, u"*"}}, true, {0, 1, 2, 3, 4}},
         {"nothing matches", {{&TDLG_GridSample::No, u"Z*"}}, true, {}},
     };
@@ -149,17 +150,37 @@ TEST_F(UiTableView, SelectionAndFocusStayOnVisibleRows) {
         {"a second row needs multi-selection", false, {ui::SelectRows("TableView", {0, 3})}, {0}, 0, true},
         {"Ctrl-clicks add rows", true, {ui::SelectRows("TableView", {3, 0})}, {0, 3}, 0, false},
         {"a Ctrl-click on a selected row takes it out", true, {ui::SelectRows("TableView", {1, 2, 1})}, {2}, 1, false},
-        {"select all takes the visible rows only", true,
-         {ui::FilterColumn("TableView", "TableViewDev_Kind", u"Bohr*"), ui::SelectAllRows("TableView")}, {0, 1, 4}, 0, false},
-        {"a filter takes hidden rows out of the selection and moves the focus", true,
-         {ui::SelectRows("TableView", {3, 2}), ui::FilterColumn("TableView", "TableViewDev_Kind", u"Bohr*")}, {}, 0, false},
-        {"rows are places in the filtered view", true,
-         {ui::FilterColumn("TableView", "TableViewDev_EquiClass", u"2"), ui::SelectRows("TableView", {1})}, {3}, 3, false},
-        {"a row beyond the visible ones cannot be clicked", false,
-         {ui::FilterColumn("TableView", "TableViewDev_EquiClass", u"2"), ui::SelectRows("TableView", {2})}, {}, 1, true},
-        {"removing the filter keeps the selection", true,
+        {"select all takes the visible rows only",
+         true,
+         {ui::FilterColumn("TableView", "TableViewDev_Kind", u"Bohr*"), ui::SelectAllRows("TableView")},
+         {0, 1, 4},
+         0,
+         false},
+        {"a filter takes hidden rows out of the selection and moves the focus",
+         true,
+         {ui::SelectRows("TableView", {3, 2}), ui::FilterColumn("TableView", "TableViewDev_Kind", u"Bohr*")},
+         {},
+         0,
+         false},
+        {"rows are places in the filtered view",
+         true,
+         {ui::FilterColumn("TableView", "TableViewDev_EquiClass", u"2"), ui::SelectRows("TableView", {1})},
+         {3},
+         3,
+         false},
+        {"a row beyond the visible ones cannot be clicked",
+         false,
+         {ui::FilterColumn("TableView", "TableViewDev_EquiClass", u"2"), ui::SelectRows("TableView", {2})},
+         {},
+         1,
+         true},
+        {"removing the filter keeps the selection",
+         true,
          {ui::FilterColumn("TableView", "TableViewDev_EquiClass", u"1"), ui::SelectAllRows("TableView"),
-          ui::ClearFilter("TableView")}, {0, 2}, 0, false},
+          ui::ClearFilter("TableView")},
+         {0, 2},
+         0,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -238,8 +259,8 @@ TEST_F(UiTableView, NavigatorMovesTheFocusThroughVisibleRowsOnly) {
         TNavigatorButtonKind button;
         int focused;  // record
     };
-    const Case cases[] = {{TNavigatorButtonKind::Last, 3}, {TNavigatorButtonKind::Prior, 2},
-                          {TNavigatorButtonKind::First, 0}, {TNavigatorButtonKind::Prior, 0},
+    const Case cases[] = {{TNavigatorButtonKind::Last, 3},     {TNavigatorButtonKind::Prior, 2},
+                          {TNavigatorButtonKind::First, 0},    {TNavigatorButtonKind::Prior, 0},
                           {TNavigatorButtonKind::NextPage, 3}, {TNavigatorButtonKind::Next, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(NavigatorButtonName(c.button));

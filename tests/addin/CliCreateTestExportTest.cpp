@@ -1,0 +1,217 @@
+// The export with "Create Test" through the addin-host program: devices
+// imported into a fresh home, procedures assigned and composed in the
+// device list by a script, the assignments stored in the host's device
+// records and written into the tester file; a second export shows them
+// again; Cancel writes nothing.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "HostRunner.h"
+#include "import/QX_Quavistar480_RCD_OXL_ProcedureAssignment.h"
+#include "test_paths.h"
+#include "text/utf.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using QX_Quavistar480_RCD_OXL::ReadProcedureAssignment;
+using testsupport::RunHost;
+
+constexpr int64_t kFixedCode = (1 << 24) | (1 << 21) | (1 << 0) | (1 << 2) | (1 << 4) | (1 << 7);
+constexpr const char* kFixedName = "SK I Ersatzableitstrom";  // fixed procedure 1 of the data folder
+
+// A small SQLite helper: statements with bound text and integer values.
+class Db {
+public:
+    explicit Db(const fs::path& file) { sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr); }
+    ~Db() { sqlite3_close(db_); }
+    using Cell = std::variant<int64_t, std::string>;
+    void Run(const std::string& sql, const std::vector<Cell>& values = {}) {
+        Query(sql, values, [](sqlite3_stmt*) {});
+    }
+    template <class F>
+    void Query(const std::string& sql, const std::vector<Cell>& values, F row) {
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db_) << sql;
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (auto* n = std::get_if<int64_t>(&values[i]))
+                sqlite3_bind_int64(st, int(i) + 1, *n);
+            else
+                sqlite3_bind_text(st, int(i) + 1, std::get<std::string>(values[i]).c_str(), -1, SQLITE_TRANSIENT);
+        }
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) row(st);
+        EXPECT_EQ(rc, SQLITE_DONE) << sqlite3_errmsg(db_);
+        sqlite3_finalize(st);
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+std::string Col(sqlite3_stmt* st, int i) {
+    const auto* t = sqlite3_column_text(st, i);
+    return t ? reinterpret_cast<const char*>(t) : "";
+}
+
+// What a tester file says about its devices: inventory number ->
+// (procedure name, procedure index, code).
+using DeviceRows = std::map<std::string, std::tuple<std::string, int64_t, int64_t>>;
+
+DeviceRows TesterDevices(const fs::path& file) {
+    DeviceRows rows;
+    Db db(file);
+    db.Query("SELECT Geraete_ID, Geraete_Pruefablauf_Name, Geraete_Pruefablauf_Index, Geraete_Pruefablauf FROM Geraete",
+             {}, [&](sqlite3_stmt* st) {
+                 rows[Col(st, 0)] = {Col(st, 1), sqlite3_column_int64(st, 2), sqlite3_column_int64(st, 3)};
+             });
+    return rows;
+}
+
+class CliCreateTestExport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("cli-create-test-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        // Three devices of one customer; the drills come without procedure.
+        const fs::path in = dir_ / "in.db";
+        fs::copy_file(fs::path(ADDIN_DATA_DIR) / "TemplateDataBase.db", in);
+        Db db(in);
+        db.Run("INSERT INTO Kunden (Kunden_Index, Kunden_Nummer, Kunden_Name) VALUES (?1, ?2, ?3)",
+               {int64_t{1}, std::string("K-1"), std::string("Stadtwerke")});
+        const std::tuple<int64_t, const char*, const char*, int64_t, const char*> devices[] = {
+            {10, "A-1", "Bohrmaschine", 0, ""},
+            {11, "A-2", "Bohrmaschine", 0, ""},
+            {12, "B-1", "Kabeltrommel", kFixedCode, kFixedName}};
+        for (const auto& [index, ident, kind, code, name] : devices)
+            db.Run(
+                "INSERT INTO Geraete (Geraete_Index, Geraete_ID, Geraete_Kunden_Index, Geraete_Bezeichnung, "
+                "Geraete_Pruefablauf, Geraete_Pruefablauf_Name, Geraete_Pruefablauf_Index, Geraete_SK) "
+                "VALUES (?1, ?2, 1, ?3, ?4, ?5, ?6, 1)",
+                {index, std::string(ident), std::string(kind), code, std::string(name), int64_t{*name ? 1 : 0}});
+        // The import takes devices with a test result.
+        for (const auto& [index, ident, kind, code, name] : devices)
+            db.Run(
+                "INSERT INTO Ergebnisse (Ergebnisse_Index, Ergebnisse_Geraete_Index, Ergebnisse_Datum, "
+                "Ergebnisse_Pruefablauf, Ergebnisse_Pruefablauf_Ok, Ergebnisse_Pruefername, Ergebnisse_Pruefung) "
+                "VALUES (?1, ?1, '2026-03-02 09:00:00', ?2, 0, 'M. Berger', 1)",
+                {index, code});
+        // Committed with notes (exit 3): the drills' results have no procedure.
+        const auto r = Host({"import", in.string()});
+        ASSERT_EQ(r.exitCode, 3) << r.out << r.err;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    testsupport::HostRun Host(std::vector<std::string> args, const std::string& script = "") {
+        std::vector<std::string> all{"--home", (dir_ / "home").string()};
+        if (!script.empty()) {
+            std::ofstream(dir_ / "script.txt") << script;
+            all.push_back("--script");
+            all.push_back((dir_ / "script.txt").string());
+        }
+        all.insert(all.end(), args.begin(), args.end());
+        return RunHost(all);
+    }
+    // DEV_NO -> the decoded assignment of each host device.
+    std::map<std::string, std::tuple<std::string, int64_t, int64_t, std::string>> HostAssignments() {
+        std::map<std::string, std::tuple<std::string, int64_t, int64_t, std::string>> out;
+        const auto r = Host({"dump", "10"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) {
+            const auto j = nlohmann::json::parse(line);
+            auto text = [&](const char* f) {
+                return j[f].is_string() ? plat::ToUtf16(j[f].get<std::string>()) : std::u16string();
+            };
+            auto a = ReadProcedureAssignment(text("EDBL_S_VALUE_1"), text("EDBL_S_VALUE_2"), text("EDBL_S_KEY"));
+            if (a && !a->name.empty())
+                out[j["DEV_NO"].get<std::string>()] = {plat::ToUtf8(a->name), a->number, a->code,
+                                                       plat::ToUtf8(a->keyLetter)};
+        }
+        return out;
+    }
+    fs::path dir_;
+};
+
+TEST_F(CliCreateTestExport, AssignedAndComposedProceduresReachTheHostAndTheTesterFile) {
+    ASSERT_EQ(HostAssignments().count("A-1"), 0u) << "the drills come without assignment";
+    const std::string script =
+        "modal TDLG_CreateTest: text fEdit_TestName \"Eigener Ablauf\"; click fBtn_Ok\n"
+        "modal TDLG_Filter: selecttext fCB_TestProcedure \"SK I Ersatzableitstrom\"; click fBtn_Ok\n"
+        "modal TDLG_Device_List2: filter TableView TableViewDev_Kind \"bohr*\"; click fBtn_TestProcedure; "
+        "nofilter TableView; click fBtn_NewTest; pick TableView 2 TableViewTestProcedure \"Eigener Ablauf\"; "
+        "click fBtn_startexport\n";
+    const auto r = Host({"export", (dir_ / "out.db").string(), "--create-test"}, script);
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+
+    auto stored = HostAssignments();
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored["A-1"], std::make_tuple(std::string(kFixedName), int64_t{1}, kFixedCode, std::string("F")));
+    EXPECT_EQ(stored["A-2"], stored["A-1"]);
+    const auto& [name, number, code, letter] = stored["B-1"];
+    EXPECT_EQ(name, "Eigener Ablauf");
+    EXPECT_GE(number, 10000);
+    EXPECT_EQ(letter, "V");
+
+    // The tester file: the drills refer to the fixed procedure, the drum to
+    // the composed procedure's own "Pruefung" row.
+    DeviceRows rows = TesterDevices(dir_ / "out.db");
+    EXPECT_EQ(rows["A-1"], std::make_tuple(std::string(kFixedName), int64_t{1}, kFixedCode));
+    EXPECT_EQ(rows["A-2"], rows["A-1"]);
+    int64_t composedId = 0;
+    Db(dir_ / "out.db")
+        .Query("SELECT Pruefung_ID, Pruefung_Ablauf FROM Pruefung WHERE Pruefung_Name = ?1",
+               {std::string("Eigener Ablauf")}, [&](sqlite3_stmt* st) {
+                   composedId = sqlite3_column_int64(st, 0);
+                   EXPECT_EQ(sqlite3_column_int64(st, 1), code);
+               });
+    ASSERT_NE(composedId, 0) << "a Pruefung row for the composed procedure";
+    EXPECT_EQ(rows["B-1"], std::make_tuple(std::string("Eigener Ablauf"), composedId, code));
+
+    // A second export with "Create Test": the list shows the stored
+    // assignments, so Start alone stores and writes them again.
+    const auto again = Host({"export", (dir_ / "again.db").string(), "--create-test"},
+                            "modal TDLG_Device_List2: click fBtn_startexport\n");
+    ASSERT_EQ(again.exitCode, 0) << again.out << again.err;
+    EXPECT_EQ(TesterDevices(dir_ / "again.db")["A-1"], rows["A-1"]);
+    EXPECT_EQ(std::get<0>(TesterDevices(dir_ / "again.db")["B-1"]), "Eigener Ablauf");
+    EXPECT_EQ(HostAssignments(), stored);
+}
+
+TEST_F(CliCreateTestExport, LoadListsBothDeviceLists) {
+    const auto r = Host({"load"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const char* form : {"form class: TDLG_Device_List2\n", "form class: TDLG_Device_List\n"})
+        EXPECT_NE(r.out.find(form), std::string::npos) << form << r.out;
+}
+
+TEST_F(CliCreateTestExport, CancelWritesNothingAndPlainAnswersAssignTheFirstProcedure) {
+    const auto before = Host({"dump", "10"}).out;
+    const auto cancelled = Host({"export", (dir_ / "cancel.db").string(), "--create-test"},
+                                "modal TDLG_Device_List2: click fBtn_Cancel\n");
+    EXPECT_EQ(cancelled.exitCode, 1) << cancelled.out << cancelled.err;
+    EXPECT_FALSE(fs::exists(dir_ / "cancel.db"));
+    EXPECT_EQ(Host({"dump", "10"}).out, before);
+
+    // Without a script: every device without procedure gets the first known one.
+    const auto plain = Host({"export", (dir_ / "plain.db").string(), "--create-test"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.out << plain.err;
+    for (const auto& [ident, row] : TesterDevices(dir_ / "plain.db")) EXPECT_EQ(std::get<0>(row), kFixedName) << ident;
+    EXPECT_EQ(HostAssignments().size(), 3u);
+
+    // A plain export clears "Create Test" again: no device list, which no
+    // script and no plain answer would close.
+    const auto later = Host({"export", (dir_ / "later.db").string()});
+    EXPECT_EQ(later.exitCode, 0) << later.out << later.err;
+}
+
+}  // namespace

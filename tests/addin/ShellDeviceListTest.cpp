@@ -1,0 +1,304 @@
+// The export's device lists against the stand-in host: the current list
+// (table view, assignment, composing, the enabling that follows the filter,
+// Start export in one host transaction) and the older string-grid list.
+#include "HostRecords.h"
+#include "HostStore.h"
+#include "QX_Quavistar480_RCD_OXL_DeviceList.h"
+#include "QX_Quavistar480_RCD_OXL_DeviceList2.h"
+#include "ShellFixture.h"
+#include "import/QX_Quavistar480_RCD_OXL_ProcedureAssignment.h"
+#include "ui/tableview.h"
+
+namespace {
+
+constexpr int32_t kDeviceClass = 10;
+constexpr int32_t kCustomerClass = 1;
+constexpr int32_t kDev_ID = 0, kDev_CUST_ID = 4, kDev_NO = 8, kDev_KEY = 18, kDev_VALUE_1 = 19, kDev_VALUE_2 = 20;
+constexpr int64_t kCodeA = 0x1200000, kCodeB = 0x1400000, kCodeComposed = 0x1200001;
+
+struct Fixture {
+    const char16_t* number;
+    const char16_t* kind;
+    int sk;
+};
+// Three devices of customer 1: two drills and a cable drum.
+const Fixture kDevices[] = {
+    {u"INV-1", u"Bohrmaschine", 1}, {u"INV-2", u"Bohrmaschine", 1}, {u"INV-3", u"Kabeltrommel", 2}};
+
+class DeviceListTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        host::HostStore& s = Store();
+        s.Begin();
+        host::RowPtr customer = s.Create(kCustomerClass);
+        s.Save(*customer);
+        customerId_ = std::get<int64_t>(s.Get(*customer, 0));
+        for (const Fixture& f : kDevices) {
+            host::RowPtr d = s.Create(kDeviceClass);
+            s.Set(*d, kDev_CUST_ID, customerId_);
+            s.Set(*d, kDev_NO, plat::ToUtf8(f.number));
+            s.Save(*d);
+            CDevice device;
+            device.Geraete_ID = f.number;
+            device.Geraete_Bezeichnung = f.kind;
+            device.Geraete_SK = f.sk;
+            device.mHostCustomerId = customerId_;
+            device.mHostDeviceId = std::get<int64_t>(s.Get(*d, kDev_ID));
+            devices_.push_back(device);
+        }
+        s.Commit();
+        procedures_ = {Procedure(1, u"Standard", kCodeA, u"F"), Procedure(2, u"Leitung", kCodeB, u"F"),
+                       Procedure(10005, u"Eigener", kCodeComposed + 4, u"V")};
+    }
+    static CTestProcedure Procedure(int64_t id, const char16_t* name, int64_t code, const char16_t* letter) {
+        CTestProcedure p;
+        p.Pruefung_ID = id;
+        p.Pruefung_Name = name;
+        p.Pruefung_Ablauf = code;
+        p.mKeyLetter = letter;
+        return p;
+    }
+    host::HostStore& Store() { return H().Records().Store(); }
+    // The stored texts of a host device, decoded.
+    std::optional<CStoredProcedure> Stored(const char16_t* number) {
+        host::RowPtr d = Store().Load(kDeviceClass, {customerId_, plat::ToUtf8(number)}, {kDev_CUST_ID, kDev_NO});
+        EXPECT_TRUE(d);
+        if (!d) return std::nullopt;
+        auto text = [&](int32_t f) { return plat::ToUtf16(host::HostStore::Text(Store().Get(*d, f))); };
+        return ReadProcedureAssignment(text(kDev_VALUE_1), text(kDev_VALUE_2), text(kDev_KEY));
+    }
+    // Runs the dialog with these steps; answers whether it closed with OK.
+    bool Run(TDLG_Device_List2& dlg, std::vector<ui::Step> steps) {
+        ui::User().OnModal("TDLG_Device_List2", std::move(steps));
+        return dlg.Execute(devices_, procedures_);
+    }
+    static ui::Step Pick(int row, const char16_t* name) {
+        return ui::PickValue("TableView", row, "TableViewTestProcedure", name);
+    }
+
+    int64_t customerId_ = 0;
+    CDeviceList devices_;
+    CTestProcedureList procedures_;
+};
+
+TEST_F(DeviceListTest, BothListsAreRegisteredAndTheGridSpeaksGerman) {
+    auto& classes = H().FormClasses();
+    for (const char* name : {"TDLG_Device_List2", "TDLG_Device_List"})
+        EXPECT_NE(std::find(classes.begin(), classes.end(), name), classes.end()) << name;
+    TDLG_Device_List2 dlg(nullptr);
+    EXPECT_EQ(dlg.Caption(), u"Arbeitmittel exportieren");
+    EXPECT_EQ(dlg.HelpContext, 10003);
+    EXPECT_EQ(dlg.TableView->Navigator.HintOf(vcl::TNavigatorButtonKind::Next), u"Nächster Datensatz");
+    EXPECT_EQ(dlg.TableView->Navigator.HintOf(vcl::TNavigatorButtonKind::Filter), u"Filter");
+    EXPECT_FALSE(dlg.TableView->Navigator.Button(vcl::TNavigatorButtonKind::Delete).Visible);
+    EXPECT_TRUE(ui::Record().messages.empty()) << "the localisation file is shipped";
+}
+
+TEST_F(DeviceListTest, KeyLetters) {
+    const std::pair<int64_t, const char16_t*> cases[] = {
+        {5, u"F"}, {9999, u"F"}, {0, u"V"}, {-1, u"V"}, {10000, u"V"}, {10005, u"V"}, {int64_t{1} << 40, u"V"}};
+    for (const auto& [number, letter] : cases) EXPECT_EQ(DeviceListKeyLetter(number), letter) << number;
+}
+
+TEST_F(DeviceListTest, FilterThatHidesRowsDisablesStartAndAssignmentReachesOnlyVisibleRows) {
+    TDLG_Device_List2 dlg(nullptr);
+    struct Case {
+        const char16_t* pattern;
+        bool startEnabled;
+    };
+    const Case cases[] = {{u"bohr*", false}, {u"*", true}, {u"", true}, {u"Kabeltrommel", false}};
+    ui::User().AnswerMessage({}, vcl::mrOk, -1);
+    std::vector<ui::Step> steps;
+    for (const Case& c : cases) {
+        steps.push_back(ui::FilterColumn("TableView", "TableViewDev_Kind", c.pattern));
+        steps.push_back(ui::Do("look", [&dlg, c](vcl::TForm&) {
+            EXPECT_EQ(dlg.fBtn_startexport->Enabled(), c.startEnabled) << plat::ToUtf8(c.pattern);
+        }));
+    }
+    // Filtered to the cable drum: row 0 is device 3.
+    steps.push_back(Pick(0, u"Leitung"));
+    steps.push_back(ui::Click("fBtn_Cancel"));
+    EXPECT_FALSE(Run(dlg, steps));
+    EXPECT_EQ(dlg.Devices()[2].Geraete_Pruefablauf_Name, u"Leitung");
+    EXPECT_EQ(dlg.Devices()[2].Geraete_Pruefablauf, kCodeB);
+    EXPECT_EQ(dlg.Devices()[2].Geraete_Pruefablauf_Index, 2);
+    EXPECT_EQ(dlg.Devices()[2].mKeyLetter, u"F");
+    EXPECT_EQ(dlg.Devices()[0].Geraete_Pruefablauf_Name, u"");
+    EXPECT_FALSE(Stored(u"INV-3")) << "Cancel stores nothing";
+}
+
+TEST_F(DeviceListTest, ComposedProcedureTakesTheNextFreeNumberAndItsLetterReachesTheDevice) {
+    TDLG_Device_List2 dlg(nullptr);
+    // Three procedures before: 10000 + 3 + 2 = 10005, held by "Eigener" -> 10006.
+    ui::User().OnModal("TDLG_CreateTest", {ui::SetText("fEdit_TestName", u"Neu"), ui::Click("fBtn_Ok")});
+    ui::User().OnModal("TDLG_CreateTest", {ui::SetText("fEdit_TestName", u"Standard"), ui::Click("fBtn_Ok")});
+    bool ok = Run(dlg, {ui::Click("fBtn_NewTest"), ui::Click("fBtn_NewTest"), Pick(0, u"Neu"), Pick(1, u"Standard"),
+                        Pick(2, u"Eigener"), ui::Click("fBtn_startexport")});
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(dlg.Procedures().size(), 4u) << "a composed name that is already an item adds nothing";
+    const CTestProcedure& composed = dlg.Procedures().back();
+    EXPECT_EQ(composed.Pruefung_ID, 10006);
+    EXPECT_EQ(composed.Pruefung_Nr, 6);
+    EXPECT_EQ(composed.mKeyLetter, u"V");
+    EXPECT_EQ(dlg.Devices()[0].Geraete_Pruefablauf_Index, 10006);
+    EXPECT_EQ(dlg.Devices()[0].Geraete_Pruefablauf, composed.Pruefung_Ablauf);
+    EXPECT_EQ(dlg.Devices()[0].mKeyLetter, u"V");
+    EXPECT_EQ(dlg.Devices()[1].mKeyLetter, u"F");
+
+    struct Expect {
+        const char16_t* number;
+        const char16_t* name;
+        int64_t index;
+        int64_t code;
+        const char16_t* letter;
+    };
+    const Expect expected[] = {{u"INV-1", u"Neu", 10006, composed.Pruefung_Ablauf, u"V"},
+                               {u"INV-2", u"Standard", 1, kCodeA, u"F"},
+                               {u"INV-3", u"Eigener", 10005, kCodeComposed + 4, u"V"}};
+    for (const Expect& e : expected) {
+        SCOPED_TRACE(plat::ToUtf8(e.number));
+        auto stored = Stored(e.number);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->name, e.name);
+        EXPECT_EQ(stored->number, e.index);
+        EXPECT_EQ(stored->code, e.code);
+        EXPECT_EQ(stored->keyLetter, e.letter);
+    }
+}
+
+TEST_F(DeviceListTest, StartExportIsAllOrNothing) {
+    struct Case {
+        const char* what;
+        std::vector<ui::Step> steps;
+        int refuseSave;  // 0: none
+        std::u16string messagePart;
+    };
+    const Case cases[] = {
+        {"a device without procedure",
+         {Pick(0, u"Standard"), Pick(1, u"Standard"), ui::Click("fBtn_startexport")},
+         0,
+         u""},
+        {"the host refuses the second save",
+         {Pick(0, u"Standard"), Pick(1, u"Standard"), Pick(2, u"Leitung"), ui::Click("fBtn_startexport")},
+         2,
+         u"refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::User().Reset();
+        TDLG_Device_List2 dlg(nullptr);
+        if (c.refuseSave) Store().RefuseSave(c.refuseSave);
+        std::vector<ui::Step> steps = c.steps;
+        steps.push_back(ui::Click("fBtn_Cancel"));
+        EXPECT_FALSE(Run(dlg, steps)) << "the dialog stays open after the failure";
+        Store().RefuseSave(0);
+        ASSERT_EQ(ui::Record().messages.size(), 1u);
+        const ui::MessageRecord& m = ui::Record().messages[0];
+        EXPECT_EQ(m.kind, ui::DialogKind::Warning);
+        EXPECT_EQ(m.text.rfind(getText(277), 0), 0u) << plat::ToUtf8(m.text);
+        EXPECT_NE(m.text.find(c.messagePart), std::u16string::npos) << plat::ToUtf8(m.text);
+        for (const Fixture& f : kDevices) EXPECT_FALSE(Stored(f.number)) << plat::ToUtf8(f.number);
+    }
+}
+
+TEST_F(DeviceListTest, EmptyListClosesWithOkAndStoresNothing) {
+    TDLG_Device_List2 dlg(nullptr);
+    devices_.clear();
+    EXPECT_TRUE(Run(dlg, {ui::Click("fBtn_startexport")}));
+    EXPECT_EQ(dlg.TableView->RowCount(), 0);
+}
+
+TEST_F(DeviceListTest, DoubleClickShowsTheRowsProcedureReadOnlyAndNothingWithoutOne) {
+    TDLG_Device_List2 dlg(nullptr);
+    ui::User().OnModal("TDLG_CreateTest",
+                       {ui::Do("look",
+                               [](vcl::TForm& f) {
+                                   auto* name = dynamic_cast<vcl::TEdit*>(f.FindComponentDeep(u"fEdit_TestName"));
+                                   ASSERT_NE(name, nullptr);
+                                   EXPECT_EQ(name->Text(), u"Leitung");
+                               }),
+                        ui::Click("fBtn_Ok")});
+    EXPECT_FALSE(Run(dlg, {ui::DblClickCell("TableView", 0, "TableViewDev_No"), Pick(1, u"Leitung"),
+                           ui::DblClickCell("TableView", 1, "TableViewDev_Kind"), ui::Click("fBtn_Cancel")}));
+    const auto& modals = ui::Record().modals;
+    EXPECT_EQ(std::count_if(modals.begin(), modals.end(),
+                            [](const ui::ModalRecord& m) { return m.className == "TDLG_CreateTest"; }),
+              1);
+    EXPECT_TRUE(ui::User().Unused().empty());
+}
+
+TEST_F(DeviceListTest, DeviceWithoutHostRecordIsSkippedWithoutMessage) {
+    TDLG_Device_List2 dlg(nullptr);
+    devices_[1].mHostCustomerId = customerId_ + 1;  // another customer: the host has no such device
+    EXPECT_TRUE(
+        Run(dlg, {Pick(0, u"Standard"), Pick(1, u"Standard"), Pick(2, u"Leitung"), ui::Click("fBtn_startexport")}));
+    EXPECT_TRUE(ui::Record().messages.empty());
+    EXPECT_TRUE(Stored(u"INV-1"));
+    EXPECT_FALSE(Stored(u"INV-2"));
+    EXPECT_TRUE(Stored(u"INV-3"));
+}
+
+TEST_F(DeviceListTest, OlderListKeepsAssignmentsMadeUnderAFilterAndStoresThem) {
+    TDLG_Device_List dlg(nullptr);
+    EXPECT_EQ(dlg.fSG_DeviceListe->RowCount(), 1) << "a new form shows only the header row";
+    dlg.Devices() = devices_;
+    dlg.Procedures() = procedures_;
+    dlg.FillGrid(dlg.Devices());
+    dlg.FillProcedureList();
+    // Filter to the cable drum and assign it a procedure from the drop-down;
+    // remove the filter; pick a procedure for the two drills (a range of
+    // rows); a device without procedure would stop Start with warning 277.
+    ui::User().OnModal("TDLG_Filter", {ui::Check("fCB_Kind_Filter", true), ui::SetText("fEdit_Kind", u"Kabeltrommel"),
+                                       ui::Click("fBtn_Ok")});
+    ui::User().OnModal("TDLG_Filter", {ui::SelectText("fCB_TestProcedure", u"Standard"), ui::Click("fBtn_Ok")});
+    ui::User().OnModal(
+        "TDLG_Device_List",
+        {ui::Click("fBtn_Filter"), ui::ClickCell("fSG_DeviceListe", 0, 1),
+         ui::SelectText("fCB_TestProcedureListe", u"Leitung"), ui::Click("fBtn_Cancelfilter"),
+         ui::Do("after the filter",
+                [&](vcl::TForm&) {
+                    EXPECT_FALSE(dlg.fBtn_Cancelfilter->Enabled());
+                    EXPECT_EQ(dlg.fSG_DeviceListe->Cells(3, 3), u"Leitung");
+                }),
+         ui::Click("fBtn_startexport"), ui::ClickCell("fSG_DeviceListe", 0, 1),
+         ui::ClickCell("fSG_DeviceListe", 0, 2, vcl::ssShift),
+         ui::Do("a range hides the box", [&](vcl::TForm&) { EXPECT_FALSE(dlg.fCB_TestProcedureListe->Visible()); }),
+         ui::Click("fBtn_TestProcedure"), ui::Click("fBtn_startexport")});
+    ui::User().AnswerMessage({ui::DialogKind::Warning, {}, {}}, vcl::mrOk);
+    EXPECT_EQ(dlg.ShowModal(), vcl::mrOk);
+    ASSERT_EQ(ui::Record().messages.size(), 1u);
+    EXPECT_EQ(ui::Record().messages[0].text, getText(277));
+    const std::pair<const char16_t*, const char16_t*> expected[] = {
+        {u"INV-1", u"Standard"}, {u"INV-2", u"Standard"}, {u"INV-3", u"Leitung"}};
+    for (const auto& [number, name] : expected) {
+        auto stored = Stored(number);
+        ASSERT_TRUE(stored) << plat::ToUtf8(number);
+        EXPECT_EQ(stored->name, name);
+        EXPECT_EQ(stored->keyLetter, u"F");
+    }
+}
+
+TEST_F(DeviceListTest, OlderListRemovesTwoFiltersInTwoSteps) {
+    TDLG_Device_List dlg(nullptr);
+    dlg.Devices() = devices_;
+    dlg.FillGrid(dlg.Devices());
+    ui::User().OnModal("TDLG_Filter", {ui::Check("fCB_Kind_Filter", true), ui::SetText("fEdit_Kind", u"Bohrmaschine"),
+                                       ui::Click("fBtn_Ok")});
+    ui::User().OnModal("TDLG_Filter", {ui::Check("fCB_InventarNo_Filter", true),
+                                       ui::SetText("fEdit_InventaryNo", u"INV-2"), ui::Click("fBtn_Ok")});
+    std::vector<std::pair<size_t, bool>> seen;  // devices shown, remove button enabled
+    auto look = [&] {
+        return ui::Do("look", [&](vcl::TForm&) {
+            seen.emplace_back(dlg.Devices().size(), dlg.fBtn_Cancelfilter->Enabled());
+            EXPECT_EQ(dlg.fSG_DeviceListe->RowCount(), int(dlg.Devices().size()) + 1);
+        });
+    };
+    ui::User().OnModal("TDLG_Device_List", {ui::Click("fBtn_Filter"), look(), ui::Click("fBtn_Filter"), look(),
+                                            ui::Click("fBtn_Cancelfilter"), look(), ui::Click("fBtn_Cancelfilter"),
+                                            look(), ui::Click("fBtn_Cancel")});
+    EXPECT_EQ(dlg.ShowModal(), vcl::mrCancel);
+    EXPECT_EQ(seen, (std::vector<std::pair<size_t, bool>>{{2, true}, {1, true}, {2, true}, {3, false}}));
+}
+
+}  // namespace
