@@ -380,4 +380,47 @@ TEST_F(CliExport, ExportingIntoTheSameFileAgainAddsNoSecondRow) {
     }
 }
 
+// A file that already holds the tester's own customers, manufacturers,
+// departments and devices under the low ids that the host uses too takes the
+// export: nothing of it is overwritten and every id written names a row.
+TEST_F(CliExport, AFileWithTheTestersOwnRowsTakesTheExport) {
+    {
+        TesterFileBuilder b(Out());
+        for (int64_t i = 1; i <= 5; ++i) {
+            const std::string n = std::to_string(i);
+            b.Insert("Kunden", {{"Kunden_Index", i}, {"Kunden_Name", "Eigener Kunde " + n}});
+            b.Insert("Manufacturers", {{"id", i}, {"name", "Eigener Hersteller " + n}});
+            b.Insert("Departments", {{"id", i}, {"customerId", i}, {"name", "Eigene Abteilung " + n}});
+            b.Insert("Geraete", {{"Geraete_Index", i}, {"Geraete_ID", "EIGEN-" + n}, {"Geraete_Kunden_Index", i},
+                                 {"manufacturerId", i}, {"departmentId", i}});
+        }
+    }
+    HostRun merged = RunHost({"--home", Home().string(), "export", Out().string(), "--existing"});
+    ASSERT_EQ(merged.exitCode, 0) << merged.out << merged.err;
+    TesterFile file(Out());
+    EXPECT_EQ(file.Count("Geraete"), 5 + static_cast<int64_t>(Devices().size()));
+    EXPECT_EQ(file.Count("Kunden"), 5 + 3);
+    // The tester's own rows keep their ids and what they refer to.
+    for (const auto& r : file.Rows("SELECT Geraete_Index, Geraete_Kunden_Index, manufacturerId, departmentId FROM "
+                                   "Geraete WHERE Geraete_ID LIKE 'EIGEN-%'")) {
+        EXPECT_EQ(r.at("Geraete_Kunden_Index"), r.at("Geraete_Index"));
+        EXPECT_EQ(r.at("manufacturerId"), r.at("Geraete_Index"));
+        EXPECT_EQ(r.at("departmentId"), r.at("Geraete_Index"));
+    }
+    // The exported devices refer to their own customer, maker and department.
+    std::map<std::string, TesterFile::Row> byIdent;
+    for (const auto& r : file.Rows("SELECT g.Geraete_ID, k.Kunden_Name, m.name AS maker, d.name AS department "
+                                   "FROM Geraete g JOIN Kunden k ON k.Kunden_Index = g.Geraete_Kunden_Index "
+                                   "JOIN Manufacturers m ON m.id = g.manufacturerId "
+                                   "JOIN Departments d ON d.id = g.departmentId"))
+        byIdent[r.at("Geraete_ID")] = r;
+    for (const auto& d : Devices()) {
+        ASSERT_TRUE(byIdent.count(d.ident)) << d.ident;
+        EXPECT_EQ(byIdent[d.ident].at("Kunden_Name"), Customers()[static_cast<size_t>(d.customer - 1)].name);
+        EXPECT_EQ(byIdent[d.ident].at("maker"), d.maker);
+        EXPECT_EQ(byIdent[d.ident].at("department"), d.department);
+    }
+    ExpectIdsNameRows(file);
+}
+
 }  // namespace
