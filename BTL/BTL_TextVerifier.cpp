@@ -69,7 +69,7 @@ bool CNumberTextVerifier::Normalize(std::u16string& text) {
     bool replaced = false;
     if (!read && IsSignOnly(text)) {
         value = 0;
-        text = u"0";
+        text.assign(1, u'0');  // not `= u"0"`: GCC 12 takes that for an overlapping copy (-Wrestrict)
         read = replaced = true;
     }
     if (read) {

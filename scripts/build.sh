@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds. Usage: scripts/build.sh [--sanitize] [build-dir]
-# Default build folder: build (or build-asan with --sanitize).
+# Default build folder: build (or build-asan with --sanitize). Warnings are
+# errors; ADDIN_WARNINGS_AS_ERRORS=OFF in the environment lets them through.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,5 +22,5 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 
-cmake -S . -B "$dir" -G Ninja -DADDIN_SANITIZE="$sanitize" "${launcher[@]}" >/dev/null
+cmake -S . -B "$dir" -G Ninja -DADDIN_SANITIZE="$sanitize" -DADDIN_WARNINGS_AS_ERRORS="${ADDIN_WARNINGS_AS_ERRORS:-ON}" "${launcher[@]}" >/dev/null
 cmake --build "$dir" -j "$(nproc)"

@@ -20,7 +20,7 @@ struct LaunchRequest {
     int show = 1;               // 1: normal window
     // A program's argument vector: when not empty, `file` is the program and
     // each element reaches it as one argument (no command string to split).
-    std::vector<std::u16string> arguments;
+    std::vector<std::u16string> arguments{};
 };
 
 using LaunchHandler = std::function<bool(const LaunchRequest&)>;

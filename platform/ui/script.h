@@ -90,9 +90,9 @@ enum class DialogKind { Warning, Error, Information, Confirmation, Custom };
 const char* KindName(DialogKind k);
 
 struct MessageMatch {
-    std::optional<DialogKind> kind;
-    std::u16string textContains;
-    std::u16string captionContains;
+    std::optional<DialogKind> kind{};
+    std::u16string textContains{};
+    std::u16string captionContains{};
 };
 
 struct MessageRecord {

@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iomanip>
 #include <ctime>
 #include <locale.h>
 #include <limits>
+#include <locale>
+#include <sstream>
 #include <vector>
 
 #include "text/utf.h"
@@ -188,10 +191,11 @@ std::u16string FormatSection(std::u16string_view section, double absValue, bool 
     if (intPlaces == 0 && fracPlaces == 0) {
         // A section without placeholders is a literal text.
     } else {
-        const int length = std::snprintf(nullptr, 0, "%.*f", fracPlaces, absValue);
-        std::string buf(static_cast<size_t>(length) + 1, '\0');
-        std::snprintf(buf.data(), buf.size(), "%.*f", fracPlaces, absValue);
-        buf.resize(static_cast<size_t>(length));
+        // Fixed notation with the section's decimals, as "%.*f" writes it.
+        std::ostringstream out;
+        out.imbue(std::locale::classic());
+        out << std::fixed << std::setprecision(fracPlaces) << absValue;
+        const std::string buf = out.str();
         std::string_view all(buf);
         size_t dot = all.find('.');
         std::string_view ip = all.substr(0, dot);

@@ -176,6 +176,9 @@ TEST(FunctionTestDispatch, GroupsRunInOrderAndPassTheirRepresentative) {
         }
     }
     // Every position with a handler belongs to a group.
-    for (int p = 1; p <= 62; ++p)
-        if (QX::HandlerOfPosition(p) != H::None) EXPECT_TRUE(seen[p]) << "position " << p;
+    for (int p = 1; p <= 62; ++p) {
+        if (QX::HandlerOfPosition(p) != H::None) {
+            EXPECT_TRUE(seen[p]) << "position " << p;
+        }
+    }
 }

@@ -16,7 +16,7 @@ TEST(TesterRecords, NewRecordsHaveTheirDefaults) {
 
     QX::CResult r;
     r.Ergebnisse_RCD_reserve1 = 5;
-    r.Ergebnisse_Pruefername = u"x";
+    r.Ergebnisse_Pruefername = std::u16string(u"x");
     r.mVisualChecks[1] = QX::CVisualTest{};
     r.resetToDefaults();
     EXPECT_EQ(r.Ergebnisse_RCD_reserve1, 0.0);

@@ -54,8 +54,6 @@ void BuildFile(const fs::path& file) {
     result(4, 12, "2026-01-15 11:00:00", kCodeMedical, 0);
 }
 
-std::u16string W(const std::string& s) { return plat::ToUtf16(s); }
-
 }  // namespace
 
 TEST_F(ImporterTest, ImportWritesCustomersDevicesAndReportsIntoTheHost) {

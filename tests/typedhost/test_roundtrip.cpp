@@ -433,7 +433,9 @@ TEST(TypedRoundTrip, GroupIndexOutsideZeroToSevenIsRefused) {
     EXPECT_EQ(type->GetF_INTERVAL(8), 0);
     EXPECT_EQ(type->GetInteger(after), 5);  // untouched
     EXPECT_EQ(boxes.size(), 3u);
-    if (!boxes.empty()) EXPECT_NE(boxes[0].find(u"AwCDevType::SetF_INTERVAL: index 8 outside 0..7"), std::u16string::npos);
+    if (!boxes.empty()) {
+        EXPECT_NE(boxes[0].find(u"AwCDevType::SetF_INTERVAL: index 8 outside 0..7"), std::u16string::npos);
+    }
 
     // Answered with Yes, the report throws.
     plat::SetMessageBoxHandler([](const plat::MessageBoxRequest&) -> std::optional<int> { return plat::IDYES; });
