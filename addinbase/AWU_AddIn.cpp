@@ -8,6 +8,7 @@
 #include "AWU_DLG_ReadMe.h"
 #include "AWU_IniFile.h"
 #include "AWU_LogFile.h"
+#include "BTL_AFC_AAuto_FormCreator.h"
 #include "BTL_Paths.h"
 #include "BTL_TextUtil.h"
 #include "msgbox/msgbox.h"
@@ -181,7 +182,7 @@ int32_t AAddIn::HasHelp() { return FindHelpDocument().empty() ? 0 : 1; }
 void AAddIn::ExecuteHelp(intptr_t) {
     std::u16string document = FindHelpDocument();
     if (document.empty()) return;
-    auto dialog = std::make_unique<TDLG_ReadMe>(nullptr);
+    BTL::GAuto_FormPtr<TDLG_ReadMe> dialog;
     dialog->ShowFile(document);
 }
 
@@ -193,7 +194,7 @@ void AAddIn::Init() {
         CIniFile settings(true, addIn->GetIniFileName());
         settings.Load();
         if (settings.IsShowFirstUseDialog()) {
-            auto dialog = std::make_unique<TDLG_FirstUseInfo>(nullptr);
+            BTL::GAuto_FormPtr<TDLG_FirstUseInfo> dialog;
             bool dontShowAgain = dialog->Execute();
             settings.SetShowFirstUseDialog(!dontShowAgain);
             settings.Save();

@@ -5,9 +5,16 @@
 #include "AWU_AddIn.h"
 #include "AWU_SystemInfo.h"
 #include "AWU_i18n.h"
+#include "BTL_AFC_AAuto_FormCreator.h"
 #include "text/utf.h"
 
 namespace AWU {
+
+TDLG_FirstUseInfo* DLG_FirstUseInfo = nullptr;
+
+namespace {
+AWE::GAuto_FormCreator<TDLG_FirstUseInfo> formCreator(&DLG_FirstUseInfo, false, false);
+}  // namespace
 
 TDLG_FirstUseInfo::TDLG_FirstUseInfo(vcl::TComponent* owner) : vcl::TForm(owner) {
     SetName(u"DLG_FirstUseInfo");

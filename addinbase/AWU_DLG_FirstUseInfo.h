@@ -29,4 +29,8 @@ public:
     static int CaptionMargin(int version);
 };
 
+// The form variable of the add-in's form creator, which hands the form class
+// to the host; the initialisation makes its own dialog through a scoped pointer.
+extern TDLG_FirstUseInfo* DLG_FirstUseInfo;
+
 }  // namespace AWU

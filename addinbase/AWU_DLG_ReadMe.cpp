@@ -4,9 +4,16 @@
 
 #include "AWU_AddIn.h"
 #include "AWU_i18n.h"
+#include "BTL_AFC_AAuto_FormCreator.h"
 #include "text/utf.h"
 
 namespace AWU {
+
+TDLG_ReadMe* DLG_ReadMe = nullptr;
+
+namespace {
+AWE::GAuto_FormCreator<TDLG_ReadMe> formCreator(&DLG_ReadMe, false, false);
+}  // namespace
 
 TDLG_ReadMe::TDLG_ReadMe(vcl::TComponent* owner) : vcl::TForm(owner) {
     SetName(u"DLG_ReadMe");

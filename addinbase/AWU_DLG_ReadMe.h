@@ -24,4 +24,8 @@ private:
     std::u16string fileName_;
 };
 
+// The form variable of the add-in's form creator, which hands the form class
+// to the host; the help request makes its own dialog through a scoped pointer.
+extern TDLG_ReadMe* DLG_ReadMe;
+
 }  // namespace AWU

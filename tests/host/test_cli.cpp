@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -69,6 +70,22 @@ TEST(Cli, LoadPrintsTheHandshakeTheNameAndTheClassesInOrder) {
                           "class: QX_Quavistar480_RCD_OXL::CAddIn\n",
                           0),
               0u)
+        << r.out;
+}
+
+// Every dialog of the add-in reaches the host as a form class at load,
+// the two that the add-in base makes for itself included.
+TEST(Cli, LoadListsEveryFormClassOfTheAddIn) {
+    testpaths::TempDir tmp;
+    HostRun r = RunHost({"--home", tmp.path().string(), "load"});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::set<std::string> forms;
+    std::istringstream lines(r.out);
+    const std::string prefix = "form class: ";
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(prefix, 0) == 0) forms.insert(line.substr(prefix.size()));
+    EXPECT_EQ(forms, (std::set<std::string>{"TDLG_Export", "TDLG_FirstUseInfo", "TDLG_MeasureTripleValue",
+                                            "TDLG_PROGRESSBAR", "TDLG_ReadMe", "TINFO_DLG"}))
         << r.out;
 }
 
