@@ -17,6 +17,15 @@ PortExistsTest& Test() {
     return test;
 }
 
+PortNameStep& NameStep() {
+    static PortNameStep step;
+    return step;
+}
+
+void Step(const char* step) {
+    if (NameStep()) NameStep()(step);
+}
+
 std::u16string Dec(long long n) { return plat::ToUtf16(std::to_string(n)); }
 
 std::u16string MessageOf(const std::exception& e) { return plat::ToUtf16(e.what()); }
@@ -56,6 +65,8 @@ std::string Upper(std::string s) {
 }  // namespace
 
 PortExistsTest SetPortExistsTest(PortExistsTest test) { return std::exchange(Test(), std::move(test)); }
+
+PortNameStep SetPortNameStep(PortNameStep step) { return std::exchange(NameStep(), std::move(step)); }
 
 bool PortExists(ECom port) {
     port &= 0xFF;
@@ -100,12 +111,36 @@ CComTypeNameList GetPortTypeNames() {
 }
 
 std::string GetPortTypeName(const CComTypeNameList& names, ECom port, bool keepDigits) {
-    auto it = names.find(port & 0xFF);
-    if (it == names.end()) return {};
-    std::string name = it->second;
-    if (!keepDigits)
-        while (!name.empty() && std::isdigit(static_cast<unsigned char>(name.back()))) name.pop_back();
-    return name;
+    try {
+        std::string held;
+        try {
+            Step("lookup");
+            auto it = names.find(port & 0xFF);
+            if (it == names.end()) return {};
+            held = it->second;
+        } catch (const std::exception& e) {
+            ShowFailure(u"GetPortTypeName()::Part2::(port=" + Dec(port) + u")", MessageOf(e));
+            return {};
+        }
+        Step("copy");
+        std::string name = held;
+        if (keepDigits) return name;
+        try {
+            while (!name.empty() && std::isdigit(static_cast<unsigned char>(name.back()))) {
+                Step("trim");
+                name.pop_back();
+            }
+        } catch (const std::exception& e) {
+            ShowFailure(u"GetPortTypeName()::Part3::(name=" + plat::ToUtf16(name) + u",tmp=" + plat::ToUtf16(held) +
+                            u")",
+                        MessageOf(e));
+            return {};
+        }
+        return name;
+    } catch (const std::exception& e) {
+        ShowFailure(u"GetPortTypeName()::Part1", MessageOf(e));
+        return {};
+    }
 }
 
 CComNoList GetPortsOfTypes(const std::vector<std::u16string>& words, ECom highest) {

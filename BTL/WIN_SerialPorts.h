@@ -28,12 +28,20 @@ using PortExistsTest = std::function<bool(ECom)>;
 // previous one.
 PortExistsTest SetPortExistsTest(PortExistsTest test);
 
+// The steps of the name lookup ("lookup" in the map, "copy" of the found
+// name, "trim" of each trailing digit) call this first; a test makes a step
+// fail by throwing. An empty function restores plain steps; answers the
+// previous one.
+using PortNameStep = std::function<void(const char* step)>;
+PortNameStep SetPortNameStep(PortNameStep step);
+
 bool PortExists(ECom port);
 // Ports 0 to the highest number (low byte) that exist, ascending.
 CComNoList GetExistingPorts(ECom highest);
 CComTypeNameList GetPortTypeNames();
 // The map's name for the port, without its trailing digits unless keepDigits;
-// empty when the port is not in the map.
+// empty when the port is not in the map. A failure is shown in an error box
+// naming its step and answers an empty name.
 std::string GetPortTypeName(const CComTypeNameList& names, ECom port, bool keepDigits);
 // Existing ports 0 to highest whose name contains one of the words (any
 // letter case); every existing port when the list is empty.

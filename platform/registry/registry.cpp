@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace plat::registry {
 namespace {
@@ -30,6 +31,15 @@ struct Store {
 Store& S() {
     static Store s;
     return s;
+}
+
+ReadFailure& Failure() {
+    static ReadFailure hook;
+    return hook;
+}
+
+void MayFail(const std::u16string& key, const std::u16string& name) {
+    if (Failure()) Failure()(key, name);
 }
 
 void CreateLocked(Root root, const std::u16string& normal) {
@@ -90,6 +100,7 @@ void SetValue(Root root, const std::u16string& key, const std::u16string& name, 
 }
 
 std::optional<Value> GetValue(Root root, const std::u16string& key, const std::u16string& name) {
+    MayFail(key, name);
     std::lock_guard g(S().lock);
     auto it = S().keys.find({root, Normal(key)});
     if (it == S().keys.end()) return std::nullopt;
@@ -105,6 +116,7 @@ std::optional<std::u16string> GetString(Root root, const std::u16string& key, co
 }
 
 std::vector<std::u16string> ValueNames(Root root, const std::u16string& key) {
+    MayFail(key, u"");
     std::lock_guard g(S().lock);
     std::vector<std::u16string> names;
     auto it = S().keys.find({root, Normal(key)});
@@ -117,5 +129,7 @@ void Clear() {
     std::lock_guard g(S().lock);
     S().keys.clear();
 }
+
+ReadFailure SetReadFailure(ReadFailure hook) { return std::exchange(Failure(), std::move(hook)); }
 
 }  // namespace plat::registry

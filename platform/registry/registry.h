@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -31,5 +32,12 @@ std::vector<std::u16string> ValueNames(Root root, const std::u16string& key);
 
 // Empties the whole store.
 void Clear();
+
+// A read that fails as a real registry read can (access denied, a value
+// removed between listing and reading): before every read of a key's value
+// list (empty value name) or of one value, the hook may throw, and the read
+// then throws that. An empty hook restores plain reads; answers the previous.
+using ReadFailure = std::function<void(const std::u16string& key, const std::u16string& valueName)>;
+ReadFailure SetReadFailure(ReadFailure hook);
 
 }  // namespace plat::registry

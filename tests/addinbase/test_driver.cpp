@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <set>
+#include <stdexcept>
 
 #include "AWU_Driver.h"
 #include "AWU_IniFile.h"
@@ -75,6 +78,70 @@ TEST_F(SerialPorts, RegistryNamesAndTypeSelection) {
         {{}, {0, 2, 3, 5, 12}},  // no words: every existing port
     };
     for (const auto& c : cases) EXPECT_EQ(Ports(WIN::GetPortsOfTypes(c.words, 19)), c.ports);
+}
+
+// Each failure of the port-name reading shows one error box naming where it
+// happened and answers what was found before it.
+TEST_F(SerialPorts, FailuresShowTheirPlaceAndKeepWhatWasFound) {
+    Serial(u"\\Device\\Serial0", u"COM1");
+    Serial(u"\\Device\\Serial12", u"COM13");
+    Serial(u"\\Device\\VCP0", u"COM4");
+    const WIN::CComTypeNameList names{{0, "Serial0"}, {12, "Serial12"}};
+    auto failAt = [](std::u16string valueName) -> plat::registry::ReadFailure {
+        return [valueName](const std::u16string&, const std::u16string& name) {
+            if (name == valueName) throw std::runtime_error("access denied");
+        };
+    };
+    auto failStep = [](std::string wanted, int nth) -> WIN::PortNameStep {
+        auto seen = std::make_shared<int>(0);
+        return [=](const char* step) {
+            if (step == wanted && ++*seen == nth) throw std::runtime_error("out of memory");
+        };
+    };
+    auto readNames = [] {
+        std::string all;
+        for (const auto& [port, name] : WIN::GetPortTypeNames()) all += std::to_string(port) + "=" + name + ";";
+        return all;
+    };
+    struct Case {
+        const char* what;
+        plat::registry::ReadFailure registry;
+        WIN::PortNameStep step;
+        std::function<std::string()> run;
+        std::u16string location;
+        std::string answer;
+    } cases[] = {
+        {"listing the values", failAt(u""), {}, readNames, u"\tGetPortTypeNames()::Part1", ""},
+        {"reading the second value", failAt(u"\\Device\\Serial12"), {}, readNames,
+         u"\tGetPortTypeNames()::Part2::(size=3,pos=1)", "0=Serial0;"},
+        {"looking the port up", {}, failStep("lookup", 1), [&] { return WIN::GetPortTypeName(names, 12, false); },
+         u"GetPortTypeName()::Part2::(port=12)", ""},
+        {"removing the second digit", {}, failStep("trim", 2), [&] { return WIN::GetPortTypeName(names, 12, false); },
+         u"GetPortTypeName()::Part3::(name=Serial1,tmp=Serial12)", ""},
+        {"copying the found name", {}, failStep("copy", 1), [&] { return WIN::GetPortTypeName(names, 12, true); },
+         u"GetPortTypeName()::Part1", ""},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::Record().Clear();
+        auto previousRegistry = plat::registry::SetReadFailure(c.registry);
+        auto previousStep = WIN::SetPortNameStep(c.step);
+        const std::string answer = c.run();
+        plat::registry::SetReadFailure(previousRegistry);
+        WIN::SetPortNameStep(previousStep);
+        EXPECT_EQ(answer, c.answer);
+        ASSERT_EQ(ui::Record().messages.size(), 1u);
+        const auto& m = ui::Record().messages[0];
+        EXPECT_EQ(m.kind, ui::DialogKind::Error);
+        EXPECT_EQ(m.buttons, std::vector<int>{vcl::mrOk});
+        const std::u16string message = c.registry ? u"access denied" : u"out of memory";
+        EXPECT_EQ(m.text, u"Exception:\n----------------------\nLocation:\n" + c.location + u"\nMessage:\n\t" + message);
+    }
+    // Without a failure the same calls answer in full and show nothing.
+    ui::Record().Clear();
+    EXPECT_EQ(readNames(), "0=Serial0;3=VCP0;12=Serial12;");
+    EXPECT_EQ(WIN::GetPortTypeName(names, 12, false), "Serial");
+    EXPECT_TRUE(ui::Record().messages.empty());
 }
 
 TEST_F(SerialPorts, AnInjectedTestDecidesWhichPortsExist) {
