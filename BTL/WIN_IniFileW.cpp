@@ -7,6 +7,7 @@
 #include "BTL_TextUtil.h"
 #include "UTL_Assert.h"
 #include "WIN_Error.h"
+#include "WIN_Wrappers.h"
 #include "appinfo/appinfo.h"
 #include "launcher/launcher.h"
 #include "lasterror/lasterror.h"
@@ -113,17 +114,22 @@ std::u16string FolderOfFile(const std::u16string& fileName) {
 std::u16string GetUserShellFolder(const std::u16string& name) {
     using namespace plat::registry;
     const std::u16string key = u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
-    if (!KeyExists(Root::CurrentUser, key)) return u"";
-    for (const auto& valueName : ValueNames(Root::CurrentUser, key)) {
-        if (valueName != name) continue;
-        auto text = GetString(Root::CurrentUser, key, valueName);
-        if (!text) return u"";
-        std::u16string out = *text;
-        const std::u16string var = u"%USERPROFILE%";
-        const std::u16string profile = plat::UserProfileFolder();
-        for (size_t pos = 0; (pos = out.find(var, pos)) != std::u16string::npos; pos += profile.size())
-            out.replace(pos, var.size(), profile);
-        return out;
+    try {
+        if (!KeyExists(Root::CurrentUser, key)) return u"";
+        for (const auto& valueName : ValueNames(Root::CurrentUser, key)) {
+            if (valueName != name) continue;
+            auto text = GetString(Root::CurrentUser, key, valueName);
+            if (!text) return u"";
+            std::u16string out = *text;
+            const std::u16string var = u"%USERPROFILE%";
+            const std::u16string profile = plat::UserProfileFolder();
+            for (size_t pos = 0; (pos = out.find(var, pos)) != std::u16string::npos; pos += profile.size())
+                out.replace(pos, var.size(), profile);
+            return out;
+        }
+    } catch (const std::exception&) {
+        // A registry that cannot be read names no folder; the caller has its
+        // own fallback.
     }
     return u"";
 }
@@ -172,19 +178,16 @@ std::vector<std::string> SplitCommandLine(const std::u16string& line) {
 }  // namespace
 
 bool RunAndWait(const std::u16string& application, const std::u16string& commandLine, int show) {
-    std::vector<std::string> argv = SplitCommandLine(commandLine);
+    std::vector<std::u16string> argv;
+    for (const std::string& a : SplitCommandLine(commandLine)) argv.push_back(plat::ToUtf16(a));
     if (!application.empty()) {
-        if (argv.empty()) argv.push_back(plat::ToUtf8(application));
-        else argv[0] = plat::ToUtf8(application);
+        if (argv.empty()) argv.push_back(application);
+        else argv[0] = application;
     }
     plat::SetLastError(0);
-    auto status = plat::RunAndWait(argv);
-    if (!status) {
-        if (plat::GetLastError() == 0) plat::SetLastError(plat::ERROR_FILE_NOT_FOUND);
-        WIN::CheckLastError();
-        return false;
-    }
-    return true;
+    if (WIN::ExecuteAndWait(argv)) return true;
+    if (plat::GetLastError() == 0) plat::SetLastError(plat::ERROR_FILE_NOT_FOUND);
+    return false;
 }
 
 bool RunCommandAndWait(const std::u16string& commandLine) { return RunAndWait(u"", commandLine, 1); }

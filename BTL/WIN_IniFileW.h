@@ -55,14 +55,17 @@ std::u16string ExpandFolderPath(const std::u16string& path);
 std::u16string FolderOfFile(const std::u16string& fileName);
 
 // The current user's shell folder of that value name ("Desktop"), with
-// "%USERPROFILE%" expanded; empty when the registry does not name it.
+// "%USERPROFILE%" expanded; empty when the registry does not name it or
+// cannot be read.
 std::u16string GetUserShellFolder(const std::u16string& name);
 
 // Starts the program and waits for it. The command line is split into an
 // argument vector as Windows programs split it (blanks separate, double
 // quotes group, \" is a quote); no shell is involved. With an application
 // name, it is the program and the command line's first element is its name.
-// False (after the last-error check, which raises) when it cannot start.
+// False when it cannot start, with the reason left as the last error and
+// nothing raised, as WIN::ExecuteAndWait answers: a caller can then offer
+// what to do instead of ending in an exception.
 bool RunAndWait(const std::u16string& application, const std::u16string& commandLine, int show);
 bool RunCommandAndWait(const std::u16string& commandLine);
 

@@ -3,10 +3,18 @@
 // during shutdown.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
 #include "WIN_Error.h"
+#include "WIN_IniFileW.h"
 #include "WIN_Wrappers.h"
 #include "lasterror/lasterror.h"
 #include "msgbox/msgbox.h"
+#include "registry/registry.h"
+#include "text/utf.h"
 #include "ui/vcl.h"
 #include "vcl/stream.h"
 
@@ -33,6 +41,71 @@ TEST_F(WinWrappers, ExecuteAndWaitRunsAnArgumentVectorAndAnswersFalseWhenItCanno
     EXPECT_NO_THROW(answer = WIN::ExecuteAndWait({u"/nonexistent/installer", u"/i", u"x.msi"}));
     EXPECT_FALSE(answer);
     EXPECT_FALSE(WIN::ExecuteAndWait({}));
+}
+
+// Both ways of starting a program answer a start that fails alike: false,
+// nothing raised, nothing shown; the command-line form leaves the reason as
+// the last error.
+TEST_F(WinWrappers, BothStartersAnswerAFailedStartWithFalseAndNoException) {
+    struct Case {
+        const char* what;
+        std::function<bool()> run;
+        bool answer;
+    } cases[] = {
+        {"argument vector, runs", [] { return WIN::ExecuteAndWait({u"true"}); }, true},
+        {"argument vector, missing", [] { return WIN::ExecuteAndWait({u"/nonexistent/setup", u"/q"}); }, false},
+        {"command line, runs", [] { return BTL::RunCommandAndWait(u"true"); }, true},
+        {"command line, missing", [] { return BTL::RunCommandAndWait(u"\"/nonexistent/set up\" /q"); }, false},
+        {"application name, missing", [] { return BTL::RunAndWait(u"/nonexistent/setup", u"setup /q", 1); }, false},
+        {"application name replaces the first word", [] { return BTL::RunAndWait(u"true", u"/nonexistent/x", 1); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::SetLastError(0);
+        bool answer = !c.answer;
+        EXPECT_NO_THROW(answer = c.run());
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_TRUE(ui::Record().messages.empty());
+    }
+    plat::SetLastError(0);
+    EXPECT_FALSE(BTL::RunCommandAndWait(u"/nonexistent/setup"));
+    EXPECT_NE(plat::GetLastError(), 0u);
+}
+
+TEST_F(WinWrappers, UserShellFoldersComeFromTheRegistryWithTheProfileExpanded) {
+    using plat::registry::Root;
+    const std::u16string key = u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+    const char* oldProfile = std::getenv("USERPROFILE");
+    const std::optional<std::string> saved = oldProfile ? std::optional<std::string>(oldProfile) : std::nullopt;
+    ::setenv("USERPROFILE", "/home/anna", 1);
+    EXPECT_EQ(BTL::GetUserShellFolder(u"Desktop"), u"");  // no key at all
+    plat::registry::SetValue(Root::CurrentUser, key, u"Personal", u"%USERPROFILE%/Dokumente");
+    plat::registry::SetValue(Root::CurrentUser, key, u"Desktop", u"%USERPROFILE%/Desktop/%USERPROFILE%");
+    plat::registry::SetValue(Root::CurrentUser, key, u"Favorites", u"%TEMP%/%userprofile%/Favoriten");
+    plat::registry::SetValue(Root::CurrentUser, key, u"Cookies", uint32_t(7));
+    struct Case {
+        std::u16string name;
+        std::u16string folder;
+    } cases[] = {
+        {u"Desktop", u"/home/anna/Desktop//home/anna"},       // every occurrence
+        {u"Personal", u"/home/anna/Dokumente"},
+        {u"Favorites", u"%TEMP%/%userprofile%/Favoriten"},    // only the upper-case variable
+        {u"desktop", u""},                                    // names match by case
+        {u"Music", u""},                                      // not in the key
+        {u"Cookies", u""},                                    // not a text
+    };
+    for (const Case& c : cases) EXPECT_EQ(BTL::GetUserShellFolder(c.name), c.folder) << plat::ToUtf8(c.name);
+    // A registry that fails while reading names no folder and raises nothing.
+    auto previous = plat::registry::SetReadFailure(
+        [](const std::u16string&, const std::u16string&) { throw std::runtime_error("access denied"); });
+    std::u16string folder = u"unset";
+    EXPECT_NO_THROW(folder = BTL::GetUserShellFolder(u"Desktop"));
+    EXPECT_EQ(folder, u"");
+    plat::registry::SetReadFailure(previous);
+    plat::registry::Clear();
+    if (saved) ::setenv("USERPROFILE", saved->c_str(), 1);
+    else ::unsetenv("USERPROFILE");
 }
 
 TEST_F(WinWrappers, ModuleFileNamesAreFullPaths) {
