@@ -5,15 +5,18 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <stdexcept>
 
 #include "AWU_DLG_Info.h"
 #include "AWU_IniFile.h"
 #include "AWU_SupportFile.h"
+#include "AWU_i18n.h"
 #include "AWU_SystemInfo.h"
 #include "appinfo/appinfo.h"
 #include "awu_fixture.h"
 #include "launcher/launcher.h"
 #include "mail_archive.h"
+#include "registry/registry.h"
 #include "sysinfo/sysinfo.h"
 
 namespace {
@@ -362,7 +365,11 @@ class SupportAddIn : public TestAddIn {
 public:
     using TestAddIn::TestAddIn;
     std::vector<std::u16string> extra;
-    void GetSupportFiles(std::vector<std::u16string>& files) override { files.insert(files.end(), extra.begin(), extra.end()); }
+    bool failListing = false;
+    void GetSupportFiles(std::vector<std::u16string>& files) override {
+        if (failListing) throw std::runtime_error("the list of files could not be made");
+        files.insert(files.end(), extra.begin(), extra.end());
+    }
 };
 
 class SupportFile : public AddInFixture {
@@ -451,6 +458,49 @@ TEST_F(SupportFile, NoFileNoArchiveNoMailNoMessage) {
     EXPECT_TRUE(plat::RecordedLaunches().empty());
     EXPECT_TRUE(ui::Record().messages.empty());
     EXPECT_TRUE(std::filesystem::is_empty(root_ / "tmp"));
+}
+
+// The desktop is the folder that the user's registry names, before the
+// system's own desktop folder.
+TEST_F(SupportFile, TheArchiveGoesToTheDesktopTheRegistryNames) {
+    const char* oldProfile = std::getenv("USERPROFILE");
+    const std::optional<std::string> saved = oldProfile ? std::optional<std::string>(oldProfile) : std::nullopt;
+    ::setenv("USERPROFILE", Path("Profile").c_str(), 1);
+    std::filesystem::create_directories(root_ / "Profile/Schreibtisch");
+    plat::registry::SetValue(plat::registry::Root::CurrentUser,
+                             u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
+                             u"Desktop", u"%USERPROFILE%/Schreibtisch");
+    Put("Host/UserData/Ini/AddIn_X.ini", "[STANDARD]\n");
+    const bool sent = AWU::SendSupportFile();
+    plat::registry::Clear();
+    if (saved) ::setenv("USERPROFILE", saved->c_str(), 1);
+    else ::unsetenv("USERPROFILE");
+
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(testmail::ArchiveEntries(root_ / "Profile/Schreibtisch/AddIn_X.msf"),
+              (std::map<std::string, std::string>{{"AddIn_X.ini", "[STANDARD]\n"}}));
+    EXPECT_FALSE(std::filesystem::exists(Archive()));
+    ASSERT_EQ(plat::RecordedLaunches().size(), 1u);
+    auto mail = testmail::ParseMailLink(plat::RecordedLaunches()[0].file);
+    ASSERT_EQ(mail.fields.count(u"attachment"), 1u);
+    EXPECT_NE(mail.fields.find(u"attachment")->second.find(u"Profile/Schreibtisch"), std::u16string::npos);
+}
+
+// A failure inside the steps ends in the one warning, without the failure's
+// own text, and nothing is sent.
+TEST_F(SupportFile, AFailureShowsTheWarningAndSendsNothing) {
+    Put("Host/UserData/Ini/AddIn_X.ini", "[STANDARD]\n");
+    addIn_->failListing = true;
+    EXPECT_FALSE(AWU::SendSupportFile());
+    ASSERT_EQ(ui::Record().messages.size(), 1u);
+    const auto& m = ui::Record().messages[0];
+    EXPECT_EQ(m.kind, ui::DialogKind::Warning);
+    EXPECT_EQ(m.buttons, std::vector<int>{vcl::mrOk});
+    EXPECT_EQ(m.text, AWU::Ci18n().Text(AWU::EIDS::SupportFileFailed));
+    EXPECT_FALSE(m.text.empty());
+    EXPECT_EQ(m.text.find(u"could not be made"), std::u16string::npos);
+    EXPECT_TRUE(plat::RecordedLaunches().empty());
+    EXPECT_FALSE(std::filesystem::exists(Archive()));
 }
 
 }  // namespace supportfile
