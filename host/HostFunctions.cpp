@@ -8,6 +8,7 @@ void InstallHostFunctions(Host& host) {
     InstallCAddIn(host);
     InstallLinks(host);
     InstallRecordObjects(host);
+    InstallCopier(host);
 }
 
 }  // namespace host

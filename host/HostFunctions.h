@@ -11,4 +11,6 @@ void InstallCAddIn(Host& host);
 // "CValues", the tester classes and "AStdStreambuf".
 void InstallLinks(Host& host);
 void InstallRecordObjects(Host& host);
+// The six steps of a database-to-database copy (HostCopier).
+void InstallCopier(Host& host);
 }  // namespace host

@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "Host.h"
 #include "HostFunctions.h"
+#include "HostGuard.h"
 #include "HostHome.h"
 #include "kw_records.h"
 #include "kw_variant.h"
@@ -191,19 +193,9 @@ void Trace(const char* fn, const std::string& args = {}) {
     if (h.Options().logRecordCalls) h.Log(args.empty() ? std::string(fn) : std::string(fn) + " " + args);
 }
 
-// Runs a host function body: a failure becomes the host's last error and a
-// platform exception.
 template <class F>
 auto Guard(F&& body) -> decltype(body()) {
-    try {
-        return body();
-    } catch (const vcl::Exception& e) {
-        H().SetLastError(1, e.Message());
-        throw;
-    } catch (const std::exception& e) {
-        H().SetLastError(1, plat::ToUtf16(e.what()));
-        throw vcl::Exception(std::string_view(e.what()));
-    }
+    return GuardHostCall(H(), std::forward<F>(body));
 }
 
 void Assign(KW_HostString* result, const std::u16string& text) {
