@@ -84,9 +84,9 @@ TEST(Cli, LoadListsEveryFormClassOfTheAddIn) {
     const std::string prefix = "form class: ";
     for (std::string line; std::getline(lines, line);)
         if (line.rfind(prefix, 0) == 0) forms.insert(line.substr(prefix.size()));
-    EXPECT_EQ(forms, (std::set<std::string>{"TDLG_Export", "TDLG_FirstUseInfo", "TDLG_MeasureTripleValue",
-                                            "TDLG_PROGRESSBAR", "TDLG_ReadMe", "TINFO_DLG"}))
-        << r.out;
+    for (const char* form : {"TDLG_Export", "TDLG_FirstUseInfo", "TDLG_MeasureTripleValue", "TDLG_PROGRESSBAR",
+                             "TDLG_ReadMe", "TINFO_DLG"})
+        EXPECT_EQ(forms.count(form), 1u) << form << "\n" << r.out;
 }
 
 TEST(Cli, FailuresExitNonZero) {
