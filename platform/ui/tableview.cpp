@@ -204,6 +204,12 @@ void TTableView::SetValue(int record, int column, TCellValue v) {
         Refresh();
 }
 
+// Out of line: GCC 12 with the sanitizers takes the inlined move of a
+// number cell for a read of an uninitialised text (-Wmaybe-uninitialized).
+void TTableView::SetValue(int record, const TTableViewColumn& c, TCellValue v) {
+    SetValue(record, c.Index(), std::move(v));
+}
+
 void TTableView::EndUpdate() {
     if (updates_ > 0 && --updates_ == 0) RebuildRows();
 }

@@ -222,7 +222,7 @@ public:
     const TCellValue& Value(int record, int column) const;
     void SetValue(int record, int column, TCellValue v);
     const TCellValue& Value(int record, const TTableViewColumn& c) const { return Value(record, c.Index()); }
-    void SetValue(int record, const TTableViewColumn& c, TCellValue v) { SetValue(record, c.Index(), std::move(v)); }
+    void SetValue(int record, const TTableViewColumn& c, TCellValue v);
     // Nested updates: rows are rebuilt once, when the last update ends.
     void BeginUpdate() { ++updates_; }
     void EndUpdate();
