@@ -97,6 +97,8 @@ void* Host::LookupExport(const char* className, const char* methodName) const {
 
 void Host::Log(std::string line) {
     if (options_.trace) std::fprintf(stderr, "host: %s\n", line.c_str());
+    // A long run keeps its newest lines: the older half goes at the limit.
+    if (log_.size() >= kCallLogLimit) log_.erase(log_.begin(), log_.begin() + kCallLogLimit / 2);
     log_.push_back(std::move(line));
 }
 

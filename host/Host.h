@@ -33,7 +33,9 @@ struct HostOptions {
     // host.db. Its schema: null for the host's own.
     std::string database;
     std::shared_ptr<const Schema> schema;
-    bool logRecordCalls = true;  // put record-object calls into the call log
+    // Put record-object calls into the call log (--trace prints them without
+    // this); off by default, as an import makes millions of them.
+    bool logRecordCalls = false;
 };
 
 struct RegisteredClass {
@@ -92,8 +94,11 @@ public:
         return reinterpret_cast<Sig*>(LookupExport(className, methodName));
     }
 
-    // Call log: one line per host call.
+    // Call log: one line per host call, the newest kCallLogLimit lines kept.
+    static constexpr size_t kCallLogLimit = 100000;
     void Log(std::string line);
+    // Whether record-object calls are logged or printed.
+    bool TracingRecordCalls() const { return options_.logRecordCalls || options_.trace; }
     const std::vector<std::string>& CallLog() const { return log_; }
     size_t CountCalls(const std::string& prefix) const;
 

@@ -160,7 +160,8 @@ ui::Step CloseImportDialog() {
     });
 }
 
-// How the run ended, from the host's transaction calls since `from`.
+// How the run ended, from the host database's transaction events since the
+// count `from`: the last one is a commit that went through, or not.
 enum class Outcome { NoTransaction, Committed, NotCommitted };
 
 // The rows of the tables the reading reads, counted in the working copy
@@ -184,18 +185,11 @@ std::map<std::string, long long> RowsInWorkingCopy(const std::filesystem::path& 
     return rows;
 }
 
-Outcome TransactionOutcome(Host& h, size_t from) {
-    const auto& log = h.CallLog();
-    const std::string commit = "_CRoDatabase.Commit", rollback = "_CRoDatabase.Rollback",
-                      start = "_CRoDatabase.StartTransaction";
-    for (size_t i = log.size(); i > from; --i) {
-        const std::string& line = log[i - 1];
-        if (line.compare(0, commit.size(), commit) == 0)
-            return h.Records().Store().InTransaction() ? Outcome::NotCommitted : Outcome::Committed;
-        if (line.compare(0, rollback.size(), rollback) == 0 || line.compare(0, start.size(), start) == 0)
-            return Outcome::NotCommitted;
-    }
-    return Outcome::NoTransaction;
+Outcome TransactionOutcome(const HostStore& store, uint64_t from) {
+    if (store.TransactionEvents() == from) return Outcome::NoTransaction;
+    return store.LastTransactionEvent() == HostStore::TransactionEvent::Committed && !store.InTransaction()
+               ? Outcome::Committed
+               : Outcome::NotCommitted;
 }
 
 }  // namespace
@@ -289,7 +283,7 @@ int RunImport(Host& h, const ImportRequest& request, std::ostream& out, std::ost
     }
 
     const std::vector<ClassCount> before = CountImportedClasses(h);
-    const size_t logStart = h.CallLog().size();
+    const uint64_t eventsBefore = h.Records().Store().TransactionEvents();
     ImportWatcher watcher(out, err, request.colour, request.progress, ui::Record().messages.size());
     ui::SetScreenWatcher([&watcher] { watcher.Look(); });
     struct Unwatch {
@@ -303,7 +297,7 @@ int RunImport(Host& h, const ImportRequest& request, std::ostream& out, std::ost
     }
     watcher.Finish();
 
-    const Outcome outcome = TransactionOutcome(h, logStart);
+    const Outcome outcome = TransactionOutcome(h.Records().Store(), eventsBefore);
     const std::vector<ClassCount> after = CountImportedClasses(h);
     out << "\nhost database " << h.Records().Store().Path() << ":\n";
     for (size_t i = 0; i < after.size(); ++i) {

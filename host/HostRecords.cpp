@@ -71,6 +71,17 @@ RecordHost::Obj& RecordHost::Get(int32_t link, const char* what) {
     return *o;
 }
 
+const RecordHost::AddInExports& RecordHost::Exports() {
+    if (!exports_.resolved && host_.Record().AddInFunctions) {
+        exports_.newRoObject = host_.Export<int32_t(void*, int32_t)>("CRoDatabase", "NewRoObject");
+        exports_.delObject = host_.Export<void(void*)>("ARoObject", "DelObject");
+        exports_.newObjectDef = host_.Export<void*(int32_t)>("CRoObjectDef", "NewObject");
+        exports_.delObjectDef = host_.Export<void(void*)>("CRoObjectDef", "DelObject");
+        exports_.resolved = true;
+    }
+    return exports_;
+}
+
 void RecordHost::Release(int32_t link) {
     Obj* o = Find(link);
     if (!o) return;
@@ -78,8 +89,7 @@ void RecordHost::Release(int32_t link) {
     void* addIn = o->addIn;
     objects_.erase(link);
     if (!addIn) return;
-    const char* cls = kind == Kind::ObjectDef ? "CRoObjectDef" : "ARoObject";
-    if (auto* del = host_.Export<void(void*)>(cls, "DelObject")) del(addIn);
+    if (auto* del = kind == Kind::ObjectDef ? Exports().delObjectDef : Exports().delObject) del(addIn);
 }
 
 void RecordHost::ReleaseDatabase(int32_t link) {
@@ -95,7 +105,7 @@ int32_t RecordHost::MakeAddInObject(int32_t db, int32_t cls, bool container) {
     int32_t h = 0;
     Obj* d = Find(db);
     if (d && d->addIn)
-        if (auto* make = host_.Export<int32_t(void*, int32_t)>("CRoDatabase", "NewRoObject")) h = make(d->addIn, cls);
+        if (auto* make = Exports().newRoObject) h = make(d->addIn, cls);
     if (!h) {
         // No typed class for the number: an untyped record or container.
         const char* untyped = container ? "AW::CRoContainer" : "AW::CRoRecord";
@@ -140,7 +150,7 @@ void* RecordHost::ObjectDef(int32_t db, int32_t cls) {
         if (it != d->defs.end())
             if (Obj* def = Find(it->second)) return def->addIn;
     }
-    auto* make = host_.Export<void*(int32_t)>("CRoObjectDef", "NewObject");
+    auto* make = Exports().newObjectDef;
     if (!make) throw StoreError("the add-in offers no object definitions");
     int32_t h = NewHandle(Kind::ObjectDef, nullptr);
     objects_.at(h).cls = cls;
@@ -188,9 +198,16 @@ RecordHost& R() { return H().Records(); }
 HostStore& S() { return R().Store(); }
 using Kind = RecordHost::Kind;
 
-void Trace(const char* fn, const std::string& args = {}) {
+// Logs a record-object call when the host logs or prints them; the text of
+// the arguments is made only then.
+void Trace(const char* fn) {
     Host& h = H();
-    if (h.Options().logRecordCalls) h.Log(args.empty() ? std::string(fn) : std::string(fn) + " " + args);
+    if (h.TracingRecordCalls()) h.Log(fn);
+}
+template <class Args>
+void Trace(const char* fn, Args&& args) {
+    Host& h = H();
+    if (h.TracingRecordCalls()) h.Log(std::string(fn) + " " + args());
 }
 
 template <class F>
@@ -316,14 +333,14 @@ void DbGenCustNo(KW_HostString* result, int32_t link) {
     });
 }
 void DbGenTestReportNo(KW_HostString* result, int32_t link, int64_t deviceId) {
-    Trace("_CRoDatabase.GenTestReportNo", std::to_string(deviceId));
+    Trace("_CRoDatabase.GenTestReportNo", [&] { return std::to_string(deviceId); });
     Guard([&] {
         Db(link);
         Assign(result, plat::ToUtf16(S().GenTestReportNo(deviceId)));
     });
 }
 void* DbCreateRecord(int32_t link, int32_t cls) {
-    Trace("_CRoDatabase.CreateRecord", std::to_string(cls));
+    Trace("_CRoDatabase.CreateRecord", [&] { return std::to_string(cls); });
     return Guard([&]() -> void* {
         Db(link);
         RowPtr row;
@@ -337,7 +354,7 @@ void* DbCreateRecord(int32_t link, int32_t cls) {
     });
 }
 void* DbLoadRecord(int32_t link, int32_t cls, int32_t count, const KW_Variant* keys, const int32_t* fields) {
-    Trace("_CRoDatabase.LoadRecord", std::to_string(cls) + " " + std::to_string(count));
+    Trace("_CRoDatabase.LoadRecord", [&] { return std::to_string(cls) + " " + std::to_string(count); });
     return Guard([&]() -> void* {
         Db(link);
         RowPtr row = S().Load(cls, Keys(count, keys), FieldNos(count, fields));
@@ -345,11 +362,11 @@ void* DbLoadRecord(int32_t link, int32_t cls, int32_t count, const KW_Variant* k
     });
 }
 void DbRefreshLookupDS(int32_t link, int32_t cls) {
-    Trace("_CRoDatabase.RefreshLookupDS", std::to_string(cls));
+    Trace("_CRoDatabase.RefreshLookupDS", [&] { return std::to_string(cls); });
     R().RecordRefresh("RefreshLookupDS", cls);
 }
 void DbRefreshKWTable(int32_t link, int32_t table) {
-    Trace("_CRoDatabase.RefreshKWTable", std::to_string(table));
+    Trace("_CRoDatabase.RefreshKWTable", [&] { return std::to_string(table); });
     R().RecordRefresh("RefreshKWTable", table);
 }
 
@@ -397,7 +414,7 @@ int32_t ObjGetFieldCount(int32_t link) {
     });
 }
 void ObjGetFieldName(KW_HostString* result, int32_t link, int32_t field) {
-    Trace("_ARoObject.GetFieldName", std::to_string(field));
+    Trace("_ARoObject.GetFieldName", [&] { return std::to_string(field); });
     Guard([&] { Assign(result, R().FieldName(ClassOf(Object(link)), field)); });
 }
 void ObjGetTypeName(KW_HostString* result, int32_t link) {
@@ -420,7 +437,7 @@ std::string TextOf(const Row& row, int32_t field, const Value& v) {
 }
 
 void ObjGetVariant(KW_RoValue* result, int32_t link, int32_t field) {
-    Trace("_ARoObject.GetVariant", std::to_string(field));
+    Trace("_ARoObject.GetVariant", [&] { return std::to_string(field); });
     Guard([&] {
         if (!result) throw StoreError("no result value");
         Row* row = nullptr;
@@ -445,7 +462,7 @@ void ObjGetVariant(KW_RoValue* result, int32_t link, int32_t field) {
     });
 }
 void ObjGetAMemo(KW_RoAText* result, int32_t link, int32_t field) {
-    Trace("_ARoObject.GetAMemo", std::to_string(field));
+    Trace("_ARoObject.GetAMemo", [&] { return std::to_string(field); });
     Guard([&] {
         if (!result) throw StoreError("no result text");
         Row* row = nullptr;
@@ -457,7 +474,7 @@ void ObjGetAMemo(KW_RoAText* result, int32_t link, int32_t field) {
     });
 }
 void ObjGetString(KW_HostString* result, int32_t link, int32_t field) {
-    Trace("_ARoObject.GetString", std::to_string(field));
+    Trace("_ARoObject.GetString", [&] { return std::to_string(field); });
     Guard([&] {
         Row* row = nullptr;
         const Value& v = FieldValue(link, field, &row);
@@ -465,7 +482,7 @@ void ObjGetString(KW_HostString* result, int32_t link, int32_t field) {
     });
 }
 void ObjGetWString(KW_HostString* result, int32_t link, int32_t field) {
-    Trace("_ARoObject.GetWString", std::to_string(field));
+    Trace("_ARoObject.GetWString", [&] { return std::to_string(field); });
     Guard([&] {
         Row* row = nullptr;
         const Value& v = FieldValue(link, field, &row);
@@ -501,65 +518,65 @@ double AsReal(const Value& v) {
 }
 
 bool ObjGetBoolean(int32_t link, int32_t field) {
-    Trace("_ARoObject.GetBoolean", std::to_string(field));
+    Trace("_ARoObject.GetBoolean", [&] { return std::to_string(field); });
     return Guard([&] { return AsInt(FieldValue(link, field)) != 0; });
 }
 int32_t ObjGetInteger(int32_t link, int32_t field) {
-    Trace("_ARoObject.GetInteger", std::to_string(field));
+    Trace("_ARoObject.GetInteger", [&] { return std::to_string(field); });
     return Guard([&] { return static_cast<int32_t>(AsInt(FieldValue(link, field))); });
 }
 int64_t ObjGetInt64(int32_t link, int32_t field) {
-    Trace("_ARoObject.GetInt64", std::to_string(field));
+    Trace("_ARoObject.GetInt64", [&] { return std::to_string(field); });
     return Guard([&] { return AsInt(FieldValue(link, field)); });
 }
 double ObjGetFloat(int32_t link, int32_t field) {
-    Trace("_ARoObject.GetFloat", std::to_string(field));
+    Trace("_ARoObject.GetFloat", [&] { return std::to_string(field); });
     return Guard([&] { return AsReal(FieldValue(link, field)); });
 }
 double ObjGetDateTime(int32_t link, int32_t field, int32_t kind) {
-    Trace("_ARoObject.GetDateTime", std::to_string(field) + " " + std::to_string(kind));
+    Trace("_ARoObject.GetDateTime", [&] { return std::to_string(field) + " " + std::to_string(kind); });
     return Guard([&] { return AsReal(FieldValue(link, field)); });
 }
 
 void SetField(int32_t link, int32_t field, Value v) { S().Set(RowOf(link), field, std::move(v)); }
 
 void ObjSetAMemo(int32_t link, int32_t field, const char* text, int32_t length) {
-    Trace("_ARoObject.SetAMemo", std::to_string(field));
+    Trace("_ARoObject.SetAMemo", [&] { return std::to_string(field); });
     Guard([&] { SetField(link, field, std::string(text ? text : "", text && length > 0 ? size_t(length) : 0)); });
 }
 void ObjSetWString(int32_t link, int32_t field, const KW_WChar* text, int32_t length) {
-    Trace("_ARoObject.SetWString", std::to_string(field));
+    Trace("_ARoObject.SetWString", [&] { return std::to_string(field); });
     Guard([&] {
         SetField(link, field,
                  plat::ToUtf8(std::u16string_view(text ? text : u"", text && length > 0 ? size_t(length) : 0)));
     });
 }
 void ObjSetBoolean(int32_t link, int32_t field, bool value) {
-    Trace("_ARoObject.SetBoolean", std::to_string(field));
+    Trace("_ARoObject.SetBoolean", [&] { return std::to_string(field); });
     Guard([&] { SetField(link, field, static_cast<int64_t>(value)); });
 }
 void ObjSetInteger(int32_t link, int32_t field, int32_t value) {
-    Trace("_ARoObject.SetInteger", std::to_string(field));
+    Trace("_ARoObject.SetInteger", [&] { return std::to_string(field); });
     Guard([&] { SetField(link, field, static_cast<int64_t>(value)); });
 }
 void ObjSetInt64(int32_t link, int32_t field, int64_t value) {
-    Trace("_ARoObject.SetInt64", std::to_string(field));
+    Trace("_ARoObject.SetInt64", [&] { return std::to_string(field); });
     Guard([&] { SetField(link, field, value); });
 }
 void ObjSetFloat(int32_t link, int32_t field, double value) {
-    Trace("_ARoObject.SetFloat", std::to_string(field));
+    Trace("_ARoObject.SetFloat", [&] { return std::to_string(field); });
     Guard([&] { SetField(link, field, value); });
 }
 void ObjSetDateTime(int32_t link, int32_t field, double value) {
-    Trace("_ARoObject.SetDateTime", std::to_string(field));
+    Trace("_ARoObject.SetDateTime", [&] { return std::to_string(field); });
     Guard([&] { SetField(link, field, value); });
 }
 bool ObjIsNull(int32_t link, int32_t field) {
-    Trace("_ARoObject.IsNull", std::to_string(field));
+    Trace("_ARoObject.IsNull", [&] { return std::to_string(field); });
     return Guard([&] { return std::holds_alternative<std::monostate>(FieldValue(link, field)); });
 }
 void ObjClear(int32_t link, int32_t field) {
-    Trace("_ARoObject.Clear", std::to_string(field));
+    Trace("_ARoObject.Clear", [&] { return std::to_string(field); });
     Guard([&] { SetField(link, field, Value{}); });
 }
 
@@ -580,7 +597,7 @@ const SchemaReference& RefOf(const Row& row, int32_t no) {
     return *r;
 }
 void* RecGetObject(int32_t link, int32_t refNo) {
-    Trace("_CRoRecord._GetObject", std::to_string(refNo));
+    Trace("_CRoRecord._GetObject", [&] { return std::to_string(refNo); });
     return Guard([&]() -> void* {
         RecordHost::Obj& o = Object(link);
         RowPtr owner = o.row;
@@ -600,7 +617,7 @@ void* RecGetObject(int32_t link, int32_t refNo) {
     });
 }
 void RecSetObject(int32_t link, int32_t refNo, int32_t objLink) {
-    Trace("_CRoRecord._SetObject", std::to_string(refNo) + " " + std::to_string(objLink));
+    Trace("_CRoRecord._SetObject", [&] { return std::to_string(refNo) + " " + std::to_string(objLink); });
     Guard([&] {
         Row& row = RowOf(link);
         Row* target = objLink ? &RowOf(objLink) : nullptr;
@@ -623,7 +640,7 @@ int32_t ConGetCount(int32_t link) {
     });
 }
 void* ConGetItem(int32_t link, int32_t index) {
-    Trace("_CRoContainer.GetItem", std::to_string(index));
+    Trace("_CRoContainer.GetItem", [&] { return std::to_string(index); });
     return Guard([&]() -> void* {
         RecordHost::Obj& c = Container(link);
         if (!c.haveItems) {
@@ -636,7 +653,7 @@ void* ConGetItem(int32_t link, int32_t index) {
     });
 }
 void ConAddItem(int32_t link, int32_t objLink) {
-    Trace("_CRoContainer.AddItem", std::to_string(objLink));
+    Trace("_CRoContainer.AddItem", [&] { return std::to_string(objLink); });
     Guard([&] {
         RecordHost::Obj& c = Container(link);
         if (!objLink) throw StoreError("no record to add to the list");
@@ -696,7 +713,7 @@ void DefInit(int32_t link, KW_CRoObjectDefInit* init) {
 }
 int32_t DefGetFieldNo(int32_t link, const KW_WChar* name, int32_t length) {
     std::string n = plat::ToUtf8(std::u16string_view(name ? name : u"", name && length > 0 ? size_t(length) : 0));
-    Trace("_CRoObjectDef.GetFieldNo", n);
+    Trace("_CRoObjectDef.GetFieldNo", [&] { return n; });
     return Guard([&] {
         const SchemaClass& c = DefClass(link);
         int32_t no = c.FieldNo(n);
@@ -718,7 +735,7 @@ uint32_t TypeCode(FieldType t) {
     return 0;
 }
 void DefGetFieldDef(int32_t link, int32_t field, KW_RoFieldDef* element) {
-    Trace("_CRoObjectDef.GetFieldDef", std::to_string(field));
+    Trace("_CRoObjectDef.GetFieldDef", [&] { return std::to_string(field); });
     Guard([&] {
         if (!element) throw StoreError("no field definition to fill");
         const SchemaClass& c = DefClass(link);
@@ -743,7 +760,7 @@ RecordHost::Obj& Cursor(int32_t link) {
     return o;
 }
 void CurInit(int32_t link, int32_t db, int32_t cls) {
-    Trace("_CRoCursor.Init", std::to_string(cls));
+    Trace("_CRoCursor.Init", [&] { return std::to_string(cls); });
     Guard([&] {
         RecordHost::Obj& c = Cursor(link);
         Db(db);
@@ -770,7 +787,7 @@ bool CurOpen1(int32_t link, int32_t number, bool flag) {
 }
 bool CurOpen4(int32_t link, int32_t count, const KW_Variant* keys, const int32_t* keyFields, int32_t count2,
               const int32_t* fields2) {
-    Trace("_CRoCursor.Open4", std::to_string(count) + " " + std::to_string(count2));
+    Trace("_CRoCursor.Open4", [&] { return std::to_string(count) + " " + std::to_string(count2); });
     return Guard([&] {
         RecordHost::Obj& c = Cursor(link);
         return CurOpen(c, S().Select(c.cls, Keys(count, keys), FieldNos(count, keyFields), FieldNos(count2, fields2)));

@@ -82,6 +82,16 @@ public:
     Host& GetHost() { return host_; }
 
 private:
+    // The add-in functions that make and release record objects, looked up
+    // once.
+    struct AddInExports {
+        bool resolved = false;
+        int32_t (*newRoObject)(void*, int32_t) = nullptr;
+        void (*delObject)(void*) = nullptr;
+        void* (*newObjectDef)(int32_t) = nullptr;
+        void (*delObjectDef)(void*) = nullptr;
+    };
+    const AddInExports& Exports();
     int32_t MakeAddInObject(int32_t db, int32_t cls, bool container);
     void Release(int32_t link);
 
@@ -95,6 +105,7 @@ private:
     std::string memo_;
     std::vector<int32_t> unboundDefs_;
     int32_t lastHandOut_ = 0;
+    AddInExports exports_;
 };
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #include "HostStore.h"
 
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -121,6 +122,8 @@ HostStore::HostStore(std::shared_ptr<const Schema> schema, const std::string& pa
         // the last committed state while an import writes, instead of
         // failing on the writer's lock. Kept in the file once set.
         if (path != ":memory:") Exec("PRAGMA journal_mode=WAL");
+        // Statement journals of the savepoints stay in memory.
+        Exec("PRAGMA temp_store = MEMORY");
         CreateTables();
     } catch (...) {
         sqlite3_close(db_);
@@ -130,7 +133,7 @@ HostStore::HostStore(std::shared_ptr<const Schema> schema, const std::string& pa
 }
 
 HostStore::~HostStore() {
-    for (auto& [sql, st] : statements_) sqlite3_finalize(st);
+    ForgetStatements();
     if (inTransaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(db_);
 }
@@ -146,18 +149,41 @@ void HostStore::Exec(const char* sql) {
     }
 }
 
-sqlite3_stmt* HostStore::Prepare(const std::string& sql) {
-    auto it = statements_.find(sql);
+std::string HostStore::Shape(char kind, const SchemaClass& cls) {
+    std::string shape(1, kind);
+    AppendShape(shape, cls.number);
+    return shape;
+}
+
+void HostStore::AppendShape(std::string& shape, int32_t number) {
+    char bytes[sizeof number];
+    std::memcpy(bytes, &number, sizeof number);
+    shape.append(bytes, sizeof bytes);
+}
+
+template <class MakeSql>
+sqlite3_stmt* HostStore::Cached(const std::string& shape, MakeSql&& makeSql) {
+    auto it = statements_.find(shape);
     if (it != statements_.end()) {
         sqlite3_reset(it->second);
         sqlite3_clear_bindings(it->second);
         return it->second;
     }
+    const std::string sql = makeSql();
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
         Fail("cannot prepare a host database statement");
-    statements_.emplace(sql, st);
+    statements_.emplace(shape, st);
     return st;
+}
+
+sqlite3_stmt* HostStore::Prepare(const std::string& sql) {
+    return Cached(sql, [&] { return sql; });
+}
+
+void HostStore::ForgetStatements() {
+    for (auto& [shape, st] : statements_) sqlite3_finalize(st);
+    statements_.clear();
 }
 
 void HostStore::CreateTables() {
@@ -226,18 +252,21 @@ void HostStore::Begin() {
     if (inTransaction_) throw StoreError("a transaction is already open");
     Exec("BEGIN");
     inTransaction_ = true;
+    Note(TransactionEvent::Begun);
 }
 
 void HostStore::Commit() {
     if (!inTransaction_) throw StoreError("no transaction is open");
     Exec("COMMIT");
     inTransaction_ = false;
+    Note(TransactionEvent::Committed);
     for (auto& w : touched_)
         if (auto r = w.lock()) r->insertedInTransaction = false;
     touched_.clear();
 }
 
 void HostStore::Rollback() {
+    Note(TransactionEvent::RolledBack);
     if (!inTransaction_) return;
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     inTransaction_ = false;
@@ -254,7 +283,10 @@ void HostStore::Rollback() {
         for (auto& [no, target] : r->links) r->dirtyLinks.insert(no);
     }
     touched_.clear();
-    indexes_.clear();  // indexes made in the transaction are gone too
+    // Indexes made in the transaction are gone too: the statements that made
+    // them are prepared again, and make them again, when next used.
+    indexes_.clear();
+    ForgetStatements();
 }
 
 void HostStore::Track(const RowPtr& row) {
@@ -264,7 +296,7 @@ void HostStore::Track(const RowPtr& row) {
 int64_t HostStore::NextKey(const SchemaClass& cls) {
     auto it = nextKey_.find(cls.number);
     if (it == nextKey_.end()) {
-        sqlite3_stmt* st = Prepare("SELECT max(rowid) FROM " + Quote(cls.Table()));
+        sqlite3_stmt* st = Cached(Shape('M', cls), [&] { return "SELECT max(rowid) FROM " + Quote(cls.Table()); });
         int64_t max = 0;
         if (sqlite3_step(st) == SQLITE_ROW) max = sqlite3_column_int64(st, 0);
         sqlite3_reset(st);
@@ -324,27 +356,47 @@ void HostStore::Bind(sqlite3_stmt* st, int index, const Value& v) {
     if (rc != SQLITE_OK) Fail("cannot bind a value");
 }
 
-// The WHERE clause of a key on these fields, its values bound in order; false
-// when a value cannot be held by its field (such a key matches nothing).
-bool HostStore::KeyFilter(const SchemaClass& cls, const std::vector<Value>& key, const std::vector<int32_t>& fieldNos,
-                          std::string& where, std::vector<Value>& bound) {
+// The values of a key on these fields coerced to the fields' types, and the
+// key's shape (fields, and which values are NULL: those match with IS NULL
+// and bind nothing) appended to `shape`; false when a value cannot be held
+// by its field (such a key matches nothing).
+bool HostStore::KeyValues(const SchemaClass& cls, const std::vector<Value>& key, const std::vector<int32_t>& fieldNos,
+                          std::vector<Value>& values, std::string& shape) {
+    values.clear();
+    values.reserve(key.size());
     for (size_t i = 0; i < key.size(); ++i) {
         const SchemaField* f = cls.Field(fieldNos[i]);
         if (!f) throw StoreError("class " + std::to_string(cls.number) + " has no field " + std::to_string(fieldNos[i]));
-        Value v;
         try {
-            v = Coerce(key[i], f->type, f->name);
+            values.push_back(Coerce(key[i], f->type, f->name));
         } catch (const StoreError&) {
             return false;
         }
-        where += where.empty() ? " WHERE " : " AND ";
-        if (std::holds_alternative<std::monostate>(v)) where += Quote(f->name) + " IS NULL";
-        else {
-            bound.push_back(std::move(v));
-            where += Quote(f->name) + " = ?" + std::to_string(bound.size());
-        }
+        AppendShape(shape, fieldNos[i]);
+        shape.push_back(std::holds_alternative<std::monostate>(values.back()) ? 'n' : 'v');
     }
     return true;
+}
+
+// The WHERE clause of a key (values as KeyValues gives them).
+std::string HostStore::KeyWhere(const SchemaClass& cls, const std::vector<Value>& values,
+                                const std::vector<int32_t>& fieldNos) {
+    std::string where;
+    int bound = 0;
+    for (size_t i = 0; i < values.size(); ++i) {
+        where += where.empty() ? " WHERE " : " AND ";
+        const std::string column = Quote(cls.fields[static_cast<size_t>(fieldNos[i])].name);
+        if (std::holds_alternative<std::monostate>(values[i])) where += column + " IS NULL";
+        else where += column + " = ?" + std::to_string(++bound);
+    }
+    return where;
+}
+
+// Binds the non-NULL values of a key in order.
+void HostStore::BindKey(sqlite3_stmt* st, const std::vector<Value>& values) {
+    int index = 0;
+    for (const Value& v : values)
+        if (!std::holds_alternative<std::monostate>(v)) Bind(st, ++index, v);
 }
 
 std::vector<int64_t> HostStore::Select(int32_t classNo, const std::vector<Value>& key,
@@ -353,19 +405,23 @@ std::vector<int64_t> HostStore::Select(int32_t classNo, const std::vector<Value>
     if (cls.IsContainer()) throw StoreError("class " + std::to_string(classNo) + " is a list, not a record class");
     if (key.size() != fieldNos.size()) throw StoreError("the key has " + std::to_string(key.size()) +
                                                         " values for " + std::to_string(fieldNos.size()) + " fields");
-    std::vector<Value> bound;
-    std::string where;
-    if (!KeyFilter(cls, key, fieldNos, where, bound)) return {};
-    std::string order = " ORDER BY ";
-    for (int32_t o : orderFields) {
-        const SchemaField* f = cls.Field(o);
-        if (!f) throw StoreError("class " + std::to_string(classNo) + " has no field " + std::to_string(o));
-        order += Quote(f->name) + ", ";
-    }
-    order += "rowid";
-    EnsureIndex(cls, fieldNos);
-    sqlite3_stmt* st = Prepare("SELECT rowid FROM " + Quote(cls.Table()) + where + order);
-    for (size_t i = 0; i < bound.size(); ++i) Bind(st, static_cast<int>(i + 1), bound[i]);
+    std::vector<Value> values;
+    std::string shape = Shape('S', cls);
+    if (!KeyValues(cls, key, fieldNos, values, shape)) return {};
+    shape.push_back('|');
+    for (int32_t o : orderFields) AppendShape(shape, o);
+    sqlite3_stmt* st = Cached(shape, [&] {
+        std::string order = " ORDER BY ";
+        for (int32_t o : orderFields) {
+            const SchemaField* f = cls.Field(o);
+            if (!f) throw StoreError("class " + std::to_string(classNo) + " has no field " + std::to_string(o));
+            order += Quote(f->name) + ", ";
+        }
+        order += "rowid";
+        EnsureIndex(cls, fieldNos);
+        return "SELECT rowid FROM " + Quote(cls.Table()) + KeyWhere(cls, values, fieldNos) + order;
+    });
+    BindKey(st, values);
     std::vector<int64_t> ids;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(st, 0));
@@ -390,13 +446,15 @@ RowPtr HostStore::Load(int32_t classNo, const std::vector<Value>& key, const std
         if (!std::holds_alternative<int64_t>(v)) return nullptr;
         return LoadRow(cls, std::get<int64_t>(v));
     }
-    std::vector<Value> bound;
-    std::string where;
-    if (!KeyFilter(cls, key, fieldNos, where, bound)) return nullptr;
-    EnsureIndex(cls, fieldNos);
-    sqlite3_stmt* st =
-        Prepare("SELECT rowid, " + ColumnList(cls) + " FROM " + Quote(cls.Table()) + where + " ORDER BY rowid LIMIT 1");
-    for (size_t i = 0; i < bound.size(); ++i) Bind(st, static_cast<int>(i + 1), bound[i]);
+    std::vector<Value> values;
+    std::string shape = Shape('L', cls);
+    if (!KeyValues(cls, key, fieldNos, values, shape)) return nullptr;
+    sqlite3_stmt* st = Cached(shape, [&] {
+        EnsureIndex(cls, fieldNos);
+        return "SELECT rowid, " + ColumnList(cls) + " FROM " + Quote(cls.Table()) + KeyWhere(cls, values, fieldNos) +
+               " ORDER BY rowid LIMIT 1";
+    });
+    BindKey(st, values);
     int rc = sqlite3_step(st);
     if (rc == SQLITE_DONE) {
         sqlite3_reset(st);
@@ -413,7 +471,9 @@ RowPtr HostStore::Load(int32_t classNo, const std::vector<Value>& key, const std
 }
 
 RowPtr HostStore::LoadRow(const SchemaClass& cls, int64_t rowid) {
-    sqlite3_stmt* st = Prepare("SELECT " + ColumnList(cls) + " FROM " + Quote(cls.Table()) + " WHERE rowid = ?1");
+    sqlite3_stmt* st = Cached(Shape('R', cls), [&] {
+        return "SELECT " + ColumnList(cls) + " FROM " + Quote(cls.Table()) + " WHERE rowid = ?1";
+    });
     sqlite3_bind_int64(st, 1, rowid);
     int rc = sqlite3_step(st);
     if (rc == SQLITE_DONE) {
@@ -452,24 +512,31 @@ void HostStore::SaveOne(Row& row) {
     const SchemaClass& cls = *row.cls;
     sqlite3_stmt* st = nullptr;
     if (!row.stored) {
-        std::string marks;
-        for (size_t i = 0; i < cls.fields.size(); ++i) marks += i ? ", ?" : "?";
-        st = Prepare("INSERT INTO " + Quote(cls.Table()) + "(" + ColumnList(cls) + ") VALUES(" + marks + ")");
+        st = Cached(Shape('I', cls), [&] {
+            std::string marks;
+            for (size_t i = 0; i < cls.fields.size(); ++i) marks += i ? ", ?" : "?";
+            return "INSERT INTO " + Quote(cls.Table()) + "(" + ColumnList(cls) + ") VALUES(" + marks + ")";
+        });
         for (size_t i = 0; i < cls.fields.size(); ++i) Bind(st, static_cast<int>(i + 1), row.values[i]);
         if (sqlite3_step(st) != SQLITE_DONE) Fail("cannot save a record of class " + std::to_string(cls.number));
         sqlite3_reset(st);
         row.rowid = sqlite3_last_insert_rowid(db_);
     } else if (std::find(row.dirty.begin(), row.dirty.end(), 1) != row.dirty.end()) {
-        std::string sets;
         std::vector<size_t> changed;
+        std::string shape = Shape('U', cls);
         for (size_t i = 0; i < cls.fields.size(); ++i) {
             if (!row.dirty[i]) continue;
             changed.push_back(i);
-            if (!sets.empty()) sets += ", ";
-            sets += Quote(cls.fields[i].name) + " = ?" + std::to_string(changed.size());
+            AppendShape(shape, static_cast<int32_t>(i));
         }
-        st = Prepare("UPDATE " + Quote(cls.Table()) + " SET " + sets + " WHERE rowid = ?" +
-                     std::to_string(changed.size() + 1));
+        st = Cached(shape, [&] {
+            std::string sets;
+            for (size_t k = 0; k < changed.size(); ++k) {
+                if (k) sets += ", ";
+                sets += Quote(cls.fields[changed[k]].name) + " = ?" + std::to_string(k + 1);
+            }
+            return "UPDATE " + Quote(cls.Table()) + " SET " + sets + " WHERE rowid = ?" + std::to_string(changed.size() + 1);
+        });
         for (size_t k = 0; k < changed.size(); ++k) Bind(st, static_cast<int>(k + 1), row.values[changed[k]]);
         sqlite3_bind_int64(st, static_cast<int>(changed.size() + 1), row.rowid);
         if (sqlite3_step(st) != SQLITE_DONE) Fail("cannot save a record of class " + std::to_string(cls.number));
@@ -480,9 +547,9 @@ void HostStore::SaveOne(Row& row) {
     for (int32_t no : row.dirtyLinks) {
         auto& [tcls, tid] = row.links[no];
         if (tid == 0) {
-            st = Prepare("DELETE FROM host_links WHERE owner_class = ?1 AND owner_id = ?2 AND ref_no = ?3");
+            st = Cached("\x01links-delete", [] { return "DELETE FROM host_links WHERE owner_class = ?1 AND owner_id = ?2 AND ref_no = ?3"; });
         } else {
-            st = Prepare("INSERT OR REPLACE INTO host_links VALUES(?1, ?2, ?3, ?4, ?5)");
+            st = Cached("\x01links-write", [] { return "INSERT OR REPLACE INTO host_links VALUES(?1, ?2, ?3, ?4, ?5)"; });
             sqlite3_bind_int64(st, 4, tcls);
             sqlite3_bind_int64(st, 5, tid);
         }
@@ -499,6 +566,15 @@ void HostStore::RefuseSave(int n) {
     OnSave([n](int saveNo, const Row& row) {
         if (saveNo == n) throw StoreError("the host refused to save the record of class " + std::to_string(row.cls->number));
     });
+}
+
+// A savepoint statement ("SAVEPOINT", "RELEASE", "ROLLBACK TO") at a depth,
+// prepared once.
+void HostStore::Savepoint(const char* verb, int depth) {
+    const std::string shape = std::string("\x02") + verb + std::to_string(depth);
+    sqlite3_stmt* st = Cached(shape, [&] { return std::string(verb) + " ro_save" + std::to_string(depth); });
+    if (sqlite3_step(st) != SQLITE_DONE) Fail(std::string("cannot ") + verb + " a savepoint");
+    sqlite3_reset(st);
 }
 
 void HostStore::Save(Row& row) {
@@ -523,18 +599,25 @@ void HostStore::Save(Row& row) {
     };
     std::vector<Before> before;
     for (Row* r : rows) before.push_back({r->stored, r->rowid});
-    std::string sp = "SAVEPOINT ro_save" + std::to_string(savepointDepth_);
-    Exec(sp.c_str());
+    // One statement (a lone record without reference changes) is all or
+    // nothing by itself; several are wrapped in a savepoint.
+    const bool wrap = rows.size() > 1 || !row.dirtyLinks.empty();
+    if (wrap) Savepoint("SAVEPOINT", savepointDepth_);
     ++savepointDepth_;
     try {
         for (Row* r : rows)
             if (!r->stored || r->IsDirty()) SaveOne(*r);
         --savepointDepth_;
-        Exec(("RELEASE ro_save" + std::to_string(savepointDepth_)).c_str());
+        if (wrap) Savepoint("RELEASE", savepointDepth_);
     } catch (...) {
-        std::string n = std::to_string(savepointDepth_ - 1);
         --savepointDepth_;
-        sqlite3_exec(db_, ("ROLLBACK TO ro_save" + n + "; RELEASE ro_save" + n).c_str(), nullptr, nullptr, nullptr);
+        if (wrap) {
+            try {
+                Savepoint("ROLLBACK TO", savepointDepth_);
+                Savepoint("RELEASE", savepointDepth_);
+            } catch (const StoreError&) {
+            }
+        }
         for (size_t i = 0; i < rows.size(); ++i) {
             rows[i]->stored = before[i].stored;
             rows[i]->rowid = before[i].rowid;
@@ -559,7 +642,10 @@ RowPtr HostStore::GetReference(Row& row, const SchemaReference& ref) {
         auto it = row.links.find(ref.number);
         if (it == row.links.end() && row.stored) {
             sqlite3_stmt* st =
-                Prepare("SELECT target_class, target_id FROM host_links WHERE owner_class = ?1 AND owner_id = ?2 AND ref_no = ?3");
+                Cached("\x01links-read", [] {
+                    return "SELECT target_class, target_id FROM host_links WHERE owner_class = ?1 AND owner_id = ?2 AND "
+                           "ref_no = ?3";
+                });
             sqlite3_bind_int64(st, 1, row.cls->number);
             sqlite3_bind_int64(st, 2, row.rowid);
             sqlite3_bind_int64(st, 3, ref.number);

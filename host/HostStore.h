@@ -81,6 +81,11 @@ public:
     void Commit();
     void Rollback();
     bool InTransaction() const { return inTransaction_; }
+    // The store's transaction events: how many there were, and the last one.
+    // A failed commit leaves the last event at Begun.
+    enum class TransactionEvent { None, Begun, Committed, RolledBack };
+    uint64_t TransactionEvents() const { return transactionEvents_; }
+    TransactionEvent LastTransactionEvent() const { return lastTransactionEvent_; }
 
     // A new, not yet stored record; a class with an integer primary key gets
     // its key at once. Throws for an unknown class or a list class.
@@ -136,8 +141,20 @@ private:
     void Exec(const char* sql);
     void CreateTables();
     void EnsureIndex(const SchemaClass& cls, const std::vector<int32_t>& fields);
-    static bool KeyFilter(const SchemaClass& cls, const std::vector<Value>& key, const std::vector<int32_t>& fieldNos,
-                          std::string& where, std::vector<Value>& bound);
+    // Statements are kept by their shape: a short key of statement kind,
+    // class and fields, so that a cached statement is found without
+    // building its SQL text.
+    static std::string Shape(char kind, const SchemaClass& cls);
+    static void AppendShape(std::string& shape, int32_t number);
+    template <class MakeSql>
+    sqlite3_stmt* Cached(const std::string& shape, MakeSql&& makeSql);
+    void ForgetStatements();
+    static bool KeyValues(const SchemaClass& cls, const std::vector<Value>& key, const std::vector<int32_t>& fieldNos,
+                          std::vector<Value>& values, std::string& shape);
+    static std::string KeyWhere(const SchemaClass& cls, const std::vector<Value>& values,
+                                const std::vector<int32_t>& fieldNos);
+    void BindKey(sqlite3_stmt* st, const std::vector<Value>& values);
+    void Savepoint(const char* verb, int depth);
     const SchemaClass& Class(int32_t classNo) const;
     void SaveOne(Row& row);
     void ReadRow(sqlite3_stmt* st, int firstCol, Row& row);
@@ -149,7 +166,7 @@ private:
     std::shared_ptr<const Schema> schema_;
     std::string path_;
     sqlite3* db_ = nullptr;
-    std::unordered_map<std::string, sqlite3_stmt*> statements_;
+    std::unordered_map<std::string, sqlite3_stmt*> statements_;  // by shape, or by SQL text
     std::unordered_set<std::string> indexes_;
     std::unordered_map<int32_t, int64_t> nextKey_;
     bool inTransaction_ = false;
@@ -160,6 +177,12 @@ private:
     int saveCount_ = 0;
     int refuseCreateAt_ = 0, createCount_ = 0;
     int savepointDepth_ = 0;
+    uint64_t transactionEvents_ = 0;
+    TransactionEvent lastTransactionEvent_ = TransactionEvent::None;
+    void Note(TransactionEvent e) {
+        ++transactionEvents_;
+        lastTransactionEvent_ = e;
+    }
 };
 
 // Converts a value to the storage form of a field type; throws StoreError

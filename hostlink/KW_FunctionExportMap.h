@@ -22,8 +22,23 @@ public:
     // Number of keys (0 before the first registration).
     static size_t Count();
 
+    // "Class.Method" as the two names given to a lookup, compared with the
+    // table's keys without building a key.
+    struct NameKey {
+        const char* className;
+        const char* methodName;
+    };
+    struct KeyOrder {
+        using is_transparent = void;
+        bool operator()(const std::u16string& a, const std::u16string& b) const { return a < b; }
+        bool operator()(const std::u16string& a, const NameKey& b) const { return Compare(a, b) < 0; }
+        bool operator()(const NameKey& a, const std::u16string& b) const { return Compare(b, a) > 0; }
+        static int Compare(const std::u16string& key, const NameKey& names);
+    };
+    using Map = std::map<std::u16string, void*, KeyOrder>;
+
 private:
-    static std::map<std::u16string, void*>* Table(bool create);
+    static Map* Table(bool create);
 };
 
 // Registers a typed function under (class, method).

@@ -66,6 +66,7 @@ protected:
         host::HostOptions o;
         o.home = root_ / "Home";
         o.library = root_ / "AddIn" / testpaths::AddInLibrary().filename();
+        o.logRecordCalls = true;  // the tests count record calls
         host_ = std::make_unique<host::Host>(o);
         host_->Load();
         ASSERT_TRUE(host_->HandshakeAccepted());

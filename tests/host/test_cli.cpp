@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -11,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -262,6 +264,70 @@ TEST(CliImport, ASaveTheHostRefusesInTheMiddleLeavesTheHostDatabaseAsItWas) {
     EXPECT_NE(r.out.find("ERROR:"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("import committed"), std::string::npos) << r.out;
     for (int cls : {1, 5, 6, 8, 9, 10, 25, 27, 29}) EXPECT_TRUE(Dump(home, cls).empty()) << "class " << cls;
+}
+
+// --trace prints every host call as it happens, though the call log is off
+// by default: one record creation per row the import wrote, the one
+// transaction and its commit.
+TEST(CliImport, TracePrintsEveryHostCall) {
+    testpaths::TempDir tmp;
+    const fs::path file = tmp.path() / "tester.db", home = tmp.path() / "home";
+    BuildTesterFile(file);
+    HostRun r = RunHost({"--home", home.string(), "--trace", "import", file.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    const auto count = [&](const std::string& line) {
+        const auto lines = Lines(r.err);
+        return static_cast<size_t>(std::count(lines.begin(), lines.end(), "host: " + line));
+    };
+    EXPECT_EQ(count("_CRoDatabase.StartTransaction"), 1u);
+    EXPECT_EQ(count("_CRoDatabase.Commit"), 1u);
+    for (int cls : {1, 5, 6, 8, 9, 10, 25, 27, 29}) {
+        const size_t rows = Dump(home, cls).size();
+        EXPECT_EQ(count("_CRoDatabase.CreateRecord " + std::to_string(cls)), rows) << "class " << cls;
+    }
+    EXPECT_GE(count("_ARoObject.Save"), Dump(home, 25).size());
+}
+
+// The host data that an import of the generated sample tester file writes,
+// every field of every record and every reference, is the one recorded in
+// data/sample-import.dump (the clock's time stamps of the rows left out):
+// the device's newest, second-newest and oldest report among them.
+TEST(CliImport, TheSampleFileWritesTheRecordedHostData) {
+    testpaths::TempDir tmp;
+    const fs::path file = tmp.path() / "sample.db", home = tmp.path() / "home";
+    const HostRun made = testsupport::RunProgram(
+        (fs::path(ADDIN_BINARY_DIR) / "tools" / "make_sample_tester_file").string(), {file.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    HostRun r = RunHost({"--home", home.string(), "import", file.string(), "--tester-name", "A. Neumann"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+
+    const std::regex clock("\"(RA_INSERT_TIMESTAMP|RA_UPDATE_TIMESTAMP)\":[0-9.e+-]+");
+    std::string dump;
+    for (int cls : {1, 5, 6, 8, 9, 10, 25, 27, 29}) {
+        dump += "== class " + std::to_string(cls) + "\n";
+        const HostRun d = RunHost({"--home", home.string(), "dump", std::to_string(cls)});
+        ASSERT_EQ(d.exitCode, 0) << d.err;
+        dump += std::regex_replace(d.out, clock, "\"$1\":\"T\"");
+    }
+    dump += "== host_links\n";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((home / "host.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM host_links ORDER BY owner_class, owner_id, ref_no", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int i = 0; i < 5; ++i) dump += (i ? "|" : "") + std::to_string(sqlite3_column_int64(st, i));
+        dump += "\n";
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+
+    std::ifstream in(fs::path(ADDIN_SOURCE_DIR) / "tests/host/data/sample-import.dump", std::ios::binary);
+    ASSERT_TRUE(in);
+    std::ostringstream recorded;
+    recorded << in.rdbuf();
+    const auto want = Lines(recorded.str()), got = Lines(dump);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << "line " << i + 1;
 }
 
 TEST(CliImport, TheTesterNameAnswersThePromptElseUnnamedResultsAreLeftOut) {

@@ -22,6 +22,7 @@ host::HostOptions Options(const testpaths::TempDir& home) {
     o.home = home.path();
     o.library = testpaths::AddInLibrary();
     o.database = ":memory:";
+    o.logRecordCalls = true;  // the tests count record calls
     return o;
 }
 

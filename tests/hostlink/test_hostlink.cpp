@@ -78,6 +78,34 @@ TEST(ExportTable, DuplicateKeyIsReportedAndTheLaterFunctionWins) {
     EXPECT_EQ(KW_LookupExport("T", "dup"), nullptr);
 }
 
+int Dummy3() { return 3; }
+int Dummy4() { return 4; }
+
+// Lookups compare the two names with the table's "Class.Method" keys as they
+// stand: neighbours in the key order, prefixes and names beyond ASCII.
+TEST(ExportTable, ALookupFindsExactlyTheKeyOfItsTwoNames) {
+    BoxRecorder boxes(plat::IDNO);
+    KW::RegisterExport(&Dummy1, "Order", "Get");
+    KW::RegisterExport(&Dummy2, "Order", "GetAll");
+    KW::RegisterExport(&Dummy3, "OrderX", "Get");
+    KW::RegisterExport(&Dummy4, "Prüfung", "Öffnen");
+    const auto fn = [](int (*f)()) { return reinterpret_cast<void*>(f); };
+    struct Case {
+        const char* cls;
+        const char* method;
+        void* expected;
+    } cases[] = {
+        {"Order", "Get", fn(&Dummy1)},   {"Order", "GetAll", fn(&Dummy2)}, {"OrderX", "Get", fn(&Dummy3)},
+        {"Prüfung", "Öffnen", fn(&Dummy4)}, {"Order", "Ge", nullptr},     {"Order", "GetAl", nullptr},
+        {"Order", "GetAllX", nullptr},   {"Orde", "Get", nullptr},         {"Order", "", nullptr},
+        {"", "", nullptr},               {"Order.Get", "", nullptr},       {"Prüfung", "Offnen", nullptr},
+        {"OrderX", "Ge", nullptr},       {nullptr, "Get", nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KW_LookupExport(c.cls, c.method), c.expected) << (c.cls ? c.cls : "null") << "." << c.method;
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
 int32_t HostTwice(int32_t x) { return 2 * x; }
 
 int32_t CallBoundTwice(int32_t x) { return KW_HOST("Fake", "Twice", int32_t(int32_t))(x); }

@@ -42,6 +42,7 @@ protected:
         o.home = home_.path();
         o.database = ":memory:";
         o.schema = host::Schema::Small();
+        o.logRecordCalls = true;  // the tests count record calls
         return o;
     }
 

@@ -125,6 +125,58 @@ TEST_F(RecordsTest, DatesAndTimeStampsRoundTripExactlyAndZeroMeansNull) {
     EXPECT_EQ(Count("_ARoObject.GetDateTime " + std::to_string(NEXT_SAFETY_TEST) + " 0"), dates + 1);
 }
 
+// The store keeps one prepared statement per kind of statement, class and
+// fields; a key with a NULL value (matched with IS NULL) and the update of
+// other fields are statements of their own, whichever came first.
+TEST_F(RecordsTest, EachKeyAndUpdateShapeHasItsOwnStatement) {
+    host::HostStore& s = Store();
+    const auto customer = [&](host::Value no, host::Value city) {
+        host::RowPtr r = s.Create(kCustomer);
+        s.Set(*r, CUST_NO, std::move(no));
+        s.Set(*r, CITY, std::move(city));
+        s.Save(*r);
+        return r;
+    };
+    const host::RowPtr a = customer("1", host::Value{}), b = customer("1", "Hamburg"), c = customer({}, "Hamburg");
+    const auto id = [](const host::RowPtr& r) { return r ? r->rowid : int64_t{0}; };
+    struct Case {
+        const char* name;
+        std::vector<host::Value> key;
+        std::vector<int32_t> fields;
+        int64_t first;
+        size_t count;
+    } cases[] = {
+        {"number and no city", {"1", host::Value{}}, {CUST_NO, CITY}, a->rowid, 1},
+        {"number and city", {"1", "Hamburg"}, {CUST_NO, CITY}, b->rowid, 1},
+        {"no number and city", {host::Value{}, "Hamburg"}, {CUST_NO, CITY}, c->rowid, 1},
+        {"no number, no city", {host::Value{}, host::Value{}}, {CUST_NO, CITY}, 0, 0},
+        {"city and number", {"Hamburg", "1"}, {CITY, CUST_NO}, b->rowid, 1},
+        {"city", {"Hamburg"}, {CITY}, b->rowid, 2},
+        {"no city", {host::Value{}}, {CITY}, a->rowid, 1},
+    };
+    for (int round = 0; round < 2; ++round) {  // the second round finds every statement made
+        for (const Case& k : cases) {
+            EXPECT_EQ(id(s.Load(kCustomer, k.key, k.fields)), k.first) << k.name;
+            EXPECT_EQ(s.Select(kCustomer, k.key, k.fields).size(), k.count) << k.name;
+        }
+    }
+    // Updates of different fields, each written to its own column and row.
+    s.Set(*a, CITY, "Kiel");
+    s.Save(*a);
+    s.Set(*b, NAME1, "Beta");
+    s.Save(*b);
+    s.Set(*c, CITY, "Bonn");
+    s.Set(*c, NAME1, "Gamma");
+    s.Save(*c);
+    const auto row = [&](const host::RowPtr& r) { return s.LoadRow(*r->cls, r->rowid); };
+    EXPECT_EQ(s.Get(*row(a), CITY), host::Value("Kiel"));
+    EXPECT_EQ(s.Get(*row(a), NAME1), host::Value{});
+    EXPECT_EQ(s.Get(*row(b), CITY), host::Value("Hamburg"));
+    EXPECT_EQ(s.Get(*row(b), NAME1), host::Value("Beta"));
+    EXPECT_EQ(s.Get(*row(c), CITY), host::Value("Bonn"));
+    EXPECT_EQ(s.Get(*row(c), NAME1), host::Value("Gamma"));
+}
+
 TEST_F(RecordsTest, RollbackLeavesNoRowAndTheRecordCanBeSavedAgain) {
     AW::CRoDatabase db;
     db.Rollback();  // none open: nothing happens

@@ -28,11 +28,12 @@ struct HostRun {
     std::string err;
 };
 
-// `asUser`: a user id to run as (the tests run as root, for which folders
-// without write permission are writable; as another user they are not).
-inline HostRun RunHost(const std::vector<std::string>& args, std::optional<uid_t> asUser = std::nullopt) {
+// Runs a program of the build the same way. `asUser`: a user id to run as
+// (the tests run as root, for which folders without write permission are
+// writable; as another user they are not).
+inline HostRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                          std::optional<uid_t> asUser = std::nullopt) {
     HostRun r;
-    const std::string program = testpaths::HostProgram().string();
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -94,6 +95,10 @@ inline HostRun RunHost(const std::vector<std::string>& args, std::optional<uid_t
     close(out[0]);
     close(err[0]);
     return r;
+}
+
+inline HostRun RunHost(const std::vector<std::string>& args, std::optional<uid_t> asUser = std::nullopt) {
+    return RunProgram(testpaths::HostProgram().string(), args, asUser);
 }
 
 }  // namespace testsupport
