@@ -210,10 +210,16 @@ void CDataImporter::SetRecords(CCustomerList customers, CDeviceList devices, CRe
     mResults = std::move(results);
 }
 
-void CDataImporter::OpenHostDatabase() {
-    mDatabase = std::make_unique<TVRX::AwCDatabase>(0);
+void CDataImporter::ForgetRun() {
     mTestKinds.reset();
     mImportedStamps.clear();
+    mDeviceReports.clear();
+    mTvIniRead = false;
+}
+
+void CDataImporter::OpenHostDatabase() {
+    mDatabase = std::make_unique<TVRX::AwCDatabase>(0);
+    ForgetRun();
 }
 
 void CDataImporter::CloseHostDatabase() noexcept {
@@ -221,8 +227,7 @@ void CDataImporter::CloseHostDatabase() noexcept {
         mDatabase.reset();
     } catch (...) {
     }
-    mTestKinds.reset();
-    mImportedStamps.clear();
+    ForgetRun();
 }
 
 void CDataImporter::StartTransaction() { mDatabase->StartTransaction(); }
@@ -886,53 +891,56 @@ TVRX::AwCDepartment* CDataImporter::CreateDepartment(const std::u16string& name)
 
 // ---- device dates, due dates, test intervals ---------------------------------------
 
-void CDataImporter::UpdateDeviceTestDates(int64_t deviceId) {
+// Takes in the next report in the order of report ids. Among equal test
+// dates the later report is the newer one and the first one met stays the
+// oldest. The second newest is the newest of the others, so that two
+// reports never name the same one twice.
+void CDataImporter::CDeviceReports::Add(int64_t id, double date) {
+    if (!oldest.id || oldest.date > date) oldest = {id, date};
+    if (!newest.id || newest.date <= date) {
+        second = newest;
+        newest = {id, date};
+    } else if (!second.id || second.date < date) {
+        second = {id, date};
+    }
+}
+
+void CDataImporter::UpdateDeviceTestDates(int64_t deviceId, TVRX::AwCTestReport& saved) {
     Step([&] {
         auto* device = As<TVRX::AwCDevice>(LoadOne(kDevice, AW::CRoKey(deviceId), AW::CRoFieldNos(kDevice_DEV_ID)));
         if (!device) return;
-        AW::CRoCursor cursor(*mDatabase, kTestReport);
-        if (!cursor.Open4(AW::CRoKey(deviceId), AW::CRoFieldNos(kReport_DEV_ID), AW::CRoFieldNos(kReport_REPORT_ID)) ||
-            cursor.isEof()) {
+        auto known = mDeviceReports.find(deviceId);
+        if (known != mDeviceReports.end()) {
+            // Reports get rising ids: the one just saved comes last.
+            known->second.Add(saved.GetREPORT_ID(), saved.GetTEST_DATE());
+        } else {
+            // The device's reports in the host, the one just saved among them.
+            CDeviceReports picks;
+            AW::CRoCursor cursor(*mDatabase, kTestReport);
+            if (cursor.Open4(AW::CRoKey(deviceId), AW::CRoFieldNos(kReport_DEV_ID), AW::CRoFieldNos(kReport_REPORT_ID)))
+                for (; !cursor.isEof(); cursor.Next())
+                    if (auto* cur = As<TVRX::AwCTestReport>(cursor.getCurRecord()))
+                        picks.Add(cur->GetREPORT_ID(), cur->GetTEST_DATE());
             cursor.Close();
-            return;
+            known = mDeviceReports.emplace(deviceId, picks).first;
         }
-        // Newest, second newest and oldest report in one walk. Among equal
-        // test dates the later report in the cursor's order is the newer one
-        // and the first one met stays the oldest. The second newest is the
-        // newest of the others, so that two reports never name the same one
-        // twice; a single report is all three.
-        TVRX::AwCTestReport *newest = nullptr, *second = nullptr, *oldest = nullptr;
-        double newestDate = 0, secondDate = 0, oldestDate = 0;
-        for (; !cursor.isEof(); cursor.Next()) {
-            auto* cur = As<TVRX::AwCTestReport>(cursor.getCurRecord());
-            if (!cur) continue;
-            const double date = cur->GetTEST_DATE();
-            if (!oldest || oldestDate > date) {
-                oldest = cur;
-                oldestDate = date;
-            }
-            if (!newest || newestDate <= date) {
-                second = newest;
-                secondDate = newestDate;
-                newest = cur;
-                newestDate = date;
-            } else if (!second || secondDate < date) {
-                second = cur;
-                secondDate = date;
-            }
-        }
-        if (!newest) {
-            cursor.Close();
-            return;
-        }
-        if (!second) second = newest;
-        device->SetObject8(oldest);
-        device->SetObject7(second);
+        const CDeviceReports& picks = known->second;
+        if (!picks.newest.id) return;
+        const auto report = [&](const CReportPick& pick) -> TVRX::AwCTestReport* {
+            if (pick.id == saved.GetREPORT_ID()) return &saved;
+            auto* r = As<TVRX::AwCTestReport>(
+                LoadOne(kTestReport, AW::CRoKey(pick.id), AW::CRoFieldNos(kReport_REPORT_ID)));
+            if (!r) FailWithHostError();
+            return r;
+        };
+        // A single report is all three.
+        TVRX::AwCTestReport* newest = report(picks.newest);
+        device->SetObject8(report(picks.oldest));
+        device->SetObject7(picks.second.id ? report(picks.second) : newest);
         device->SetObject6(newest);
         device->SetLAST_SAFETY_TEST(newest->GetTEST_DATE());
         device->SetNEXT_SAFETY_TEST(newest->GetF_NEXT_TEST_DATE());
         device->SetSTATUS(DeviceStatusOfResult(newest->GetFINAL_RSLT()));
-        cursor.Close();
         SaveOrFail(*device);
     });
 }
@@ -999,18 +1007,24 @@ void CDataImporter::UpdateDueDate(TVRX::AwCDevice& device, TVRX::AwCTestReport& 
 
 std::u16string CDataImporter::TvIniFile() const { return BTL::GetIniFolder() + u"tv.ini"; }
 
+void CDataImporter::ReadTvIni() {
+    if (mTvIniRead) return;
+    const std::u16string file = TvIniFile();
+    for (int k = 0; k < 8; ++k) {
+        const auto v = plat::ProfileGetString(file, u"OPTIONS", u"TestInterval" + Decimal(k));
+        mTestIntervals[k] = IniIntegerValue(v.value_or(u"0"));
+    }
+    for (int k = 0; k < 8; ++k) {
+        const auto v = plat::ProfileGetString(file, u"OPTIONS", u"TestIntervalUnit" + Decimal(k));
+        mIntervalUnits[k] = IniIntegerValue(v.value_or(u"0"));
+    }
+    const auto protection = plat::ProfileGetString(file, u"OPTIONS", u"DefaultReportProtection");
+    mReportProtection = Upper(TrimBlanks(protection.value_or(u"FALSE"))) == u"TRUE";
+    mTvIniRead = true;
+}
+
 void CDataImporter::ReadTestIntervals() {
-    Step([&] {
-        const std::u16string file = TvIniFile();
-        for (int k = 0; k < 8; ++k) {
-            const auto v = plat::ProfileGetString(file, u"OPTIONS", u"TestInterval" + Decimal(k));
-            mTestIntervals[k] = IniIntegerValue(v.value_or(u"0"));
-        }
-        for (int k = 0; k < 8; ++k) {
-            const auto v = plat::ProfileGetString(file, u"OPTIONS", u"TestIntervalUnit" + Decimal(k));
-            mIntervalUnits[k] = IniIntegerValue(v.value_or(u"0"));
-        }
-    });
+    Step([&] { ReadTvIni(); });
 }
 
 // ---- test reports ------------------------------------------------------------------
@@ -1117,7 +1131,7 @@ void CDataImporter::SaveResult(int index) {
         const int64_t reportId = report->GetREPORT_ID();
         mImportedStamps[deviceId].insert(Milliseconds(result.Ergebnisse_Datum));
 
-        UpdateDeviceTestDates(report->GetDEV_ID());
+        UpdateDeviceTestDates(report->GetDEV_ID(), *report);
         auto* device = As<TVRX::AwCDevice>(LoadOne(kDevice, AW::CRoKey(deviceId), AW::CRoFieldNos(kDevice_DEV_ID)));
         if (!device) return;
         auto* saved =
@@ -1194,8 +1208,8 @@ void CDataImporter::SetReportNorm(TVRX::AwCTestReport& report, int index) {
 
 bool CDataImporter::ReadReportProtection() {
     return Step([&] {
-        const auto value = plat::ProfileGetString(TvIniFile(), u"OPTIONS", u"DefaultReportProtection");
-        return Upper(TrimBlanks(value.value_or(u"FALSE"))) == u"TRUE";
+        ReadTvIni();
+        return mReportProtection;
     });
 }
 

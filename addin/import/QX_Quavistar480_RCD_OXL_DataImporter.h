@@ -164,7 +164,10 @@ public:
     TVRX::AwCDepartment* CreateDepartment(const std::u16string& name);
 
     // ---- device dates, due dates, test intervals ----
-    void UpdateDeviceTestDates(int64_t deviceId);
+    // Points the device at its newest, second-newest and oldest report and
+    // takes its dates and status from the newest; `saved` is the report just
+    // saved for it.
+    void UpdateDeviceTestDates(int64_t deviceId, TVRX::AwCTestReport& saved);
     void UpdateDueDate(TVRX::AwCDevice& device, TVRX::AwCTestReport& report, int64_t chosen);
     void ReadTestIntervals();
     const int32_t* TestIntervals() const { return mTestIntervals; }
@@ -233,6 +236,23 @@ private:
     // The time stamps (milliseconds) of each host device's reports, read
     // once per device and run; the already-imported test uses them.
     std::unordered_map<int64_t, std::unordered_set<int64_t>> mImportedStamps;
+    // Newest, second-newest and oldest report of each host device met in the
+    // run (report ids, 0 for none): read from the host once per device and
+    // run, then kept up to date by the reports saved since.
+    struct CReportPick {
+        int64_t id = 0;
+        double date = 0;
+    };
+    struct CDeviceReports {
+        CReportPick newest, second, oldest;
+        void Add(int64_t id, double date);
+    };
+    std::unordered_map<int64_t, CDeviceReports> mDeviceReports;
+    // The add-in's "tv.ini" options, read once per run.
+    bool mTvIniRead = false;
+    bool mReportProtection = false;
+    void ReadTvIni();
+    void ForgetRun();
 };
 
 }  // namespace QX_Quavistar480_RCD_OXL
