@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchTesterFile.h"
 #include "TesterFileBuilder.h"
 #include "import/QX_Quavistar480_RCD_OXL_TesterDbReader.h"
 #include "schema/QX_Quavistar480_RCD_OXL_TesterDbSchema.h"
@@ -26,32 +27,13 @@ namespace QX = QX_Quavistar480_RCD_OXL;
 
 namespace {
 
-class SilentDialog : public QX::CImportDialogServices {
-public:
-    QX::CImportRunState state;
-    int lines = 0;
-    void writeLog(const std::u16string&, QX::ELogColour colour) override {
-        ++lines;
-        if (colour == QX::ELogColour::Red) state.mRedLine = true;
-    }
-    void stepProgress(int) override {}
-    bool checkAbort() override { return state.mAbort || state.mError; }
-    void setProgressMax(int) override {}
-    void processMessages() override {}
-    void setWaitCursor(bool) override {}
-    std::u16string getText(int) override { return u"text"; }
-};
+using benchsupport::SilentDialog;
 
 void Generate(const std::filesystem::path& file, int devices) {
     testsupport::TesterFileBuilder b(file);
     const int customers = devices / 10;
     const int results = devices * 5;
-    for (int64_t i = 1; i <= customers; ++i)
-        b.Insert("Kunden", {{"Kunden_Index", i},
-                            {"Kunden_Nummer", "K" + std::to_string(i)},
-                            {"Kunden_Name", "Kunde " + std::to_string(i)},
-                            {"Kunden_Strasse", std::string("Hauptstraße 1")},
-                            {"Kunden_Wohnort", std::string("Musterstadt")}});
+    benchsupport::AddCustomers(b, customers);
     for (int64_t q = 1; q <= 10; ++q)
         b.Insert("ViewQuestions", {{"id", q}, {"Question", "Sichtprüfung Frage " + std::to_string(q)}});
     for (int64_t i = 1; i <= devices; ++i)

@@ -20,12 +20,12 @@
 #include <string>
 
 #include "BTL_Paths.h"
+#include "BenchTesterFile.h"
 #include "Host.h"
 #include "HostRecords.h"
 #include "HostSchema.h"
 #include "HostStore.h"
 #include "QX_Driver.h"
-#include "TesterFileBuilder.h"
 #include "appinfo/appinfo.h"
 #include "comreg/comreg.h"
 #include "import/QX_Quavistar480_RCD_OXL_DataImporter.h"
@@ -44,61 +44,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); }
 
-class SilentDialog : public QX::CImportDialogServices {
-public:
-    QX::CImportRunState state;
-    void writeLog(const std::u16string&, QX::ELogColour colour) override {
-        if (colour == QX::ELogColour::Red) state.mRedLine = true;
-    }
-    void stepProgress(int) override {}
-    bool checkAbort() override { return state.mAbort || state.mError; }
-    void setProgressMax(int) override {}
-    void processMessages() override {}
-    void setWaitCursor(bool) override {}
-    std::u16string getText(int) override { return u"text"; }
-};
+using benchsupport::SilentDialog;
 
-// Customers of ten devices each; every device of one of 20 types of 5
-// makers in one of 50 departments; five results per device on five dates,
-// with visual check, protective-conductor and insulation resistance.
-void Generate(const fs::path& file, int devices) {
-    testsupport::TesterFileBuilder b(file);
-    const int customers = devices / 10;
-    const int results = devices * 5;
-    const int64_t code = (int64_t{1} << 24) | (int64_t{1} << 21) | 1 | 4 | 16;
-    for (int64_t i = 1; i <= customers; ++i)
-        b.Insert("Kunden", {{"Kunden_Index", i},
-                            {"Kunden_Nummer", "K" + std::to_string(i)},
-                            {"Kunden_Name", "Kunde " + std::to_string(i)},
-                            {"Kunden_Strasse", std::string("Hauptstraße 1")},
-                            {"Kunden_Wohnort", std::string("Musterstadt")}});
-    for (int64_t i = 1; i <= devices; ++i)
-        b.Insert("Geraete", {{"Geraete_Index", i},
-                             {"Geraete_ID", "INV-" + std::to_string(i)},
-                             {"Geraete_Kunden_Index", 1 + i % customers},
-                             {"Geraete_Bezeichnung", "Gerät " + std::to_string(i % 7)},
-                             {"Geraete_Typ", "Typ " + std::to_string(i % 20)},
-                             {"Geraete_Hersteller", "Hersteller " + std::to_string(i % 5)},
-                             {"Geraete_Abteilung", "Abteilung " + std::to_string(i % 50)},
-                             {"Geraete_Pruefablauf", code},
-                             {"Geraete_Pruefablauf_Name", std::string("Standard")},
-                             {"Geraete_Pruefintervall", int64_t{12}},
-                             {"Geraete_SN", "SN-" + std::to_string(i)},
-                             {"Geraete_Datum_Naechste_Pruefung", std::string("2026-01-15 00:00:00")}});
-    testsupport::TesterRow row;
-    for (const char* column : QX::gColumns_Ergebnisse) row.emplace_back(column, testsupport::TesterValue(1.25));
-    for (int64_t i = 1; i <= results; ++i) {
-        const int64_t round = (i - 1) / devices;  // 0..4: the device's n-th test
-        row[0].second = i;                            // Ergebnisse_Index
-        row[1].second = 1 + (i - 1) % devices;        // Ergebnisse_Geraete_Index
-        row[3].second = "202" + std::to_string(round) + "-01-15 10:00:00";  // Ergebnisse_Datum
-        row[4].second = std::string("Standard");
-        row[5].second = code;            // Ergebnisse_Pruefablauf
-        row[6].second = int64_t{0};      // Ergebnisse_Pruefablauf_Ok
-        row[11].second = std::string("Prüfer");
-        b.Insert("Ergebnisse", row);
-    }
-}
+// Customers of ten devices each, five results per device.
+void Generate(const fs::path& file, int devices) { benchsupport::GenerateTesterFile(file, devices, devices / 10); }
 
 // The rows of every record class of the host database.
 size_t HostRows(host::HostStore& store) {

@@ -1,0 +1,282 @@
+// End to end: `addin-host import` of generated tester files of 5,000 and
+// 10,000 devices (5 results each, 200 customers) into fresh host homes, each
+// run a child process of its own. Beside it, in the same run, a plain SQLite
+// insert of the same host rows (read back from the imported host database)
+// into a fresh file with the same tables and indexes, and the reading stage
+// of the add-in alone. Prints the times, their ratios, the growth for
+// doubling the file and the peak resident memory of the import.
+//
+// Usage: bench_import_e2e [--host PATH]... [--devices N] [--folder DIR]
+//        bench_import_e2e --make-file DEVICES OUT.db
+// Several --host options compare builds of addin-host in one run (default:
+// the one built beside this benchmark). --devices N runs N/2 and N.
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "BenchTesterFile.h"
+#include "import/QX_Quavistar480_RCD_OXL_TesterDbReader.h"
+
+namespace fs = std::filesystem;
+namespace QX = QX_Quavistar480_RCD_OXL;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); }
+
+constexpr int kCustomers = 200;
+constexpr int kResultsPerDevice = 5;
+
+struct Run {
+    double seconds = 0;
+    double peakMiB = 0;
+    int exitCode = -1;
+};
+
+// Runs a program with its output thrown away; wall time, exit code and the
+// child's peak resident memory.
+Run RunProgram(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const auto start = Clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+        }
+        ::execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    Run r;
+    r.seconds = Seconds(start);
+    r.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+using benchsupport::SilentDialog;
+
+// The add-in's reading stage alone, in a child process: seconds (negative
+// when the reading failed).
+double ReadingSeconds(const fs::path& file) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        SilentDialog dialog;
+        QX::CTesterDbReader reader(dialog, dialog.state);
+        const auto start = Clock::now();
+        reader.readTesterDatabase(std::u16string(file.u16string()));
+        double s = dialog.state.mError ? -1 : Seconds(start);
+        if (::write(pipeFds[1], &s, sizeof s) != sizeof s) _exit(1);
+        _exit(0);
+    }
+    ::close(pipeFds[1]);
+    double s = -1;
+    if (::read(pipeFds[0], &s, sizeof s) != sizeof s) s = -1;
+    ::close(pipeFds[0]);
+    ::waitpid(child, nullptr, 0);
+    return s;
+}
+
+using Cell = std::variant<std::monostate, int64_t, double, std::string>;
+struct Table {
+    std::string name;
+    int columns = 0;
+    std::vector<std::vector<Cell>> rows;
+};
+struct HostContent {
+    std::vector<std::string> ddl;  // tables first, then indexes
+    std::vector<Table> tables;
+    size_t rows = 0;
+};
+
+bool Check(int rc, sqlite3* db, const char* what) {
+    if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return true;
+    std::fprintf(stderr, "bench: %s: %s\n", what, sqlite3_errmsg(db));
+    return false;
+}
+
+// The tables, indexes and rows of an imported host database.
+HostContent ReadHost(const fs::path& file) {
+    HostContent c;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    Check(sqlite3_prepare_v2(db,
+                             "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL "
+                             "ORDER BY type = 'index', rowid",
+                             -1, &st, nullptr),
+          db, "schema");
+    std::vector<std::string> tables;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        c.ddl.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
+        if (std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "table") == 0)
+            tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+    }
+    sqlite3_finalize(st);
+    for (const auto& name : tables) {
+        Table t;
+        t.name = name;
+        const std::string sql = "SELECT * FROM \"" + name + "\" ORDER BY rowid";
+        Check(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), db, "rows");
+        t.columns = sqlite3_column_count(st);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::vector<Cell> row;
+            for (int i = 0; i < t.columns; ++i) {
+                switch (sqlite3_column_type(st, i)) {
+                    case SQLITE_INTEGER: row.emplace_back(int64_t{sqlite3_column_int64(st, i)}); break;
+                    case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(st, i)); break;
+                    case SQLITE_TEXT:
+                        row.emplace_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                                     static_cast<size_t>(sqlite3_column_bytes(st, i))));
+                        break;
+                    default: row.emplace_back(); break;
+                }
+            }
+            t.rows.push_back(std::move(row));
+        }
+        sqlite3_finalize(st);
+        if (name != "host_info") c.rows += t.rows.size();
+        c.tables.push_back(std::move(t));
+    }
+    sqlite3_close(db);
+    return c;
+}
+
+// The same rows into a fresh file with the same tables and indexes, made in
+// the same transaction as the rows (one prepared insert per table).
+double PlainInsertSeconds(const HostContent& c, const fs::path& file) {
+    fs::remove(file);
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    const auto start = Clock::now();
+    bool ok = Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
+    for (const auto& sql : c.ddl) ok = ok && Check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db, "ddl");
+    for (const Table& t : c.tables) {
+        std::string sql = "INSERT INTO \"" + t.name + "\" VALUES(";
+        for (int i = 0; i < t.columns; ++i) sql += i ? ",?" : "?";
+        sql += ")";
+        sqlite3_stmt* st = nullptr;
+        ok = ok && Check(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), db, "insert");
+        for (const auto& row : t.rows) {
+            for (int i = 0; i < t.columns; ++i) {
+                const Cell& v = row[static_cast<size_t>(i)];
+                if (auto* n = std::get_if<int64_t>(&v)) sqlite3_bind_int64(st, i + 1, *n);
+                else if (auto* d = std::get_if<double>(&v)) sqlite3_bind_double(st, i + 1, *d);
+                else if (auto* s = std::get_if<std::string>(&v))
+                    sqlite3_bind_text(st, i + 1, s->data(), static_cast<int>(s->size()), SQLITE_STATIC);
+                else sqlite3_bind_null(st, i + 1);
+            }
+            ok = ok && Check(sqlite3_step(st), db, "insert");
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+    }
+    ok = ok && Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+    const double s = Seconds(start);
+    sqlite3_close(db);
+    fs::remove(file);
+    return ok ? s : -1;
+}
+
+struct Result {
+    std::string host;
+    int devices = 0;
+    Run import;
+    double reading = 0;
+    double plain = 0;
+    size_t rows = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> hosts;
+    int devices = 10000;
+    fs::path folder = fs::temp_directory_path();
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--make-file" && i + 2 < argc) {
+            benchsupport::GenerateTesterFile(argv[i + 2], std::atoi(argv[i + 1]), kCustomers, kResultsPerDevice);
+            return 0;
+        }
+        if (a == "--host" && i + 1 < argc) hosts.emplace_back(argv[++i]);
+        else if (a == "--devices" && i + 1 < argc) devices = std::atoi(argv[++i]);
+        else if (a == "--folder" && i + 1 < argc) folder = argv[++i];
+        else {
+            std::fprintf(stderr, "usage: bench_import_e2e [--host PATH]... [--devices N] [--folder DIR]\n"
+                                 "       bench_import_e2e --make-file DEVICES OUT.db\n");
+            return 2;
+        }
+    }
+    if (hosts.empty()) hosts.emplace_back(ADDIN_HOST_PROGRAM);
+    const fs::path work = folder / ("bench_import_e2e_" + std::to_string(::getpid()));
+    fs::create_directories(work);
+
+    std::vector<Result> results;
+    int failures = 0;
+    for (int size : {devices / 2, devices}) {
+        const fs::path file = work / ("tester_" + std::to_string(size) + ".db");
+        benchsupport::GenerateTesterFile(file, size, kCustomers, kResultsPerDevice);
+        const double reading = ReadingSeconds(file);
+        for (size_t k = 0; k < hosts.size(); ++k) {
+            const fs::path home = work / ("home_" + std::to_string(k));
+            fs::remove_all(home);
+            Result r;
+            r.host = hosts[k];
+            r.devices = size;
+            r.reading = reading;
+            r.import = RunProgram({hosts[k], "--home", home.string(), "import", file.string(), "--tester-name", "Prüfer"});
+            if (r.import.exitCode != 0) {
+                std::fprintf(stderr, "bench: %s exited %d at %d devices\n", hosts[k].c_str(), r.import.exitCode, size);
+                ++failures;
+            }
+            const HostContent content = ReadHost(home / "host.db");
+            r.rows = content.rows;
+            r.plain = PlainInsertSeconds(content, work / "plain.db");
+            std::printf("%-50s %6d devices: import %7.2f s (reading %.2f s, host side %7.2f s), %zu host rows, "
+                        "plain SQLite %.3f s, ratio %.1f (host side %.1f), peak %.0f MiB\n",
+                        r.host.c_str(), size, r.import.seconds, r.reading, r.import.seconds - r.reading, r.rows,
+                        r.plain, r.import.seconds / r.plain, (r.import.seconds - r.reading) / r.plain,
+                        r.import.peakMiB);
+            std::fflush(stdout);
+            results.push_back(r);
+            fs::remove_all(home);
+        }
+        fs::remove(file);
+    }
+    // Growth for doubling and the memory each further host row costs.
+    for (size_t k = 0; k < hosts.size(); ++k) {
+        const Result& small = results[k];
+        const Result& big = results[hosts.size() + k];
+        const double perRowKiB = (big.import.peakMiB - small.import.peakMiB) * 1024.0 /
+                                 static_cast<double>(big.rows > small.rows ? big.rows - small.rows : 1);
+        std::printf("%-50s doubling: import x%.2f, plain x%.2f; peak %.0f -> %.0f MiB, %.2f KiB per further host row, "
+                    "%.2f KiB per host row at %d devices\n",
+                    hosts[k].c_str(), big.import.seconds / small.import.seconds, big.plain / small.plain,
+                    small.import.peakMiB, big.import.peakMiB, perRowKiB,
+                    big.import.peakMiB * 1024.0 / static_cast<double>(big.rows ? big.rows : 1), big.devices);
+    }
+    fs::remove_all(work);
+    return failures;
+}
