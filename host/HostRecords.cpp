@@ -2,6 +2,7 @@
 // "_CRoObjectDef" and "_CRoCursor".
 #include "HostRecords.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -25,8 +26,8 @@ RecordHost::RecordHost(Host& host) : host_(host) {}
 RecordHost::~RecordHost() {
     // Record objects still handed out go back to the add-in.
     std::vector<int32_t> dbs;
-    for (auto& [h, o] : objects_)
-        if (o.kind == Kind::Database) dbs.push_back(h);
+    for (size_t i = 0; i < objects_.size(); ++i)
+        if (objects_[i].live && objects_[i].kind == Kind::Database) dbs.push_back(kFirstHandle + static_cast<int32_t>(i));
     for (int32_t db : dbs) ReleaseDatabase(db);
     for (int32_t d : unboundDefs_) Release(d);
 }
@@ -46,23 +47,33 @@ HostStore& RecordHost::Store() {
 
 size_t RecordHost::HandedOut() const {
     size_t n = 0;
-    for (auto& [h, o] : objects_)
-        if (o.hostOwned) ++n;
+    for (const Obj& o : objects_)
+        if (o.live && o.hostOwned) ++n;
     return n;
 }
 
 int32_t RecordHost::NewHandle(Kind kind, void* addIn) {
-    int32_t h = nextHandle_++;
-    Obj& o = objects_[h];
+    const int32_t h = kFirstHandle + static_cast<int32_t>(objects_.size());
+    Obj& o = objects_.emplace_back();
     o.kind = kind;
+    o.live = true;
     o.addIn = addIn;
+    ++live_;
     lastNewLink_ = {addIn, h};
     return h;
 }
 
 RecordHost::Obj* RecordHost::Find(int32_t link) {
-    auto it = objects_.find(link);
-    return it == objects_.end() ? nullptr : &it->second;
+    if (link < kFirstHandle || static_cast<size_t>(link - kFirstHandle) >= objects_.size()) return nullptr;
+    Obj& o = objects_[static_cast<size_t>(link - kFirstHandle)];
+    return o.live ? &o : nullptr;
+}
+
+void RecordHost::Erase(int32_t link) {
+    if (Obj* o = Find(link)) {
+        *o = Obj{};
+        --live_;
+    }
 }
 
 RecordHost::Obj& RecordHost::Get(int32_t link, const char* what) {
@@ -87,7 +98,7 @@ void RecordHost::Release(int32_t link) {
     if (!o) return;
     Kind kind = o->kind;
     void* addIn = o->addIn;
-    objects_.erase(link);
+    Erase(link);
     if (!addIn) return;
     if (auto* del = kind == Kind::ObjectDef ? Exports().delObjectDef : Exports().delObject) del(addIn);
 }
@@ -95,10 +106,10 @@ void RecordHost::Release(int32_t link) {
 void RecordHost::ReleaseDatabase(int32_t link) {
     Obj* d = Find(link);
     if (!d || d->kind != Kind::Database) return;
-    std::vector<int32_t> handed = std::move(d->handedOut);
-    d->handedOut.clear();
+    std::vector<int32_t> handed = std::move(d->X().handedOut);
+    d->X().handedOut.clear();
     for (int32_t h : handed) Release(h);
-    objects_.erase(link);
+    Erase(link);
 }
 
 int32_t RecordHost::MakeAddInObject(int32_t db, int32_t cls, bool container) {
@@ -123,20 +134,20 @@ int32_t RecordHost::MakeAddInObject(int32_t db, int32_t cls, bool container) {
     o->db = db;
     o->hostOwned = true;
     lastHandOut_ = h;
-    if ((d = Find(db))) d->handedOut.push_back(h);
+    if ((d = Find(db))) d->X().handedOut.push_back(h);
     return h;
 }
 
 void* RecordHost::HandOutRecord(int32_t db, RowPtr row) {
     int32_t h = MakeAddInObject(db, row->cls->number, false);
-    Obj& o = objects_.at(h);
+    Obj& o = *Find(h);
     o.row = std::move(row);
     return o.addIn;
 }
 
 void* RecordHost::HandOutContainer(int32_t db, RowPtr owner, const SchemaReference* ref) {
     int32_t h = MakeAddInObject(db, ref->target, true);
-    Obj& o = objects_.at(h);
+    Obj& o = *Find(h);
     o.row = std::move(owner);
     o.ref = ref;
     o.cls = ref->target;
@@ -146,22 +157,22 @@ void* RecordHost::HandOutContainer(int32_t db, RowPtr owner, const SchemaReferen
 void* RecordHost::ObjectDef(int32_t db, int32_t cls) {
     Obj* d = Find(db);
     if (d) {
-        auto it = d->defs.find(cls);
-        if (it != d->defs.end())
+        auto it = d->X().defs.find(cls);
+        if (it != d->X().defs.end())
             if (Obj* def = Find(it->second)) return def->addIn;
     }
     auto* make = Exports().newObjectDef;
     if (!make) throw StoreError("the add-in offers no object definitions");
     int32_t h = NewHandle(Kind::ObjectDef, nullptr);
-    objects_.at(h).cls = cls;
+    Find(h)->cls = cls;
     void* obj = make(h);  // the add-in's constructor asks "Init"
-    Obj& def = objects_.at(h);
+    Obj& def = *Find(h);
     def.addIn = obj;
     def.hostOwned = true;
     def.db = db;
     if ((d = Find(db))) {
-        d->defs[cls] = h;
-        d->handedOut.push_back(h);
+        d->X().defs[cls] = h;
+        d->X().handedOut.push_back(h);
     } else {
         unboundDefs_.push_back(h);
     }
@@ -605,11 +616,15 @@ void* RecGetObject(int32_t link, int32_t refNo) {
         int32_t db = o.db;
         const SchemaReference& ref = RefOf(*owner, refNo);
         if (ref.container) {
-            auto it = o.containers.find(refNo);
-            if (it != o.containers.end())
-                if (RecordHost::Obj* c = R().Find(it->second)) return c->addIn;
+            for (const auto& [no, made] : o.containers)
+                if (no == refNo)
+                    if (RecordHost::Obj* c = R().Find(made)) return c->addIn;
             void* made = R().HandOutContainer(db, owner, &ref);
-            Object(link).containers[refNo] = R().LastHandOut();
+            auto& known = Object(link).containers;
+            const int32_t handle = R().LastHandOut();
+            const auto same = std::find_if(known.begin(), known.end(), [&](const auto& k) { return k.first == refNo; });
+            if (same != known.end()) same->second = handle;
+            else known.emplace_back(refNo, handle);
             return made;
         }
         RowPtr target = S().GetReference(*owner, ref);
@@ -634,21 +649,21 @@ int32_t ConGetCount(int32_t link) {
     Trace("_CRoContainer.GetCount");
     return Guard([&] {
         RecordHost::Obj& c = Container(link);
-        c.items = S().ContainerItems(*c.row, *c.ref);
-        c.haveItems = true;
-        return static_cast<int32_t>(c.items.size());
+        c.X().items = S().ContainerItems(*c.row, *c.ref);
+        c.X().haveItems = true;
+        return static_cast<int32_t>(c.X().items.size());
     });
 }
 void* ConGetItem(int32_t link, int32_t index) {
     Trace("_CRoContainer.GetItem", [&] { return std::to_string(index); });
     return Guard([&]() -> void* {
         RecordHost::Obj& c = Container(link);
-        if (!c.haveItems) {
-            c.items = S().ContainerItems(*c.row, *c.ref);
-            c.haveItems = true;
+        if (!c.X().haveItems) {
+            c.X().items = S().ContainerItems(*c.row, *c.ref);
+            c.X().haveItems = true;
         }
-        if (index < 0 || static_cast<size_t>(index) >= c.items.size()) return nullptr;
-        RowPtr item = c.items[static_cast<size_t>(index)];
+        if (index < 0 || static_cast<size_t>(index) >= c.X().items.size()) return nullptr;
+        RowPtr item = c.X().items[static_cast<size_t>(index)];
         return R().HandOutRecord(c.db, std::move(item));
     });
 }
@@ -660,7 +675,7 @@ void ConAddItem(int32_t link, int32_t objLink) {
         RecordHost::Obj& item = Object(objLink);
         if (item.kind != Kind::Record || !item.row) throw StoreError("only records can be added to a list");
         S().AddItem(*c.row, *c.ref, item.row);
-        c.haveItems = false;
+        c.X().haveItems = false;
     });
 }
 
@@ -772,10 +787,10 @@ void CurInit(int32_t link, int32_t db, int32_t cls) {
 }
 bool CurOpen(RecordHost::Obj& c, std::vector<int64_t> ids) {
     if (c.cls < 0) throw StoreError("the cursor has no class");
-    c.ids = std::move(ids);
-    c.pos = 0;
-    c.open = true;
-    c.currentPos = SIZE_MAX;
+    c.X().ids = std::move(ids);
+    c.X().pos = 0;
+    c.X().open = true;
+    c.X().currentPos = SIZE_MAX;
     return true;
 }
 bool CurOpen1(int32_t link, int32_t number, bool flag) {
@@ -797,39 +812,39 @@ void CurClose(int32_t link) {
     Trace("_CRoCursor.Close");
     Guard([&] {
         RecordHost::Obj& c = Cursor(link);
-        c.open = false;
-        c.ids.clear();
+        c.X().open = false;
+        c.X().ids.clear();
     });
 }
 void CurNext(int32_t link) {
     Trace("_CRoCursor.Next");
     Guard([&] {
         RecordHost::Obj& c = Cursor(link);
-        if (c.open && c.pos < c.ids.size()) ++c.pos;
+        if (c.X().open && c.X().pos < c.X().ids.size()) ++c.X().pos;
     });
 }
 bool CurIsEof(int32_t link) {
     Trace("_CRoCursor.isEof");
     return Guard([&] {
         RecordHost::Obj& c = Cursor(link);
-        return !c.open || c.pos >= c.ids.size();
+        return !c.X().open || c.X().pos >= c.X().ids.size();
     });
 }
 void* CurGetCurRecord(int32_t link) {
     Trace("_CRoCursor.getCurRecord");
     return Guard([&]() -> void* {
         RecordHost::Obj& c = Cursor(link);
-        if (!c.open || c.pos >= c.ids.size()) return nullptr;
-        if (c.currentPos == c.pos)
-            if (RecordHost::Obj* cur = R().Find(c.current)) return cur->addIn;
-        RowPtr row = S().LoadRow(*S().GetSchema().Find(c.cls), c.ids[c.pos]);
+        if (!c.X().open || c.X().pos >= c.X().ids.size()) return nullptr;
+        if (c.X().currentPos == c.X().pos)
+            if (RecordHost::Obj* cur = R().Find(c.X().current)) return cur->addIn;
+        RowPtr row = S().LoadRow(*S().GetSchema().Find(c.cls), c.X().ids[c.X().pos]);
         if (!row) return nullptr;
-        size_t pos = c.pos;
+        size_t pos = c.X().pos;
         int32_t db = c.db;
         void* obj = R().HandOutRecord(db, std::move(row));
         RecordHost::Obj& again = Cursor(link);
-        again.currentPos = pos;
-        again.current = R().LastHandOut();
+        again.X().currentPos = pos;
+        again.X().current = R().LastHandOut();
         return obj;
     });
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -37,36 +38,46 @@ public:
     // "RefreshLookupDS" / "RefreshKWTable" calls in order: (method, number).
     const std::vector<std::pair<std::string, int32_t>>& Refreshes() const { return refreshes_; }
     // Host objects alive (database links, records, containers, cursors, ...).
-    size_t LiveObjects() const { return objects_.size(); }
+    size_t LiveObjects() const { return live_; }
     // Record objects handed out through database links and not yet released.
     size_t HandedOut() const;
 
     // Used by the host functions.
     enum class Kind { Database, Record, Container, ObjectDef, Cursor };
+    // A host object's slot in the handle table. What only containers,
+    // databases and cursors need lives in `Extra`.
     struct Obj {
+        struct Extra {
+            std::vector<RowPtr> items;                  // container snapshot
+            bool haveItems = false;
+            std::vector<int32_t> handedOut;             // database
+            std::unordered_map<int32_t, int32_t> defs;        // database: class -> definition link
+            std::vector<int64_t> ids;                         // cursor
+            size_t pos = 0;
+            bool open = false;
+            size_t currentPos = SIZE_MAX;
+            int32_t current = 0;
+        };
         Kind kind = Kind::Record;
-        void* addIn = nullptr;
-        int32_t db = 0;          // the database link it was handed out through
+        bool live = false;
         bool hostOwned = false;  // released by the host with its database link
-        RowPtr row;              // record; container: its owner
+        int32_t db = 0;          // the database link it was handed out through
+        int32_t cls = -1;        // container, object definition, cursor
+        void* addIn = nullptr;
+        RowPtr row;                            // record; container: its owner
         const SchemaReference* ref = nullptr;  // container
-        int32_t cls = -1;                      // container, object definition, cursor
-        std::vector<RowPtr> items;             // container snapshot
-        bool haveItems = false;
-        std::unordered_map<int32_t, int32_t> containers;  // record: reference -> container link
-        std::vector<int32_t> handedOut;                   // database
-        std::unordered_map<int32_t, int32_t> defs;        // database: class -> definition link
-        std::vector<int64_t> ids;                         // cursor
-        size_t pos = 0;
-        bool open = false;
-        size_t currentPos = SIZE_MAX;
-        int32_t current = 0;
+        std::vector<std::pair<int32_t, int32_t>> containers;  // record: reference -> container link
+        std::unique_ptr<Extra> extra;
+        Extra& X() {
+            if (!extra) extra = std::make_unique<Extra>();
+            return *extra;
+        }
     };
 
     int32_t NewHandle(Kind kind, void* addIn);
     Obj& Get(int32_t link, const char* what);
     Obj* Find(int32_t link);
-    void Erase(int32_t link) { objects_.erase(link); }
+    void Erase(int32_t link);
     void ReleaseDatabase(int32_t link);
     // Asks the add-in for the record object of a class through the database
     // link's proxy (or the registered untyped class) and binds it.
@@ -97,8 +108,12 @@ private:
 
     Host& host_;
     std::unique_ptr<HostStore> store_;
-    std::unordered_map<int32_t, Obj> objects_;
-    int32_t nextHandle_ = 1000000;  // apart from the other host objects' handles
+    // The handle table: handles are given out in rising order from
+    // kFirstHandle and not used again; a slot is indexed by its handle.
+    // A deque keeps the slots in place as it grows.
+    static constexpr int32_t kFirstHandle = 1000000;  // apart from the other host objects' handles
+    std::deque<Obj> objects_;
+    size_t live_ = 0;
     std::pair<void*, int32_t> lastNewLink_{nullptr, 0};
     std::vector<std::pair<std::string, int32_t>> refreshes_;
     std::unordered_map<int32_t, std::pair<std::u16string, std::vector<std::u16string>>> texts_;

@@ -268,6 +268,15 @@ void HostStore::Commit() {
 void HostStore::Rollback() {
     Note(TransactionEvent::RolledBack);
     if (!inTransaction_) return;
+    // Rows written in the transaction whose fields were dropped read them
+    // back first: after the rollback the table no longer holds them.
+    for (auto& w : touched_)
+        if (auto r = w.lock()) {
+            try {
+                EnsureLoaded(*r);
+            } catch (const StoreError&) {
+            }
+        }
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     inTransaction_ = false;
     // Rows written in the transaction: their memory no longer matches the
@@ -467,13 +476,17 @@ RowPtr HostStore::Load(int32_t classNo, const std::vector<Value>& key, const std
     row->stored = true;
     ReadRow(st, 1, *row);
     sqlite3_reset(st);
+    Keep(*row, false);
     return row;
 }
 
+sqlite3_stmt* HostStore::RowStatement(const SchemaClass& cls) {
+    return Cached(Shape('R', cls),
+                  [&] { return "SELECT " + ColumnList(cls) + " FROM " + Quote(cls.Table()) + " WHERE rowid = ?1"; });
+}
+
 RowPtr HostStore::LoadRow(const SchemaClass& cls, int64_t rowid) {
-    sqlite3_stmt* st = Cached(Shape('R', cls), [&] {
-        return "SELECT " + ColumnList(cls) + " FROM " + Quote(cls.Table()) + " WHERE rowid = ?1";
-    });
+    sqlite3_stmt* st = RowStatement(cls);
     sqlite3_bind_int64(st, 1, rowid);
     int rc = sqlite3_step(st);
     if (rc == SQLITE_DONE) {
@@ -487,19 +500,67 @@ RowPtr HostStore::LoadRow(const SchemaClass& cls, int64_t rowid) {
     row->stored = true;
     ReadRow(st, 0, *row);
     sqlite3_reset(st);
+    Keep(*row, false);
     return row;
 }
 
-const Value& HostStore::Get(const Row& row, int32_t field) const {
-    if (field < 0 || static_cast<size_t>(field) >= row.values.size())
+const Value& HostStore::Get(Row& row, int32_t field) {
+    if (field < 0 || static_cast<size_t>(field) >= row.cls->fields.size())
         throw StoreError("class " + std::to_string(row.cls->number) + " has no field " + std::to_string(field));
+    EnsureLoaded(row);
     return row.values[static_cast<size_t>(field)];
+}
+
+void HostStore::EnsureLoaded(Row& row) {
+    if (row.loaded) return;
+    sqlite3_stmt* st = RowStatement(*row.cls);
+    sqlite3_bind_int64(st, 1, row.rowid);
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_DONE) {
+        sqlite3_reset(st);
+        throw StoreError("the record of class " + std::to_string(row.cls->number) + " no longer exists");
+    }
+    if (rc != SQLITE_ROW) Fail("cannot load a record of class " + std::to_string(row.cls->number));
+    ReadRow(st, 0, row);
+    sqlite3_reset(st);
+    row.loaded = true;
+    Keep(row, false);
+}
+
+void HostStore::Drop(Row& row) {
+    if (!row.loaded || !row.stored || row.IsDirty() || !row.pendingItems.empty()) return;
+    std::vector<Value>().swap(row.values);
+    std::vector<uint8_t>().swap(row.dirty);
+    row.loaded = false;
+}
+
+void HostStore::KeepSavedRows(size_t n) {
+    keepSaved_ = n;
+    for (auto& w : recentlyUsed_)
+        if (auto r = w.lock()) Drop(*r);
+    recentlyUsed_.assign(n, {});
+}
+
+// A row loaded or saved joins the ring of rows used last; the row it pushes
+// out drops its fields unless it was used again since (or is changed).
+void HostStore::Keep(Row& row, bool saved) {
+    row.usedAt = ++uses_;
+    if (keepSaved_ == 0) {
+        if (saved) Drop(row);
+        return;
+    }
+    if (recentlyUsed_.size() != keepSaved_) recentlyUsed_.resize(keepSaved_);
+    auto& slot = recentlyUsed_[uses_ % keepSaved_];
+    if (auto old = slot.lock())
+        if (old->usedAt + keepSaved_ <= uses_) Drop(*old);
+    slot = row.weak_from_this();
 }
 
 void HostStore::Set(Row& row, int32_t field, Value value) {
     const SchemaField* f = row.cls->Field(field);
     if (!f) throw StoreError("class " + std::to_string(row.cls->number) + " has no field " + std::to_string(field));
     Value v = Coerce(value, f->type, f->name);
+    EnsureLoaded(row);
     auto& slot = row.values[static_cast<size_t>(field)];
     if (slot == v) return;
     if (field == row.cls->IntegerKey() && row.stored)
@@ -583,6 +644,7 @@ void HostStore::Save(Row& row) {
     std::vector<Row*> rows;
     std::function<void(Row&)> collect = [&](Row& r) {
         if (std::find(rows.begin(), rows.end(), &r) != rows.end()) return;
+        if (!r.pendingItems.empty()) EnsureLoaded(r);
         rows.push_back(&r);
         for (auto& p : r.pendingItems) {
             // The item follows its owner's key as it is now.
@@ -634,6 +696,7 @@ void HostStore::Save(Row& row) {
         r->dirtyLinks.clear();
         r->pendingItems.clear();
     }
+    for (Row* r : rows) Keep(*r, true);
 }
 
 RowPtr HostStore::GetReference(Row& row, const SchemaReference& ref) {
@@ -656,7 +719,8 @@ RowPtr HostStore::GetReference(Row& row, const SchemaReference& ref) {
         if (it == row.links.end() || it->second.second == 0) return nullptr;
         return LoadRow(Class(it->second.first), it->second.second);
     }
-    const Value& v = row.values[static_cast<size_t>(row.cls->FieldNo(ref.localField))];
+    EnsureLoaded(row);
+    const Value v = row.values[static_cast<size_t>(row.cls->FieldNo(ref.localField))];
     if (std::holds_alternative<std::monostate>(v)) return nullptr;
     return Load(target.number, {v}, {target.FieldNo(ref.remoteField)});
 }
@@ -677,6 +741,7 @@ void HostStore::SetReference(Row& row, const SchemaReference& ref, Row* target) 
         row.dirtyLinks.insert(ref.number);
         return;
     }
+    if (target) EnsureLoaded(*target);
     Value v = target ? target->values[static_cast<size_t>(tcls.FieldNo(ref.remoteField))] : Value{};
     Set(row, row.cls->FieldNo(ref.localField), std::move(v));
 }
@@ -685,7 +750,8 @@ std::vector<RowPtr> HostStore::ContainerItems(Row& owner, const SchemaReference&
     const SchemaClass& list = Class(ref.target);
     const SchemaClass& item = Class(list.itemClass);
     std::vector<RowPtr> out;
-    const Value& v = owner.values[static_cast<size_t>(owner.cls->FieldNo(ref.localField))];
+    EnsureLoaded(owner);
+    const Value v = owner.values[static_cast<size_t>(owner.cls->FieldNo(ref.localField))];
     if (!std::holds_alternative<std::monostate>(v))
         for (int64_t id : Select(item.number, {v}, {item.FieldNo(ref.remoteField)}))
             if (auto r = LoadRow(item, id)) out.push_back(std::move(r));
@@ -700,6 +766,7 @@ void HostStore::AddItem(Row& owner, const SchemaReference& ref, const RowPtr& it
     if (item->cls->number != list.itemClass)
         throw StoreError("a record of class " + std::to_string(item->cls->number) + " does not belong in a list of class " +
                          std::to_string(list.number));
+    EnsureLoaded(owner);
     Set(*item, item->cls->FieldNo(ref.remoteField), owner.values[static_cast<size_t>(owner.cls->FieldNo(ref.localField))]);
     for (auto& p : owner.pendingItems)
         if (p.item == item) return;

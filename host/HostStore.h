@@ -39,12 +39,16 @@ struct Row;
 using RowPtr = std::shared_ptr<Row>;
 
 // One record in memory. `stored` rows have a row in their table (`rowid`);
-// `dirty` marks fields changed since the last load or save.
+// `dirty` marks fields changed since the last load or save. The fields of a
+// stored row that is not changed may be dropped (`loaded` false): the store
+// reads them from the table again when they are used.
 struct Row : std::enable_shared_from_this<Row> {
     const SchemaClass* cls = nullptr;
     int64_t rowid = 0;
     bool stored = false;
     bool insertedInTransaction = false;
+    bool loaded = true;
+    uint64_t usedAt = 0;  // the store's count of loads and saves at its last one
     std::vector<Value> values;
     std::vector<uint8_t> dirty;
     // Items added to one of this record's containers and not saved since;
@@ -104,8 +108,10 @@ public:
     void Save(Row& row);
 
     // Field values, converted to the field's type on the way in. Reading a
-    // field number out of range throws.
-    const Value& Get(const Row& row, int32_t field) const;
+    // field number out of range throws. Fields dropped after a save are read
+    // again from the table: they show what was saved last, by this record
+    // object or another one of the same row.
+    const Value& Get(Row& row, int32_t field);
     void Set(Row& row, int32_t field, Value value);
 
     // References and containers.
@@ -127,6 +133,11 @@ public:
     using SaveHook = std::function<void(int saveNo, const Row& row)>;
     void OnSave(SaveHook hook) { saveHook_ = std::move(hook); saveCount_ = 0; }
     void RefuseCreate(int n) { refuseCreateAt_ = n; createCount_ = 0; }
+
+    // The fields of loaded or saved rows are dropped once this many rows were
+    // loaded or saved after them (0: a saved row at once), unless they were
+    // changed since. Used again, they are read again.
+    void KeepSavedRows(size_t n);
 
     // Writes the class's stored records as JSON lines, one object a record
     // with the field names as keys.
@@ -158,6 +169,10 @@ private:
     const SchemaClass& Class(int32_t classNo) const;
     void SaveOne(Row& row);
     void ReadRow(sqlite3_stmt* st, int firstCol, Row& row);
+    void EnsureLoaded(Row& row);
+    sqlite3_stmt* RowStatement(const SchemaClass& cls);
+    void Drop(Row& row);
+    void Keep(Row& row, bool saved);
     void Bind(sqlite3_stmt* st, int index, const Value& v);
     int64_t NextKey(const SchemaClass& cls);
     [[noreturn]] void Fail(const std::string& what);
@@ -177,6 +192,10 @@ private:
     int saveCount_ = 0;
     int refuseCreateAt_ = 0, createCount_ = 0;
     int savepointDepth_ = 0;
+    // The rows loaded or saved last, whose fields are kept a while (a ring).
+    std::vector<std::weak_ptr<Row>> recentlyUsed_;
+    size_t keepSaved_ = 256;
+    uint64_t uses_ = 0;
     uint64_t transactionEvents_ = 0;
     TransactionEvent lastTransactionEvent_ = TransactionEvent::None;
     void Note(TransactionEvent e) {

@@ -83,7 +83,7 @@ protected:
         s.Save(*row);
         return row;
     }
-    static int64_t Key(const host::RowPtr& row) { return std::get<int64_t>(row->values[0]); }
+    int64_t Key(const host::RowPtr& row) { return std::get<int64_t>(Store().Get(*row, 0)); }
 
     void WriteTvIni(const std::string& text) {
         std::ofstream(plat::ToUtf8(BTL::GetIniFolder() + u"tv.ini"), std::ios::binary) << text;

@@ -221,7 +221,7 @@ TEST_F(ImporterTest, DepartmentsAndDueDatesOfAChosenTaskKind) {
     host::RowPtr kind = store.Create(268);
     store.Set(*kind, 1, std::string("Wiederholungsprüfung"));
     store.Save(*kind);
-    const int64_t kindId = std::get<int64_t>(kind->values[0]);
+    const int64_t kindId = std::get<int64_t>(store.Get(*kind, 0));
 
     BuildFile(TesterFile());
     const auto log = RunImport(TesterFile(), {ui::SelectText("fCB_TaskKind", u"Wiederholungsprüfung"),

@@ -177,6 +177,46 @@ TEST_F(RecordsTest, EachKeyAndUpdateShapeHasItsOwnStatement) {
     EXPECT_EQ(s.Get(*row(c), NAME1), host::Value("Gamma"));
 }
 
+// A saved record may drop its fields; used again, it reads them from the
+// host database and shows what was saved last, also by another record
+// object of the same row in between. A record inserted in a transaction that
+// is rolled back keeps its fields and can be saved again.
+TEST_F(RecordsTest, ARecordWhoseFieldsWereDroppedShowsWhatWasSavedLast) {
+    Store().KeepSavedRows(0);  // drop at once
+    AW::CRoDatabase db;
+    AW::ARoObject* a = Customer(db, u"1", u"First");
+    AW::ARoObject* b = db.LoadRecord(kCustomer, AW::CRoKey(u"1"), AW::CRoFieldNos(CUST_NO));
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(a, b);
+    b->SetWString(F_ACRONYM, u"Second");
+    b->SetWString(CITY, u"Kiel");
+    ASSERT_TRUE(b->Save(true));
+    EXPECT_EQ(a->GetWString(F_ACRONYM), u"Second");
+    EXPECT_EQ(a->GetWString(CITY), u"Kiel");
+    a->SetWString(NAME1, u"Alpha");
+    ASSERT_TRUE(a->Save(true));
+    EXPECT_EQ(b->GetWString(NAME1), u"Alpha");
+    EXPECT_EQ(b->GetWString(F_ACRONYM), u"Second");
+
+    db.StartTransaction();
+    AW::ARoObject* c = Customer(db, u"2", u"Gone");
+    c->SetWString(CITY, u"Bonn");
+    ASSERT_TRUE(c->Save(true));
+    a->SetWString(CITY, u"Ulm");
+    ASSERT_TRUE(a->Save(true));
+    db.Rollback();
+    EXPECT_EQ(Rows("AwCCustomer"), 1);
+    EXPECT_EQ(c->GetWString(F_ACRONYM), u"Gone");
+    EXPECT_EQ(c->GetWString(CITY), u"Bonn");
+    EXPECT_EQ(a->GetWString(CITY), u"Ulm");  // as before a rollback: the change stays to be saved again
+    ASSERT_TRUE(c->Save(true));
+    ASSERT_TRUE(a->Save(true));
+    AW::ARoObject* again = db.LoadRecord(kCustomer, AW::CRoKey(u"2"), AW::CRoFieldNos(CUST_NO));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetWString(CITY), u"Bonn");
+    EXPECT_EQ(db.LoadRecord(kCustomer, AW::CRoKey(u"1"), AW::CRoFieldNos(CUST_NO))->GetWString(CITY), u"Ulm");
+}
+
 TEST_F(RecordsTest, RollbackLeavesNoRowAndTheRecordCanBeSavedAgain) {
     AW::CRoDatabase db;
     db.Rollback();  // none open: nothing happens
