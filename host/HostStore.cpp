@@ -57,7 +57,7 @@ bool ParseReal(const std::string& s, double& out) {
 bool Row::IsDirty() const {
     for (uint8_t d : dirty)
         if (d) return true;
-    return !dirtyLinks.empty();
+    return HasDirtyLinks();
 }
 
 std::string HostStore::Text(const Value& v) {
@@ -109,7 +109,8 @@ Value Coerce(const Value& v, FieldType type, const std::string& fieldName) {
 
 HostStore::HostStore(std::shared_ptr<const Schema> schema, const std::string& path)
     : schema_(std::move(schema)), path_(path) {
-    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // One thread uses a store: the connection needs no mutex of its own.
+    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string err = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
@@ -289,7 +290,8 @@ void HostStore::Rollback() {
             r->insertedInTransaction = false;
         }
         std::fill(r->dirty.begin(), r->dirty.end(), 1);
-        for (auto& [no, target] : r->links) r->dirtyLinks.insert(no);
+        if (r->refs)
+            for (auto& [no, target] : r->refs->links) r->refs->dirtyLinks.insert(no);
     }
     touched_.clear();
     // Indexes made in the transaction are gone too: the statements that made
@@ -528,7 +530,7 @@ void HostStore::EnsureLoaded(Row& row) {
 }
 
 void HostStore::Drop(Row& row) {
-    if (!row.loaded || !row.stored || row.IsDirty() || !row.pendingItems.empty()) return;
+    if (!row.loaded || !row.stored || row.IsDirty() || row.HasPendingItems()) return;
     std::vector<Value>().swap(row.values);
     std::vector<uint8_t>().swap(row.dirty);
     row.loaded = false;
@@ -605,8 +607,9 @@ void HostStore::SaveOne(Row& row) {
         if (sqlite3_changes(db_) == 0)
             throw StoreError("the record of class " + std::to_string(cls.number) + " no longer exists");
     }
-    for (int32_t no : row.dirtyLinks) {
-        auto& [tcls, tid] = row.links[no];
+    if (!row.HasDirtyLinks()) return;
+    for (int32_t no : row.refs->dirtyLinks) {
+        auto& [tcls, tid] = row.refs->links[no];
         if (tid == 0) {
             st = Cached("\x01links-delete", [] { return "DELETE FROM host_links WHERE owner_class = ?1 AND owner_id = ?2 AND ref_no = ?3"; });
         } else {
@@ -644,9 +647,10 @@ void HostStore::Save(Row& row) {
     std::vector<Row*> rows;
     std::function<void(Row&)> collect = [&](Row& r) {
         if (std::find(rows.begin(), rows.end(), &r) != rows.end()) return;
-        if (!r.pendingItems.empty()) EnsureLoaded(r);
         rows.push_back(&r);
-        for (auto& p : r.pendingItems) {
+        if (!r.HasPendingItems()) return;
+        EnsureLoaded(r);
+        for (auto& p : r.refs->pendingItems) {
             // The item follows its owner's key as it is now.
             const SchemaClass& owner = *r.cls;
             const SchemaClass& itemCls = *p.item->cls;
@@ -663,7 +667,7 @@ void HostStore::Save(Row& row) {
     for (Row* r : rows) before.push_back({r->stored, r->rowid});
     // One statement (a lone record without reference changes) is all or
     // nothing by itself; several are wrapped in a savepoint.
-    const bool wrap = rows.size() > 1 || !row.dirtyLinks.empty();
+    const bool wrap = rows.size() > 1 || row.HasDirtyLinks();
     if (wrap) Savepoint("SAVEPOINT", savepointDepth_);
     ++savepointDepth_;
     try {
@@ -693,8 +697,11 @@ void HostStore::Save(Row& row) {
         }
         r->stored = true;
         std::fill(r->dirty.begin(), r->dirty.end(), 0);
-        r->dirtyLinks.clear();
-        r->pendingItems.clear();
+        if (r->refs) {
+            r->refs->dirtyLinks.clear();
+            r->refs->pendingItems.clear();
+            if (r->refs->links.empty()) r->refs.reset();
+        }
     }
     for (Row* r : rows) Keep(*r, true);
 }
@@ -702,8 +709,9 @@ void HostStore::Save(Row& row) {
 RowPtr HostStore::GetReference(Row& row, const SchemaReference& ref) {
     const SchemaClass& target = Class(ref.target);
     if (ref.localField.empty()) {
-        auto it = row.links.find(ref.number);
-        if (it == row.links.end() && row.stored) {
+        auto& links = row.MakeRefs().links;
+        auto it = links.find(ref.number);
+        if (it == links.end() && row.stored) {
             sqlite3_stmt* st =
                 Cached("\x01links-read", [] {
                     return "SELECT target_class, target_id FROM host_links WHERE owner_class = ?1 AND owner_id = ?2 AND "
@@ -713,10 +721,10 @@ RowPtr HostStore::GetReference(Row& row, const SchemaReference& ref) {
             sqlite3_bind_int64(st, 2, row.rowid);
             sqlite3_bind_int64(st, 3, ref.number);
             if (sqlite3_step(st) == SQLITE_ROW)
-                it = row.links.emplace(ref.number, std::make_pair(sqlite3_column_int(st, 0), sqlite3_column_int64(st, 1))).first;
+                it = links.emplace(ref.number, std::make_pair(sqlite3_column_int(st, 0), sqlite3_column_int64(st, 1))).first;
             sqlite3_reset(st);
         }
-        if (it == row.links.end() || it->second.second == 0) return nullptr;
+        if (it == links.end() || it->second.second == 0) return nullptr;
         return LoadRow(Class(it->second.first), it->second.second);
     }
     EnsureLoaded(row);
@@ -737,8 +745,8 @@ void HostStore::SetReference(Row& row, const SchemaReference& ref, Row* target) 
                 throw StoreError("the referenced record of class " + std::to_string(tcls.number) + " is not saved");
             id = target->rowid;
         }
-        row.links[ref.number] = {tcls.number, id};
-        row.dirtyLinks.insert(ref.number);
+        row.MakeRefs().links[ref.number] = {tcls.number, id};
+        row.refs->dirtyLinks.insert(ref.number);
         return;
     }
     if (target) EnsureLoaded(*target);
@@ -755,8 +763,9 @@ std::vector<RowPtr> HostStore::ContainerItems(Row& owner, const SchemaReference&
     if (!std::holds_alternative<std::monostate>(v))
         for (int64_t id : Select(item.number, {v}, {item.FieldNo(ref.remoteField)}))
             if (auto r = LoadRow(item, id)) out.push_back(std::move(r));
-    for (auto& p : owner.pendingItems)
-        if (p.ref == &ref && !p.item->stored) out.push_back(p.item);
+    if (owner.refs)
+        for (auto& p : owner.refs->pendingItems)
+            if (p.ref == &ref && !p.item->stored) out.push_back(p.item);
     return out;
 }
 
@@ -768,9 +777,10 @@ void HostStore::AddItem(Row& owner, const SchemaReference& ref, const RowPtr& it
                          std::to_string(list.number));
     EnsureLoaded(owner);
     Set(*item, item->cls->FieldNo(ref.remoteField), owner.values[static_cast<size_t>(owner.cls->FieldNo(ref.localField))]);
-    for (auto& p : owner.pendingItems)
+    auto& pending = owner.MakeRefs().pendingItems;
+    for (auto& p : pending)
         if (p.item == item) return;
-    owner.pendingItems.push_back({&ref, item});
+    pending.push_back({&ref, item});
 }
 
 std::string HostStore::GenCustNo() {

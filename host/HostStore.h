@@ -51,18 +51,27 @@ struct Row : std::enable_shared_from_this<Row> {
     uint64_t usedAt = 0;  // the store's count of loads and saves at its last one
     std::vector<Value> values;
     std::vector<uint8_t> dirty;
-    // Items added to one of this record's containers and not saved since;
-    // saved together with the record.
+    // Items added to one of this record's containers and not saved since,
+    // saved together with the record; object references kept in the host's
+    // link table (no key field): reference number -> (class, rowid; 0 for
+    // none), written on save. Made when a row has any.
     struct Pending {
         const SchemaReference* ref;
         RowPtr item;
     };
-    std::vector<Pending> pendingItems;
-    // Object references kept in the host's link table (no key field):
-    // reference number -> (class, rowid; 0 for none), written on save.
-    std::unordered_map<int32_t, std::pair<int32_t, int64_t>> links;
-    std::set<int32_t> dirtyLinks;
+    struct Refs {
+        std::vector<Pending> pendingItems;
+        std::unordered_map<int32_t, std::pair<int32_t, int64_t>> links;
+        std::set<int32_t> dirtyLinks;
+    };
+    std::unique_ptr<Refs> refs;
 
+    Refs& MakeRefs() {
+        if (!refs) refs = std::make_unique<Refs>();
+        return *refs;
+    }
+    bool HasPendingItems() const { return refs && !refs->pendingItems.empty(); }
+    bool HasDirtyLinks() const { return refs && !refs->dirtyLinks.empty(); }
     bool IsDirty() const;
 };
 
