@@ -106,8 +106,8 @@ void RecordHost::Release(int32_t link) {
 void RecordHost::ReleaseDatabase(int32_t link) {
     Obj* d = Find(link);
     if (!d || d->kind != Kind::Database) return;
-    std::vector<int32_t> handed = std::move(d->X().handedOut);
-    d->X().handedOut.clear();
+    std::vector<int32_t> handed = std::move(d->Database().handedOut);
+    d->Database().handedOut.clear();
     for (int32_t h : handed) Release(h);
     Erase(link);
 }
@@ -134,7 +134,7 @@ int32_t RecordHost::MakeAddInObject(int32_t db, int32_t cls, bool container) {
     o->db = db;
     o->hostOwned = true;
     lastHandOut_ = h;
-    if ((d = Find(db))) d->X().handedOut.push_back(h);
+    if ((d = Find(db))) d->Database().handedOut.push_back(h);
     return h;
 }
 
@@ -157,8 +157,8 @@ void* RecordHost::HandOutContainer(int32_t db, RowPtr owner, const SchemaReferen
 void* RecordHost::ObjectDef(int32_t db, int32_t cls) {
     Obj* d = Find(db);
     if (d) {
-        auto it = d->X().defs.find(cls);
-        if (it != d->X().defs.end())
+        auto it = d->Database().defs.find(cls);
+        if (it != d->Database().defs.end())
             if (Obj* def = Find(it->second)) return def->addIn;
     }
     auto* make = Exports().newObjectDef;
@@ -171,8 +171,8 @@ void* RecordHost::ObjectDef(int32_t db, int32_t cls) {
     def.hostOwned = true;
     def.db = db;
     if ((d = Find(db))) {
-        d->X().defs[cls] = h;
-        d->X().handedOut.push_back(h);
+        d->Database().defs[cls] = h;
+        d->Database().handedOut.push_back(h);
     } else {
         unboundDefs_.push_back(h);
     }
@@ -649,21 +649,21 @@ int32_t ConGetCount(int32_t link) {
     Trace("_CRoContainer.GetCount");
     return Guard([&] {
         RecordHost::Obj& c = Container(link);
-        c.X().items = S().ContainerItems(*c.row, *c.ref);
-        c.X().haveItems = true;
-        return static_cast<int32_t>(c.X().items.size());
+        c.List().items = S().ContainerItems(*c.row, *c.ref);
+        c.List().haveItems = true;
+        return static_cast<int32_t>(c.List().items.size());
     });
 }
 void* ConGetItem(int32_t link, int32_t index) {
     Trace("_CRoContainer.GetItem", [&] { return std::to_string(index); });
     return Guard([&]() -> void* {
         RecordHost::Obj& c = Container(link);
-        if (!c.X().haveItems) {
-            c.X().items = S().ContainerItems(*c.row, *c.ref);
-            c.X().haveItems = true;
+        if (!c.List().haveItems) {
+            c.List().items = S().ContainerItems(*c.row, *c.ref);
+            c.List().haveItems = true;
         }
-        if (index < 0 || static_cast<size_t>(index) >= c.X().items.size()) return nullptr;
-        RowPtr item = c.X().items[static_cast<size_t>(index)];
+        if (index < 0 || static_cast<size_t>(index) >= c.List().items.size()) return nullptr;
+        RowPtr item = c.List().items[static_cast<size_t>(index)];
         return R().HandOutRecord(c.db, std::move(item));
     });
 }
@@ -675,7 +675,7 @@ void ConAddItem(int32_t link, int32_t objLink) {
         RecordHost::Obj& item = Object(objLink);
         if (item.kind != Kind::Record || !item.row) throw StoreError("only records can be added to a list");
         S().AddItem(*c.row, *c.ref, item.row);
-        c.X().haveItems = false;
+        c.List().haveItems = false;
     });
 }
 
@@ -787,10 +787,10 @@ void CurInit(int32_t link, int32_t db, int32_t cls) {
 }
 bool CurOpen(RecordHost::Obj& c, std::vector<int64_t> ids) {
     if (c.cls < 0) throw StoreError("the cursor has no class");
-    c.X().ids = std::move(ids);
-    c.X().pos = 0;
-    c.X().open = true;
-    c.X().currentPos = SIZE_MAX;
+    c.Cursor().ids = std::move(ids);
+    c.Cursor().pos = 0;
+    c.Cursor().open = true;
+    c.Cursor().currentPos = SIZE_MAX;
     return true;
 }
 bool CurOpen1(int32_t link, int32_t number, bool flag) {
@@ -812,39 +812,39 @@ void CurClose(int32_t link) {
     Trace("_CRoCursor.Close");
     Guard([&] {
         RecordHost::Obj& c = Cursor(link);
-        c.X().open = false;
-        c.X().ids.clear();
+        c.Cursor().open = false;
+        c.Cursor().ids.clear();
     });
 }
 void CurNext(int32_t link) {
     Trace("_CRoCursor.Next");
     Guard([&] {
         RecordHost::Obj& c = Cursor(link);
-        if (c.X().open && c.X().pos < c.X().ids.size()) ++c.X().pos;
+        if (c.Cursor().open && c.Cursor().pos < c.Cursor().ids.size()) ++c.Cursor().pos;
     });
 }
 bool CurIsEof(int32_t link) {
     Trace("_CRoCursor.isEof");
     return Guard([&] {
         RecordHost::Obj& c = Cursor(link);
-        return !c.X().open || c.X().pos >= c.X().ids.size();
+        return !c.Cursor().open || c.Cursor().pos >= c.Cursor().ids.size();
     });
 }
 void* CurGetCurRecord(int32_t link) {
     Trace("_CRoCursor.getCurRecord");
     return Guard([&]() -> void* {
         RecordHost::Obj& c = Cursor(link);
-        if (!c.X().open || c.X().pos >= c.X().ids.size()) return nullptr;
-        if (c.X().currentPos == c.X().pos)
-            if (RecordHost::Obj* cur = R().Find(c.X().current)) return cur->addIn;
-        RowPtr row = S().LoadRow(*S().GetSchema().Find(c.cls), c.X().ids[c.X().pos]);
+        if (!c.Cursor().open || c.Cursor().pos >= c.Cursor().ids.size()) return nullptr;
+        if (c.Cursor().currentPos == c.Cursor().pos)
+            if (RecordHost::Obj* cur = R().Find(c.Cursor().current)) return cur->addIn;
+        RowPtr row = S().LoadRow(*S().GetSchema().Find(c.cls), c.Cursor().ids[c.Cursor().pos]);
         if (!row) return nullptr;
-        size_t pos = c.X().pos;
+        size_t pos = c.Cursor().pos;
         int32_t db = c.db;
         void* obj = R().HandOutRecord(db, std::move(row));
         RecordHost::Obj& again = Cursor(link);
-        again.X().currentPos = pos;
-        again.X().current = R().LastHandOut();
+        again.Cursor().currentPos = pos;
+        again.Cursor().current = R().LastHandOut();
         return obj;
     });
 }

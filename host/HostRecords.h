@@ -15,6 +15,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "HostStore.h"
@@ -46,18 +47,24 @@ public:
     enum class Kind { Database, Record, Container, ObjectDef, Cursor };
     // A host object's slot in the handle table. What only containers,
     // databases and cursors need lives in `Extra`.
+    // What only lists, database links and cursors need, apart from the slot.
+    struct ListPart {
+        std::vector<RowPtr> items;  // snapshot of the list's records
+        bool haveItems = false;
+    };
+    struct DatabasePart {
+        std::vector<int32_t> handedOut;
+        std::unordered_map<int32_t, int32_t> defs;  // class -> definition link
+    };
+    struct CursorPart {
+        std::vector<int64_t> ids;
+        size_t pos = 0;
+        size_t currentPos = SIZE_MAX;
+        int32_t current = 0;
+        bool open = false;
+    };
+    // A host object's slot in the handle table.
     struct Obj {
-        struct Extra {
-            std::vector<RowPtr> items;                  // container snapshot
-            bool haveItems = false;
-            std::vector<int32_t> handedOut;             // database
-            std::unordered_map<int32_t, int32_t> defs;        // database: class -> definition link
-            std::vector<int64_t> ids;                         // cursor
-            size_t pos = 0;
-            bool open = false;
-            size_t currentPos = SIZE_MAX;
-            int32_t current = 0;
-        };
         Kind kind = Kind::Record;
         bool live = false;
         bool hostOwned = false;  // released by the host with its database link
@@ -67,11 +74,15 @@ public:
         RowPtr row;                            // record; container: its owner
         const SchemaReference* ref = nullptr;  // container
         std::vector<std::pair<int32_t, int32_t>> containers;  // record: reference -> container link
-        std::unique_ptr<Extra> extra;
-        Extra& X() {
-            if (!extra) extra = std::make_unique<Extra>();
-            return *extra;
+        std::unique_ptr<std::variant<ListPart, DatabasePart, CursorPart>> part;
+        template <class Part>
+        Part& Get() {
+            if (!part) part = std::make_unique<std::variant<ListPart, DatabasePart, CursorPart>>(Part{});
+            return std::get<Part>(*part);
         }
+        ListPart& List() { return Get<ListPart>(); }
+        DatabasePart& Database() { return Get<DatabasePart>(); }
+        CursorPart& Cursor() { return Get<CursorPart>(); }
     };
 
     int32_t NewHandle(Kind kind, void* addIn);

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -194,7 +195,7 @@ private:
     std::unordered_set<std::string> indexes_;
     std::unordered_map<int32_t, int64_t> nextKey_;
     bool inTransaction_ = false;
-    std::vector<std::weak_ptr<Row>> touched_;
+    std::deque<std::weak_ptr<Row>> touched_;  // rows written in the transaction
     std::unordered_set<std::string> issuedReportNos_;
     int64_t nextCustNo_ = 0;
     SaveHook saveHook_;
