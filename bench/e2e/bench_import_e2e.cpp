@@ -3,8 +3,10 @@
 // run a child process of its own. Beside it, in the same run, a plain SQLite
 // insert of the same host rows (read back from the imported host database)
 // into a fresh file with the same tables and indexes, and the reading stage
-// of the add-in alone. Prints the times, their ratios, the growth for
-// doubling the file and the peak resident memory of the import.
+// of the add-in alone (with the time an integrity check of the file would
+// add). Prints the times, their ratios, the growth for doubling the file and
+// the peak resident memory of the import, also per host row above the peak
+// of the reading stage alone (the tester records as read).
 //
 // Usage: bench_import_e2e [--host PATH]... [--devices N] [--folder DIR]
 //        bench_import_e2e --make-file DEVICES OUT.db
@@ -75,8 +77,8 @@ Run RunProgram(const std::vector<std::string>& args) {
 using benchsupport::SilentDialog;
 
 // The add-in's reading stage alone, in a child process: seconds (negative
-// when the reading failed).
-double ReadingSeconds(const fs::path& file) {
+// when the reading failed) and the peak memory of the tester records read.
+double ReadingSeconds(const fs::path& file, double& peakMiB) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) return -1;
     const pid_t child = fork();
@@ -94,8 +96,29 @@ double ReadingSeconds(const fs::path& file) {
     double s = -1;
     if (::read(pipeFds[0], &s, sizeof s) != sizeof s) s = -1;
     ::close(pipeFds[0]);
-    ::waitpid(child, nullptr, 0);
+    rusage usage{};
+    ::wait4(child, nullptr, 0, &usage);
+    peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
     return s;
+}
+
+// A full integrity check of the tester file ("PRAGMA integrity_check"), as a
+// careful reader runs it before reading: seconds (negative when it fails).
+double IntegrityCheckSeconds(const fs::path& file) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return -1;
+    }
+    const auto start = Clock::now();
+    sqlite3_stmt* st = nullptr;
+    bool ok = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
+              sqlite3_step(st) == SQLITE_ROW &&
+              std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok") == 0;
+    sqlite3_finalize(st);
+    const double s = Seconds(start);
+    sqlite3_close(db);
+    return ok ? s : -1;
 }
 
 using Cell = std::variant<std::monostate, int64_t, double, std::string>;
@@ -234,11 +257,16 @@ int main(int argc, char** argv) {
     fs::create_directories(work);
 
     std::vector<Result> results;
+    std::vector<double> readingPeaks;
     int failures = 0;
     for (int size : {devices / 2, devices}) {
         const fs::path file = work / ("tester_" + std::to_string(size) + ".db");
         benchsupport::GenerateTesterFile(file, size, kCustomers, kResultsPerDevice);
-        const double reading = ReadingSeconds(file);
+        double readingPeak = 0;
+        const double reading = ReadingSeconds(file, readingPeak);
+        readingPeaks.push_back(readingPeak);
+        std::printf("%d devices: reading stage %.2f s, peak %.0f MiB; an integrity check of the file would add %.2f s\n",
+                    size, reading, readingPeak, IntegrityCheckSeconds(file));
         for (size_t k = 0; k < hosts.size(); ++k) {
             const fs::path home = work / ("home_" + std::to_string(k));
             fs::remove_all(home);
@@ -271,11 +299,12 @@ int main(int argc, char** argv) {
         const Result& big = results[hosts.size() + k];
         const double perRowKiB = (big.import.peakMiB - small.import.peakMiB) * 1024.0 /
                                  static_cast<double>(big.rows > small.rows ? big.rows - small.rows : 1);
+        const double aboveRecordsKiB =
+            (big.import.peakMiB - readingPeaks.back()) * 1024.0 / static_cast<double>(big.rows ? big.rows : 1);
         std::printf("%-50s doubling: import x%.2f, plain x%.2f; peak %.0f -> %.0f MiB, %.2f KiB per further host row, "
-                    "%.2f KiB per host row at %d devices\n",
+                    "%.2f KiB per host row above the tester records at %d devices\n",
                     hosts[k].c_str(), big.import.seconds / small.import.seconds, big.plain / small.plain,
-                    small.import.peakMiB, big.import.peakMiB, perRowKiB,
-                    big.import.peakMiB * 1024.0 / static_cast<double>(big.rows ? big.rows : 1), big.devices);
+                    small.import.peakMiB, big.import.peakMiB, perRowKiB, aboveRecordsKiB, big.devices);
     }
     fs::remove_all(work);
     return failures;
