@@ -55,8 +55,9 @@ bool ParseReal(const std::string& s, double& out) {
 }  // namespace
 
 bool Row::IsDirty() const {
-    for (uint8_t d : dirty)
-        if (d) return true;
+    if (dirty)
+        for (size_t i = 0; i < cls->fields.size(); ++i)
+            if (dirty[i]) return true;
     return HasDirtyLinks();
 }
 
@@ -289,7 +290,7 @@ void HostStore::Rollback() {
             r->stored = false;
             r->insertedInTransaction = false;
         }
-        std::fill(r->dirty.begin(), r->dirty.end(), 1);
+        if (r->dirty) std::fill_n(r->dirty.get(), r->cls->fields.size(), uint8_t{1});
         if (r->refs)
             for (auto& [no, target] : r->refs->links) r->refs->dirtyLinks.insert(no);
     }
@@ -323,8 +324,8 @@ RowPtr HostStore::Create(int32_t classNo) {
         throw StoreError("the host refused to create a record of class " + std::to_string(classNo));
     auto row = std::make_shared<Row>();
     row->cls = &cls;
-    row->values.resize(cls.fields.size());
-    row->dirty.assign(cls.fields.size(), 0);
+    row->values = std::make_unique<Value[]>(cls.fields.size());
+    row->dirty = std::make_unique<uint8_t[]>(cls.fields.size());
     int32_t key = cls.IntegerKey();
     if (key >= 0) {
         row->rowid = NextKey(cls);
@@ -336,8 +337,8 @@ RowPtr HostStore::Create(int32_t classNo) {
 
 void HostStore::ReadRow(sqlite3_stmt* st, int firstCol, Row& row) {
     const SchemaClass& cls = *row.cls;
-    row.values.resize(cls.fields.size());
-    row.dirty.assign(cls.fields.size(), 0);
+    row.values = std::make_unique<Value[]>(cls.fields.size());
+    row.dirty = std::make_unique<uint8_t[]>(cls.fields.size());
     for (size_t i = 0; i < cls.fields.size(); ++i) {
         int col = firstCol + static_cast<int>(i);
         switch (sqlite3_column_type(st, col)) {
@@ -531,8 +532,8 @@ void HostStore::EnsureLoaded(Row& row) {
 
 void HostStore::Drop(Row& row) {
     if (!row.loaded || !row.stored || row.IsDirty() || row.HasPendingItems()) return;
-    std::vector<Value>().swap(row.values);
-    std::vector<uint8_t>().swap(row.dirty);
+    row.values.reset();
+    row.dirty.reset();
     row.loaded = false;
 }
 
@@ -584,7 +585,7 @@ void HostStore::SaveOne(Row& row) {
         if (sqlite3_step(st) != SQLITE_DONE) Fail("cannot save a record of class " + std::to_string(cls.number));
         sqlite3_reset(st);
         row.rowid = sqlite3_last_insert_rowid(db_);
-    } else if (std::find(row.dirty.begin(), row.dirty.end(), 1) != row.dirty.end()) {
+    } else if (std::find(row.dirty.get(), row.dirty.get() + cls.fields.size(), 1) != row.dirty.get() + cls.fields.size()) {
         std::vector<size_t> changed;
         std::string shape = Shape('U', cls);
         for (size_t i = 0; i < cls.fields.size(); ++i) {
@@ -696,7 +697,7 @@ void HostStore::Save(Row& row) {
             if (auto self = r->weak_from_this().lock()) touched_.push_back(self);
         }
         r->stored = true;
-        std::fill(r->dirty.begin(), r->dirty.end(), 0);
+        if (r->dirty) std::fill_n(r->dirty.get(), r->cls->fields.size(), uint8_t{0});
         if (r->refs) {
             r->refs->dirtyLinks.clear();
             r->refs->pendingItems.clear();

@@ -50,8 +50,8 @@ struct Row : std::enable_shared_from_this<Row> {
     bool insertedInTransaction = false;
     bool loaded = true;
     uint64_t usedAt = 0;  // the store's count of loads and saves at its last one
-    std::vector<Value> values;
-    std::vector<uint8_t> dirty;
+    std::unique_ptr<Value[]> values;    // one per field of the class, when loaded
+    std::unique_ptr<uint8_t[]> dirty;  // likewise
     // Items added to one of this record's containers and not saved since,
     // saved together with the record; object references kept in the host's
     // link table (no key field): reference number -> (class, rowid; 0 for
