@@ -2,7 +2,6 @@
 // "_CRoObjectDef" and "_CRoCursor".
 #include "HostRecords.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -149,7 +148,7 @@ void* RecordHost::HandOutContainer(int32_t db, RowPtr owner, const SchemaReferen
     int32_t h = MakeAddInObject(db, ref->target, true);
     Obj& o = *Find(h);
     o.row = std::move(owner);
-    o.ref = ref;
+    o.List().ref = ref;
     o.cls = ref->target;
     return o.addIn;
 }
@@ -616,15 +615,14 @@ void* RecGetObject(int32_t link, int32_t refNo) {
         int32_t db = o.db;
         const SchemaReference& ref = RefOf(*owner, refNo);
         if (ref.container) {
-            for (const auto& [no, made] : o.containers)
-                if (no == refNo)
-                    if (RecordHost::Obj* c = R().Find(made)) return c->addIn;
+            for (RecordHost::Obj* c = R().Find(o.firstList); c && c->kind == Kind::Container;
+                 c = R().Find(c->List().nextList))
+                if (c->List().ref == &ref) return c->addIn;
             void* made = R().HandOutContainer(db, owner, &ref);
-            auto& known = Object(link).containers;
             const int32_t handle = R().LastHandOut();
-            const auto same = std::find_if(known.begin(), known.end(), [&](const auto& k) { return k.first == refNo; });
-            if (same != known.end()) same->second = handle;
-            else known.emplace_back(refNo, handle);
+            RecordHost::Obj& record = Object(link);
+            R().Find(handle)->List().nextList = record.firstList;
+            record.firstList = handle;
             return made;
         }
         RowPtr target = S().GetReference(*owner, ref);
@@ -641,7 +639,7 @@ void RecSetObject(int32_t link, int32_t refNo, int32_t objLink) {
 }
 RecordHost::Obj& Container(int32_t link) {
     RecordHost::Obj& o = Object(link);
-    if (o.kind != Kind::Container || !o.row || !o.ref)
+    if (o.kind != Kind::Container || !o.row || !o.List().ref)
         throw StoreError("link " + std::to_string(link) + " is bound to no list");
     return o;
 }
@@ -649,7 +647,7 @@ int32_t ConGetCount(int32_t link) {
     Trace("_CRoContainer.GetCount");
     return Guard([&] {
         RecordHost::Obj& c = Container(link);
-        c.List().items = S().ContainerItems(*c.row, *c.ref);
+        c.List().items = S().ContainerItems(*c.row, *c.List().ref);
         c.List().haveItems = true;
         return static_cast<int32_t>(c.List().items.size());
     });
@@ -659,7 +657,7 @@ void* ConGetItem(int32_t link, int32_t index) {
     return Guard([&]() -> void* {
         RecordHost::Obj& c = Container(link);
         if (!c.List().haveItems) {
-            c.List().items = S().ContainerItems(*c.row, *c.ref);
+            c.List().items = S().ContainerItems(*c.row, *c.List().ref);
             c.List().haveItems = true;
         }
         if (index < 0 || static_cast<size_t>(index) >= c.List().items.size()) return nullptr;
@@ -674,7 +672,7 @@ void ConAddItem(int32_t link, int32_t objLink) {
         if (!objLink) throw StoreError("no record to add to the list");
         RecordHost::Obj& item = Object(objLink);
         if (item.kind != Kind::Record || !item.row) throw StoreError("only records can be added to a list");
-        S().AddItem(*c.row, *c.ref, item.row);
+        S().AddItem(*c.row, *c.List().ref, item.row);
         c.List().haveItems = false;
     });
 }

@@ -45,12 +45,13 @@ public:
 
     // Used by the host functions.
     enum class Kind { Database, Record, Container, ObjectDef, Cursor };
-    // A host object's slot in the handle table. What only containers,
-    // databases and cursors need lives in `Extra`.
     // What only lists, database links and cursors need, apart from the slot.
+    // The lists handed out for one record are chained from its slot.
     struct ListPart {
-        std::vector<RowPtr> items;  // snapshot of the list's records
+        const SchemaReference* ref = nullptr;
+        int32_t nextList = 0;       // the record's next list
         bool haveItems = false;
+        std::vector<RowPtr> items;  // snapshot of the list's records
     };
     struct DatabasePart {
         std::vector<int32_t> handedOut;
@@ -70,10 +71,9 @@ public:
         bool hostOwned = false;  // released by the host with its database link
         int32_t db = 0;          // the database link it was handed out through
         int32_t cls = -1;        // container, object definition, cursor
+        int32_t firstList = 0;   // record: the first of the lists handed out for it
         void* addIn = nullptr;
-        RowPtr row;                            // record; container: its owner
-        const SchemaReference* ref = nullptr;  // container
-        std::vector<std::pair<int32_t, int32_t>> containers;  // record: reference -> container link
+        RowPtr row;  // record; container: its owner
         std::unique_ptr<std::variant<ListPart, DatabasePart, CursorPart>> part;
         template <class Part>
         Part& Get() {

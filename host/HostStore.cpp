@@ -537,8 +537,8 @@ void HostStore::Drop(Row& row) {
     row.loaded = false;
 }
 
-void HostStore::KeepSavedRows(size_t n) {
-    keepSaved_ = n;
+void HostStore::KeepRecentRows(size_t n) {
+    keepRecent_ = n;
     for (auto& w : recentlyUsed_)
         if (auto r = w.lock()) Drop(*r);
     recentlyUsed_.assign(n, {});
@@ -548,14 +548,14 @@ void HostStore::KeepSavedRows(size_t n) {
 // out drops its fields unless it was used again since (or is changed).
 void HostStore::Keep(Row& row, bool saved) {
     row.usedAt = ++uses_;
-    if (keepSaved_ == 0) {
+    if (keepRecent_ == 0) {
         if (saved) Drop(row);
         return;
     }
-    if (recentlyUsed_.size() != keepSaved_) recentlyUsed_.resize(keepSaved_);
-    auto& slot = recentlyUsed_[uses_ % keepSaved_];
+    if (recentlyUsed_.size() != keepRecent_) recentlyUsed_.resize(keepRecent_);
+    auto& slot = recentlyUsed_[uses_ % keepRecent_];
     if (auto old = slot.lock())
-        if (old->usedAt + keepSaved_ <= uses_) Drop(*old);
+        if (old->usedAt + keepRecent_ <= uses_) Drop(*old);
     slot = row.weak_from_this();
 }
 

@@ -147,7 +147,7 @@ public:
     // The fields of loaded or saved rows are dropped once this many rows were
     // loaded or saved after them (0: a saved row at once), unless they were
     // changed since. Used again, they are read again.
-    void KeepSavedRows(size_t n);
+    void KeepRecentRows(size_t n);
 
     // Writes the class's stored records as JSON lines, one object a record
     // with the field names as keys.
@@ -204,7 +204,7 @@ private:
     int savepointDepth_ = 0;
     // The rows loaded or saved last, whose fields are kept a while (a ring).
     std::vector<std::weak_ptr<Row>> recentlyUsed_;
-    size_t keepSaved_ = 256;
+    size_t keepRecent_ = 256;
     uint64_t uses_ = 0;
     uint64_t transactionEvents_ = 0;
     TransactionEvent lastTransactionEvent_ = TransactionEvent::None;

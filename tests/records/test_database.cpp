@@ -182,7 +182,7 @@ TEST_F(RecordsTest, EachKeyAndUpdateShapeHasItsOwnStatement) {
 // object of the same row in between. A record inserted in a transaction that
 // is rolled back keeps its fields and can be saved again.
 TEST_F(RecordsTest, ARecordWhoseFieldsWereDroppedShowsWhatWasSavedLast) {
-    Store().KeepSavedRows(0);  // drop at once
+    Store().KeepRecentRows(0);  // drop at once
     AW::CRoDatabase db;
     AW::ARoObject* a = Customer(db, u"1", u"First");
     AW::ARoObject* b = db.LoadRecord(kCustomer, AW::CRoKey(u"1"), AW::CRoFieldNos(CUST_NO));
