@@ -20,6 +20,19 @@ host::HostOptions Options(const testpaths::TempDir& home, bool accept = true) {
     return o;
 }
 
+// A long run's call log keeps its newest lines: it stays within its limit,
+// whatever the number of calls.
+TEST(CallLog, KeepsTheNewestLinesWithinItsLimit) {
+    testpaths::TempDir home;
+    host::Host h(Options(home));
+    const size_t calls = 2 * host::Host::kCallLogLimit + 7;
+    for (size_t i = 0; i < calls; ++i) h.Log("call " + std::to_string(i));
+    EXPECT_LE(h.CallLog().size(), host::Host::kCallLogLimit);
+    EXPECT_GE(h.CallLog().size(), host::Host::kCallLogLimit / 2);
+    EXPECT_EQ(h.CallLog().back(), "call " + std::to_string(calls - 1));
+    EXPECT_EQ(h.CallLog().front(), "call " + std::to_string(calls - h.CallLog().size()));
+}
+
 TEST(Entry, RefusedHandshakeLeavesTheRecordAsTheHostFilledIt) {
     testpaths::TempDir home;
     host::Host h(Options(home, false));
