@@ -257,16 +257,24 @@ int main(int argc, char** argv) {
     fs::create_directories(work);
 
     std::vector<Result> results;
-    std::vector<double> readingPeaks;
+    std::vector<double> readings, readingPeaks;
     int failures = 0;
-    for (int size : {devices / 2, devices}) {
+    // The files and the reading stage first, while this process is small: a
+    // child's peak memory counts the pages it shares with this one.
+    const int sizes[] = {devices / 2, devices};
+    for (int size : sizes) {
         const fs::path file = work / ("tester_" + std::to_string(size) + ".db");
         benchsupport::GenerateTesterFile(file, size, kCustomers, kResultsPerDevice);
         double readingPeak = 0;
-        const double reading = ReadingSeconds(file, readingPeak);
+        readings.push_back(ReadingSeconds(file, readingPeak));
         readingPeaks.push_back(readingPeak);
         std::printf("%d devices: reading stage %.2f s, peak %.0f MiB; an integrity check of the file would add %.2f s\n",
-                    size, reading, readingPeak, IntegrityCheckSeconds(file));
+                    size, readings.back(), readingPeak, IntegrityCheckSeconds(file));
+    }
+    for (size_t n = 0; n < 2; ++n) {
+        const int size = sizes[n];
+        const fs::path file = work / ("tester_" + std::to_string(size) + ".db");
+        const double reading = readings[n];
         for (size_t k = 0; k < hosts.size(); ++k) {
             const fs::path home = work / ("home_" + std::to_string(k));
             fs::remove_all(home);
