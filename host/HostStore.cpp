@@ -576,6 +576,7 @@ void HostStore::SaveOne(Row& row) {
     const SchemaClass& cls = *row.cls;
     sqlite3_stmt* st = nullptr;
     if (!row.stored) {
+        if (!row.values) throw StoreError("the fields of the record of class " + std::to_string(cls.number) + " are lost");
         st = Cached(Shape('I', cls), [&] {
             std::string marks;
             for (size_t i = 0; i < cls.fields.size(); ++i) marks += i ? ", ?" : "?";
@@ -585,7 +586,7 @@ void HostStore::SaveOne(Row& row) {
         if (sqlite3_step(st) != SQLITE_DONE) Fail("cannot save a record of class " + std::to_string(cls.number));
         sqlite3_reset(st);
         row.rowid = sqlite3_last_insert_rowid(db_);
-    } else if (std::find(row.dirty.get(), row.dirty.get() + cls.fields.size(), 1) != row.dirty.get() + cls.fields.size()) {
+    } else if (row.dirty && std::find(row.dirty.get(), row.dirty.get() + cls.fields.size(), 1) != row.dirty.get() + cls.fields.size()) {
         std::vector<size_t> changed;
         std::string shape = Shape('U', cls);
         for (size_t i = 0; i < cls.fields.size(); ++i) {
