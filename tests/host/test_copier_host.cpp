@@ -29,6 +29,7 @@ protected:
         o.home = home.path();
         o.library = testpaths::AddInLibrary();
         o.database = ":memory:";
+        o.logRecordCalls = true;  // the test counts record calls
         o.schema = host::Schema::Small();
         return o;
     }
