@@ -23,7 +23,6 @@ namespace QX_Quavistar480_RCD_OXL {
 namespace {
 
 constexpr const char* kSource = "U_QX_Quavistar480_RCD_OXL_Device_List2";
-constexpr int32_t kDeviceClass = 10;
 constexpr int32_t kDevice_CUST_ID = 4;
 constexpr int32_t kDevice_DEV_NO = 8;
 // Numbers of the user's own procedures start above this one.
@@ -43,7 +42,7 @@ TVRX::AwCDevice* LoadHostDevice(TVRX::AwCDatabase& database, const std::u16strin
     key.Add(inventoryNumber);
     AW::CRoFieldNos fields;
     fields.Add(kDevice_CUST_ID).Add(kDevice_DEV_NO);
-    return dynamic_cast<TVRX::AwCDevice*>(database.LoadRecord(kDeviceClass, key, fields));
+    return dynamic_cast<TVRX::AwCDevice*>(database.LoadRecord(TVRX::ecAwCDevice, key, fields));
 }
 
 void StoreAssignment(TVRX::AwCDevice& record, const CDevice& device) {

@@ -29,9 +29,6 @@ namespace {
 
 constexpr const char* kSource = "QX_Quavistar480_RCD_OXL_DataExporter";
 
-constexpr int32_t kLocation = 5;
-constexpr int32_t kDevice = 10;
-
 // Interval units of the host's interval groups.
 constexpr int32_t kUnitMonths = 2;
 constexpr int32_t kUnitYears = 1;
@@ -127,7 +124,7 @@ void CDataExporter::walkRows(vcl::TDataSet& data) {
             bar->StepBy(1000);
         mCurrent = CDevice();
         mCurrentRecord = dynamic_cast<TVRX::AwCDevice*>(
-            mDatabase->LoadRecord(kDevice, AW::CRoKey(deviceId->AsLargeInt()), AW::CRoFieldNos(0)));
+            mDatabase->LoadRecord(TVRX::ecAwCDevice, AW::CRoKey(deviceId->AsLargeInt()), AW::CRoFieldNos(0)));
         if (mCurrentRecord) {
             const size_t inventory = mCurrentRecord->GetDEV_NO().size();
             const size_t serial = mCurrentRecord->GetSERIAL_NO().size();
@@ -263,7 +260,7 @@ void CDataExporter::gatherCustomer() {
 void CDataExporter::gatherLocationAsDepartment() {
     const int64_t locationId = mCurrentRecord->GetLOCATION_ID();
     auto* location = locationId > 0 ? dynamic_cast<TVRX::AwCLocation*>(mDatabase->LoadRecord(
-                                          kLocation, AW::CRoKey(locationId), AW::CRoFieldNos(0)))
+                                          TVRX::ecAwCLocation, AW::CRoKey(locationId), AW::CRoFieldNos(0)))
                                     : nullptr;
     const std::u16string name = location ? location->GetLOCATION_NAME() : std::u16string();
     if (name.empty()) {
