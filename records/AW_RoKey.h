@@ -64,7 +64,6 @@ public:
     const int32_t* Items() const { return items_.Data(); }
 
 private:
-    int32_t flag_ = 0;  // always false
     CIntVector items_;
 };
 

@@ -104,7 +104,6 @@ private:
     std::unique_ptr<CRoFieldNos> refFieldNos_[kMaxRefs];
     int32_t refSecond_[kMaxRefs];
     std::unique_ptr<CRoFieldDefs> refFields_[kMaxRefs];
-    int32_t refInts_[kMaxRefs] = {};
     int32_t secondCount_ = 0;
     int32_t second_[KW_RO_MAX_SECOND];
     int32_t thirdCount_ = 0;

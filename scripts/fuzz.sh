@@ -19,7 +19,8 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DADDIN_FUZZ=ON -DADDIN_SANITIZE=ON \
-  -DADDIN_BUILD_TESTS=OFF -DADDIN_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
+  -DADDIN_BUILD_TESTS=OFF -DADDIN_BUILD_BENCH=OFF -DADDIN_WARNINGS_AS_ERRORS="${ADDIN_WARNINGS_AS_ERRORS:-ON}" \
+  "${launcher[@]}" >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target fuzz_tester_reader fuzz_tester_reader_check
 
 work="$dir/fuzz"
