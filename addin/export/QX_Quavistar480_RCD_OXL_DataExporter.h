@@ -27,7 +27,7 @@
 #include "QX_Quavistar480_RCD_OXL_ProgressBar.h"
 #include "export/QX_Quavistar480_RCD_OXL_TestProcedure.h"
 #include "export/QX_Quavistar480_RCD_OXL_TesterDbWriter.h"
-#include "import/QX_Quavistar480_RCD_OXL_TesterRecords.h"
+#include "testerfile/QX_Quavistar480_RCD_OXL_TesterRecords.h"
 
 namespace TVRX {
 class AwCDatabase;

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "import/QX_Quavistar480_RCD_OXL_TesterDb.h"
+#include "testerfile/QX_Quavistar480_RCD_OXL_TesterDb.h"
 #include "schema/QX_Quavistar480_RCD_OXL_TesterDbSchema.h"
 #include "vcl/exception.h"
 

@@ -20,10 +20,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "import/QX_Quavistar480_RCD_OXL_CodeBits.h"
+#include "testerfile/QX_Quavistar480_RCD_OXL_CodeBits.h"
 #include "import/QX_Quavistar480_RCD_OXL_ImportEnvironment.h"
-#include "import/QX_Quavistar480_RCD_OXL_ProcedureAssignment.h"
-#include "import/QX_Quavistar480_RCD_OXL_TesterRecords.h"
+#include "testerfile/QX_Quavistar480_RCD_OXL_ProcedureAssignment.h"
+#include "testerfile/QX_Quavistar480_RCD_OXL_TesterRecords.h"
 
 namespace AW {
 class ARoObject;

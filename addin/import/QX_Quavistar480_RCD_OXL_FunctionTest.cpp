@@ -10,7 +10,7 @@
 #include "TVRX_Classes.h"
 #include "UTL_Assert.h"
 #include "UTL_STR_UtilitiesW.h"
-#include "import/QX_Quavistar480_RCD_OXL_CodeBits.h"
+#include "testerfile/QX_Quavistar480_RCD_OXL_CodeBits.h"
 #include "text/utf.h"
 #include "vcl/exception.h"
 #include "vcl/sysutils.h"

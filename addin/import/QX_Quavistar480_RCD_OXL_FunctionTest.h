@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "import/QX_Quavistar480_RCD_OXL_TesterRecords.h"
+#include "testerfile/QX_Quavistar480_RCD_OXL_TesterRecords.h"
 
 namespace AW {
 class CRoContainer;

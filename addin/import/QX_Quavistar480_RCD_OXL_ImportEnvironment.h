@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "import/QX_Quavistar480_RCD_OXL_TesterRecords.h"
+#include "testerfile/QX_Quavistar480_RCD_OXL_TesterRecords.h"
 #include "vcl/exception.h"
 
 namespace QX_Quavistar480_RCD_OXL {

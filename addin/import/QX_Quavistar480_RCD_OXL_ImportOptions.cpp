@@ -1,6 +1,6 @@
 #include "import/QX_Quavistar480_RCD_OXL_ImportOptions.h"
 
-#include "import/QX_Quavistar480_RCD_OXL_TesterRecords.h"
+#include "testerfile/QX_Quavistar480_RCD_OXL_TesterRecords.h"
 
 namespace QX_Quavistar480_RCD_OXL {
 

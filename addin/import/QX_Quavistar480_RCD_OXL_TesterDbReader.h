@@ -17,8 +17,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "import/QX_Quavistar480_RCD_OXL_TesterDb.h"
-#include "import/QX_Quavistar480_RCD_OXL_TesterRecords.h"
+#include "testerfile/QX_Quavistar480_RCD_OXL_TesterDb.h"
+#include "testerfile/QX_Quavistar480_RCD_OXL_TesterRecords.h"
 
 namespace QX_Quavistar480_RCD_OXL {
 

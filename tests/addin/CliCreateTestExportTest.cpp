@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "HostRunner.h"
-#include "import/QX_Quavistar480_RCD_OXL_ProcedureAssignment.h"
+#include "testerfile/QX_Quavistar480_RCD_OXL_ProcedureAssignment.h"
 #include "test_paths.h"
 #include "text/utf.h"
 

@@ -3,7 +3,7 @@
 // name check on OK, cancelling, and the help.
 #include <array>
 
-#include "QX_Quavistar480_RCD_OXL_CreateTest.h"
+#include "export/QX_Quavistar480_RCD_OXL_CreateTest.h"
 #include "ShellFixture.h"
 #include "ui/dialogs.h"
 

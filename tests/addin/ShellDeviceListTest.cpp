@@ -3,10 +3,10 @@
 // Start export in one host transaction) and the older string-grid list.
 #include "HostRecords.h"
 #include "HostStore.h"
-#include "QX_Quavistar480_RCD_OXL_DeviceList.h"
-#include "QX_Quavistar480_RCD_OXL_DeviceList2.h"
+#include "export/QX_Quavistar480_RCD_OXL_DeviceList.h"
+#include "export/QX_Quavistar480_RCD_OXL_DeviceList2.h"
 #include "ShellFixture.h"
-#include "import/QX_Quavistar480_RCD_OXL_ProcedureAssignment.h"
+#include "testerfile/QX_Quavistar480_RCD_OXL_ProcedureAssignment.h"
 #include "ui/tableview.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "QX_Quavistar480_RCD_OXL_Export.h"
-#include "QX_Quavistar480_RCD_OXL_ExportProgress.h"
+#include "export/QX_Quavistar480_RCD_OXL_Export.h"
+#include "export/QX_Quavistar480_RCD_OXL_ExportProgress.h"
 #include "QX_Quavistar480_RCD_OXL_i18n.h"
 #include "ui/script.h"
 #include <sqlite3.h>

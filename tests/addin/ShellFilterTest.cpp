@@ -1,8 +1,8 @@
 // The filter dialog driven as a person drives it: filter mode over a small
 // device list for every criterion, and pick mode choosing, typing and
 // looking at a procedure.
-#include "QX_Quavistar480_RCD_OXL_CreateTest.h"
-#include "QX_Quavistar480_RCD_OXL_Filter.h"
+#include "export/QX_Quavistar480_RCD_OXL_CreateTest.h"
+#include "export/QX_Quavistar480_RCD_OXL_Filter.h"
 #include "ShellFixture.h"
 #include "vcl/sysutils.h"
 

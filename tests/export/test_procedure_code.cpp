@@ -1,7 +1,7 @@
 // Test-procedure code: composing, the mask test, decoding and the bit string.
 #include <gtest/gtest.h>
 
-#include "export/QX_Quavistar480_RCD_OXL_TestProcedureCode.h"
+#include "testerfile/QX_Quavistar480_RCD_OXL_TestProcedureCode.h"
 
 using namespace QX_Quavistar480_RCD_OXL;
 using G = EProcedureGroup;

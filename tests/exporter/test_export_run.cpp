@@ -16,7 +16,7 @@
 #include "QX_IniFile.h"
 #include "ShellFixture.h"
 #include "export/QX_Quavistar480_RCD_OXL_DataExporter.h"
-#include "import/QX_Quavistar480_RCD_OXL_ProcedureAssignment.h"
+#include "testerfile/QX_Quavistar480_RCD_OXL_ProcedureAssignment.h"
 
 namespace {
 

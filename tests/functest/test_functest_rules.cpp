@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "import/QX_Quavistar480_RCD_OXL_CodeBits.h"
+#include "testerfile/QX_Quavistar480_RCD_OXL_CodeBits.h"
 #include "import/QX_Quavistar480_RCD_OXL_FunctionTest.h"
 #include "text/utf.h"
 #include "vcl/exception.h"

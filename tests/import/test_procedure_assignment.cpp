@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "import/QX_Quavistar480_RCD_OXL_ProcedureAssignment.h"
+#include "testerfile/QX_Quavistar480_RCD_OXL_ProcedureAssignment.h"
 #include "text/utf.h"
 #include "vcl/sysutils.h"
 

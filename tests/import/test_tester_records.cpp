@@ -1,7 +1,7 @@
 // The tester records' defaults and the three match rules.
 #include <gtest/gtest.h>
 
-#include "import/QX_Quavistar480_RCD_OXL_TesterRecords.h"
+#include "testerfile/QX_Quavistar480_RCD_OXL_TesterRecords.h"
 
 namespace QX = QX_Quavistar480_RCD_OXL;
 

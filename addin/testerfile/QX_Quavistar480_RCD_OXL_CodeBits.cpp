@@ -1,4 +1,4 @@
-#include "import/QX_Quavistar480_RCD_OXL_CodeBits.h"
+#include "testerfile/QX_Quavistar480_RCD_OXL_CodeBits.h"
 
 namespace QX_Quavistar480_RCD_OXL {
 

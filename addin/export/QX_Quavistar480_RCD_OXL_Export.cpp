@@ -1,4 +1,4 @@
-#include "QX_Quavistar480_RCD_OXL_Export.h"
+#include "export/QX_Quavistar480_RCD_OXL_Export.h"
 
 #include <filesystem>
 
@@ -6,7 +6,7 @@
 #include "BTL_AFC_AAuto_FormCreator.h"
 #include "BTL_Paths.h"
 #include "QX_AddIn.h"
-#include "QX_Quavistar480_RCD_OXL_ExportProgress.h"
+#include "export/QX_Quavistar480_RCD_OXL_ExportProgress.h"
 #include "QX_Quavistar480_RCD_OXL_i18n.h"
 #include "text/utf.h"
 

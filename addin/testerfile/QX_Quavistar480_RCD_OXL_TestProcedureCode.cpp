@@ -1,4 +1,4 @@
-#include "export/QX_Quavistar480_RCD_OXL_TestProcedureCode.h"
+#include "testerfile/QX_Quavistar480_RCD_OXL_TestProcedureCode.h"
 
 namespace QX_Quavistar480_RCD_OXL {
 

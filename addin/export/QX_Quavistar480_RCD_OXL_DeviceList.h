@@ -17,7 +17,7 @@
 #include <string>
 
 #include "export/QX_Quavistar480_RCD_OXL_TestProcedure.h"
-#include "import/QX_Quavistar480_RCD_OXL_TesterRecords.h"
+#include "testerfile/QX_Quavistar480_RCD_OXL_TesterRecords.h"
 #include "ui/stringgrid.h"
 #include "ui/vcl.h"
 

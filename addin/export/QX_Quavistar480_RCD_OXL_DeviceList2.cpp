@@ -1,4 +1,4 @@
-#include "QX_Quavistar480_RCD_OXL_DeviceList2.h"
+#include "export/QX_Quavistar480_RCD_OXL_DeviceList2.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -9,13 +9,13 @@
 #include "BTL_AFC_AAuto_FormCreator.h"
 #include "BTL_MakeControl.h"
 #include "QX_AddIn.h"
-#include "QX_Quavistar480_RCD_OXL_CreateTest.h"
-#include "QX_Quavistar480_RCD_OXL_Filter.h"
+#include "export/QX_Quavistar480_RCD_OXL_CreateTest.h"
+#include "export/QX_Quavistar480_RCD_OXL_Filter.h"
 #include "QX_Quavistar480_RCD_OXL_i18n.h"
 #include "TVRX_AwCDatabase.h"
 #include "TVRX_Classes.h"
 #include "UTL_Assert.h"
-#include "import/QX_Quavistar480_RCD_OXL_ProcedureAssignment.h"
+#include "testerfile/QX_Quavistar480_RCD_OXL_ProcedureAssignment.h"
 #include "text/utf.h"
 
 namespace QX_Quavistar480_RCD_OXL {

@@ -15,7 +15,7 @@
 #include <span>
 #include <string_view>
 
-#include "import/QX_Quavistar480_RCD_OXL_CodeBits.h"
+#include "testerfile/QX_Quavistar480_RCD_OXL_CodeBits.h"
 
 namespace QX_Quavistar480_RCD_OXL {
 

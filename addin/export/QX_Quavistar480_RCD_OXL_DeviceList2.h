@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "export/QX_Quavistar480_RCD_OXL_TestProcedure.h"
-#include "import/QX_Quavistar480_RCD_OXL_TesterRecords.h"
+#include "testerfile/QX_Quavistar480_RCD_OXL_TesterRecords.h"
 #include "ui/tableview.h"
 #include "ui/vcl.h"
 

@@ -1,4 +1,4 @@
-#include "import/QX_Quavistar480_RCD_OXL_ProcedureAssignment.h"
+#include "testerfile/QX_Quavistar480_RCD_OXL_ProcedureAssignment.h"
 
 #include <algorithm>
 #include <limits>

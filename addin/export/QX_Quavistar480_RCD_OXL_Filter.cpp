@@ -1,10 +1,10 @@
-#include "QX_Quavistar480_RCD_OXL_Filter.h"
+#include "export/QX_Quavistar480_RCD_OXL_Filter.h"
 
 #include "BTL_AFC_AAuto_FormCreator.h"
 #include "BTL_MakeControl.h"
 #include "BTL_TextUtil.h"
 #include "QX_AddIn.h"
-#include "QX_Quavistar480_RCD_OXL_CreateTest.h"
+#include "export/QX_Quavistar480_RCD_OXL_CreateTest.h"
 #include "QX_Quavistar480_RCD_OXL_i18n.h"
 #include "text/utf.h"
 #include "ui/dialogs.h"

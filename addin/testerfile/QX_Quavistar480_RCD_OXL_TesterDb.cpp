@@ -1,4 +1,4 @@
-#include "import/QX_Quavistar480_RCD_OXL_TesterDb.h"
+#include "testerfile/QX_Quavistar480_RCD_OXL_TesterDb.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "export/QX_Quavistar480_RCD_OXL_TestProcedure.h"
-#include "export/QX_Quavistar480_RCD_OXL_TestProcedureCode.h"
+#include "testerfile/QX_Quavistar480_RCD_OXL_TestProcedureCode.h"
 #include "ui/vcl.h"
 
 namespace QX_Quavistar480_RCD_OXL {

@@ -1,4 +1,4 @@
-#include "QX_Quavistar480_RCD_OXL_DeviceList.h"
+#include "export/QX_Quavistar480_RCD_OXL_DeviceList.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -6,9 +6,9 @@
 #include "BTL_AFC_AAuto_FormCreator.h"
 #include "BTL_MakeControl.h"
 #include "QX_AddIn.h"
-#include "QX_Quavistar480_RCD_OXL_CreateTest.h"
-#include "QX_Quavistar480_RCD_OXL_DeviceList2.h"
-#include "QX_Quavistar480_RCD_OXL_Filter.h"
+#include "export/QX_Quavistar480_RCD_OXL_CreateTest.h"
+#include "export/QX_Quavistar480_RCD_OXL_DeviceList2.h"
+#include "export/QX_Quavistar480_RCD_OXL_Filter.h"
 #include "QX_Quavistar480_RCD_OXL_i18n.h"
 #include "TVRX_AwCDatabase.h"
 #include "TVRX_Classes.h"

@@ -1,4 +1,4 @@
-#include "QX_Quavistar480_RCD_OXL_CreateTest.h"
+#include "export/QX_Quavistar480_RCD_OXL_CreateTest.h"
 
 #include "BTL_AFC_AAuto_FormCreator.h"
 #include "BTL_MakeControl.h"
