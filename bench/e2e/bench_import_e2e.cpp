@@ -87,8 +87,15 @@ double ReadingSeconds(const fs::path& file, double& peakMiB) {
         SilentDialog dialog;
         QX::CTesterDbReader reader(dialog, dialog.state);
         const auto start = Clock::now();
-        reader.readTesterDatabase(std::u16string(file.u16string()));
-        double s = dialog.state.mError ? -1 : Seconds(start);
+        double s = -1;
+        try {
+            reader.readTesterDatabase(std::u16string(file.u16string()));
+            if (!dialog.state.mError && !reader.mResultList.empty()) s = Seconds(start);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "bench: reading %s: %s\n", file.c_str(), e.what());
+        } catch (...) {
+            std::fprintf(stderr, "bench: reading %s failed\n", file.c_str());
+        }
         if (::write(pipeFds[1], &s, sizeof s) != sizeof s) _exit(1);
         _exit(0);
     }
@@ -268,6 +275,10 @@ int main(int argc, char** argv) {
         double readingPeak = 0;
         readings.push_back(ReadingSeconds(file, readingPeak));
         readingPeaks.push_back(readingPeak);
+        if (readings.back() < 0) {
+            std::fprintf(stderr, "bench: the reading stage read no results from %s\n", file.c_str());
+            ++failures;
+        }
         std::printf("%d devices: reading stage %.2f s, peak %.0f MiB; an integrity check of the file would add %.2f s\n",
                     size, readings.back(), readingPeak, IntegrityCheckSeconds(file));
     }
@@ -290,6 +301,10 @@ int main(int argc, char** argv) {
             const HostContent content = ReadHost(home / "host.db");
             r.rows = content.rows;
             r.plain = PlainInsertSeconds(content, work / "plain.db");
+            if (r.rows == 0 || r.plain < 0) {
+                std::fprintf(stderr, "bench: %s left %zu host rows at %d devices\n", hosts[k].c_str(), r.rows, size);
+                ++failures;
+            }
             std::printf("%-50s %6d devices: import %7.2f s (reading %.2f s, host side %7.2f s), %zu host rows, "
                         "plain SQLite %.3f s, ratio %.1f (host side %.1f), peak %.0f MiB\n",
                         r.host.c_str(), size, r.import.seconds, r.reading, r.import.seconds - r.reading, r.rows,
@@ -315,5 +330,6 @@ int main(int argc, char** argv) {
                     small.import.peakMiB, big.import.peakMiB, perRowKiB, aboveRecordsKiB, big.devices);
     }
     fs::remove_all(work);
-    return failures;
+    // A run that imported nothing or failed measures nothing.
+    return failures ? 1 : 0;
 }

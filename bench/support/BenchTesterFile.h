@@ -65,6 +65,12 @@ inline void GenerateTesterFile(const std::filesystem::path& file, int devices, i
                              {"Geraete_Datum_Naechste_Pruefung", std::string("2026-01-15 00:00:00")}});
     testsupport::TesterRow row;
     for (const char* column : QX::gColumns_Ergebnisse) row.emplace_back(column, testsupport::TesterValue(1.25));
+    // Whole-number columns hold whole numbers: the reader refuses 1.25 there.
+#define QX_WHOLE(name, index) row[index].second = int64_t{1};
+    QX_ERGEBNISSE_INT64_COLUMNS(QX_WHOLE)
+    QX_ERGEBNISSE_INT32_COLUMNS(QX_WHOLE)
+#undef QX_WHOLE
+    row[195].second = int64_t{1};  // Ergebnisse_RCD_count
     for (int64_t i = 1; i <= results; ++i) {
         const int64_t round = (i - 1) / devices;  // the device's n-th test
         row[0].second = i;                         // Ergebnisse_Index
