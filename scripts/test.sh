@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds with AddressSanitizer and
-# UndefinedBehaviorSanitizer, runs every test through CTest, then fuzzes the
-# reading of tester files for a short while (scripts/fuzz.sh runs longer).
+# UndefinedBehaviorSanitizer, runs every test through CTest (every benchmark
+# among them, at a tiny size, so that a benchmark that no longer runs fails),
+# then fuzzes the reading of tester files for a short while (scripts/fuzz.sh
+# runs longer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -12,7 +12,6 @@
 //        bench_import_e2e --make-file DEVICES OUT.db
 // Several --host options compare builds of addin-host in one run (default:
 // the one built beside this benchmark). --devices N runs N/2 and N.
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -24,9 +23,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <variant>
 #include <vector>
 
+#include "BenchProcess.h"
+#include "BenchSqlite.h"
 #include "BenchTesterFile.h"
 #include "import/QX_Quavistar480_RCD_OXL_TesterDbReader.h"
 
@@ -35,44 +35,11 @@ namespace QX = QX_Quavistar480_RCD_OXL;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point a) { return std::chrono::duration<double>(Clock::now() - a).count(); }
+using benchsupport::Clock;
+using benchsupport::Seconds;
 
 constexpr int kCustomers = 200;
 constexpr int kResultsPerDevice = 5;
-
-struct Run {
-    double seconds = 0;
-    double peakMiB = 0;
-    int exitCode = -1;
-};
-
-// Runs a program with its output thrown away; wall time, exit code and the
-// child's peak resident memory.
-Run RunProgram(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const auto start = Clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            ::dup2(null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
-        }
-        ::execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    Run r;
-    r.seconds = Seconds(start);
-    r.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 using benchsupport::SilentDialog;
 
@@ -128,111 +95,19 @@ double IntegrityCheckSeconds(const fs::path& file) {
     return ok ? s : -1;
 }
 
-using Cell = std::variant<std::monostate, int64_t, double, std::string>;
-struct Table {
-    std::string name;
-    int columns = 0;
-    std::vector<std::vector<Cell>> rows;
-};
-struct HostContent {
-    std::vector<std::string> ddl;  // tables first, then indexes
-    std::vector<Table> tables;
-    size_t rows = 0;
-};
-
-bool Check(int rc, sqlite3* db, const char* what) {
-    if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return true;
-    std::fprintf(stderr, "bench: %s: %s\n", what, sqlite3_errmsg(db));
-    return false;
-}
-
-// The tables, indexes and rows of an imported host database.
-HostContent ReadHost(const fs::path& file) {
-    HostContent c;
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* st = nullptr;
-    Check(sqlite3_prepare_v2(db,
-                             "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL "
-                             "ORDER BY type = 'index', rowid",
-                             -1, &st, nullptr),
-          db, "schema");
-    std::vector<std::string> tables;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        c.ddl.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
-        if (std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "table") == 0)
-            tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
-    }
-    sqlite3_finalize(st);
-    for (const auto& name : tables) {
-        Table t;
-        t.name = name;
-        const std::string sql = "SELECT * FROM \"" + name + "\" ORDER BY rowid";
-        Check(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), db, "rows");
-        t.columns = sqlite3_column_count(st);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            std::vector<Cell> row;
-            for (int i = 0; i < t.columns; ++i) {
-                switch (sqlite3_column_type(st, i)) {
-                    case SQLITE_INTEGER: row.emplace_back(int64_t{sqlite3_column_int64(st, i)}); break;
-                    case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(st, i)); break;
-                    case SQLITE_TEXT:
-                        row.emplace_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                                     static_cast<size_t>(sqlite3_column_bytes(st, i))));
-                        break;
-                    default: row.emplace_back(); break;
-                }
-            }
-            t.rows.push_back(std::move(row));
-        }
-        sqlite3_finalize(st);
-        if (name != "host_info") c.rows += t.rows.size();
-        c.tables.push_back(std::move(t));
-    }
-    sqlite3_close(db);
-    return c;
-}
-
 // The same rows into a fresh file with the same tables and indexes, made in
 // the same transaction as the rows (one prepared insert per table).
-double PlainInsertSeconds(const HostContent& c, const fs::path& file) {
+double PlainInsertSeconds(const benchsupport::DatabaseRows& c, const fs::path& file) {
     fs::remove(file);
-    sqlite3* db = nullptr;
-    sqlite3_open(file.c_str(), &db);
-    const auto start = Clock::now();
-    bool ok = Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
-    for (const auto& sql : c.ddl) ok = ok && Check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db, "ddl");
-    for (const Table& t : c.tables) {
-        std::string sql = "INSERT INTO \"" + t.name + "\" VALUES(";
-        for (int i = 0; i < t.columns; ++i) sql += i ? ",?" : "?";
-        sql += ")";
-        sqlite3_stmt* st = nullptr;
-        ok = ok && Check(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), db, "insert");
-        for (const auto& row : t.rows) {
-            for (int i = 0; i < t.columns; ++i) {
-                const Cell& v = row[static_cast<size_t>(i)];
-                if (auto* n = std::get_if<int64_t>(&v)) sqlite3_bind_int64(st, i + 1, *n);
-                else if (auto* d = std::get_if<double>(&v)) sqlite3_bind_double(st, i + 1, *d);
-                else if (auto* s = std::get_if<std::string>(&v))
-                    sqlite3_bind_text(st, i + 1, s->data(), static_cast<int>(s->size()), SQLITE_STATIC);
-                else sqlite3_bind_null(st, i + 1);
-            }
-            ok = ok && Check(sqlite3_step(st), db, "insert");
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
-    }
-    ok = ok && Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
-    const double s = Seconds(start);
-    sqlite3_close(db);
+    const double s = benchsupport::InsertRows(c, file, true);
     fs::remove(file);
-    return ok ? s : -1;
+    return s;
 }
 
 struct Result {
     std::string host;
     int devices = 0;
-    Run import;
+    benchsupport::ProgramRun import;
     double reading = 0;
     double plain = 0;
     size_t rows = 0;
@@ -293,12 +168,13 @@ int main(int argc, char** argv) {
             r.host = hosts[k];
             r.devices = size;
             r.reading = reading;
-            r.import = RunProgram({hosts[k], "--home", home.string(), "import", file.string(), "--tester-name", "Prüfer"});
+            r.import = benchsupport::RunProgram(
+                {hosts[k], "--home", home.string(), "import", file.string(), "--tester-name", "Prüfer"});
             if (r.import.exitCode != 0) {
                 std::fprintf(stderr, "bench: %s exited %d at %d devices\n", hosts[k].c_str(), r.import.exitCode, size);
                 ++failures;
             }
-            const HostContent content = ReadHost(home / "host.db");
+            const benchsupport::DatabaseRows content = benchsupport::ReadDatabase(home / "host.db", {"host_info"});
             r.rows = content.rows;
             r.plain = PlainInsertSeconds(content, work / "plain.db");
             if (r.rows == 0 || r.plain < 0) {

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSqlite.h"
 #include "TesterFileBuilder.h"
 #include "export/QX_Quavistar480_RCD_OXL_TesterDbWriter.h"
 #include "text/utf.h"
@@ -216,20 +217,6 @@ void PlainInsert(const fs::path& file, const QX::CExportData& data) {
     sqlite3_close(db);
 }
 
-long RowsOf(const fs::path& file, const char* table) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* s = nullptr;
-    long rows = -1;
-    if (sqlite3_prepare_v2(db, (std::string("SELECT count(*) FROM \"") + table + "\"").c_str(), -1, &s, nullptr) ==
-            SQLITE_OK &&
-        sqlite3_step(s) == SQLITE_ROW)
-        rows = static_cast<long>(sqlite3_column_int64(s, 0));
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return rows;
-}
-
 enum class Mode { NewFile, ExistingFile, Again, Plain };
 
 const char* Name(Mode mode) {
@@ -335,14 +322,17 @@ int main(int argc, char** argv) {
                 if (r.seconds < 0 || one.seconds < r.seconds) r.seconds = one.seconds;
                 r.peakMiB = std::max(r.peakMiB, one.peakMiB);
             }
-            if (r.seconds < 0) ++failures;
+            // Every host device is in the file; the existing file keeps the
+            // tester's own beside them.
+            const long long devicesInFile = benchsupport::CountRows(file, "Geraete");
+            if (r.seconds < 0 || devicesInFile != (mode == Mode::ExistingFile ? 2 * size : size)) ++failures;
             if (mode == Mode::NewFile && r.seconds >= 0) {
                 fs::remove(written);
                 fs::copy_file(file, written);
             }
-            std::printf("  %-20s %7.3f s  %8.0f devices/s  peak %6.1f MiB  (file: %ld devices, %ld customers)\n",
-                        Name(mode), r.seconds, r.seconds > 0 ? size / r.seconds : 0.0, r.peakMiB,
-                        RowsOf(file, "Geraete"), RowsOf(file, "Kunden"));
+            std::printf("  %-20s %7.3f s  %8.0f devices/s  peak %6.1f MiB  (file: %lld devices, %lld customers)\n",
+                        Name(mode), r.seconds, r.seconds > 0 ? size / r.seconds : 0.0, r.peakMiB, devicesInFile,
+                        benchsupport::CountRows(file, "Kunden"));
             row.push_back(r);
         }
         results.push_back(row);
@@ -353,5 +343,5 @@ int main(int argc, char** argv) {
         std::printf("  %-20s %.2f\n", Name(modes[m]), results[1][m].seconds / results[0][m].seconds);
     fs::remove(file);
     fs::remove(written);
-    return failures;
+    return failures == 0 ? 0 : 1;
 }

@@ -45,15 +45,7 @@ void Generate(const std::filesystem::path& file, int devices) {
                              {"Geraete_Pruefablauf", int64_t{0x3F00FF}},
                              {"Geraete_Datum_Naechste_Pruefung", std::string("2026-01-15 00:00:00")}});
     // Every result row fills all of its measured values.
-    testsupport::TesterRow row;
-    for (const char* column : QX::gColumns_Ergebnisse)
-        row.emplace_back(column, testsupport::TesterValue(1.25));
-    // Whole-number columns hold whole numbers (the reading takes no 1.25 for one).
-#define QX_WHOLE(name, index) row[index].second = int64_t{1};
-    QX_ERGEBNISSE_INT64_COLUMNS(QX_WHOLE)
-    QX_ERGEBNISSE_INT32_COLUMNS(QX_WHOLE)
-#undef QX_WHOLE
-    row[195].second = int64_t{1};  // Ergebnisse_RCD_count
+    testsupport::TesterRow row = benchsupport::ResultRow();
     for (int64_t i = 1; i <= results; ++i) {
         row[0].second = i;                                 // Ergebnisse_Index
         row[1].second = 1 + (i - 1) % devices;             // Ergebnisse_Geraete_Index
@@ -107,9 +99,12 @@ int ReadOnce(const std::filesystem::path& file, int devices) {
                 "", static_cast<double>(std::filesystem::file_size(copy)) / (1024.0 * 1024.0), checkSeconds,
                 100.0 * checkSeconds / seconds, seconds - checkSeconds, copySeconds);
     std::fflush(stdout);
+    // A reading that took nothing measured nothing: it fails the benchmark.
+    const bool failed = dialog.state.mError || reader.mDeviceList.size() != static_cast<size_t>(devices) ||
+                        reader.mResultList.empty();
     reader.disconnect();
     std::filesystem::remove(copy);
-    return dialog.state.mError ? 1 : 0;
+    return failed ? 1 : 0;
 }
 
 }  // namespace
@@ -119,7 +114,8 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder = argc > 2 ? argv[2] : std::filesystem::temp_directory_path();
     int failures = 0;
     for (int size : {devices / 2, devices}) {
-        const auto file = folder / ("bench_tester_" + std::to_string(size) + ".db");
+        const auto file =
+            folder / ("bench_tester_" + std::to_string(::getpid()) + "_" + std::to_string(size) + ".db");
         Generate(file, size);
         std::fflush(stdout);
         const pid_t child = fork();

@@ -140,6 +140,7 @@ int ImportOnce(const fs::path& file, const fs::path& root, int devices) {
         importer.CloseHostDatabase();
         writing = Seconds(start);
         rows = HostRows(h->Records().Store());
+        failed = failed || rows == 0;  // an import of nothing measured nothing
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -43,6 +43,21 @@ inline void AddCustomers(testsupport::TesterFileBuilder& b, int customers) {
                             {"Kunden_Wohnort", std::string("Musterstadt")}});
 }
 
+// A result row with every measured value filled (1.25) and whole numbers in
+// the whole-number columns, as the reader takes them; the caller sets the
+// index, device, date and names.
+inline testsupport::TesterRow ResultRow() {
+    namespace QX = QX_Quavistar480_RCD_OXL;
+    testsupport::TesterRow row;
+    for (const char* column : QX::gColumns_Ergebnisse) row.emplace_back(column, testsupport::TesterValue(1.25));
+#define QX_WHOLE(name, index) row[index].second = int64_t{1};
+    QX_ERGEBNISSE_INT64_COLUMNS(QX_WHOLE)
+    QX_ERGEBNISSE_INT32_COLUMNS(QX_WHOLE)
+#undef QX_WHOLE
+    row[195].second = int64_t{1};  // Ergebnisse_RCD_count
+    return row;
+}
+
 inline void GenerateTesterFile(const std::filesystem::path& file, int devices, int customers, int perDevice = 5) {
     namespace QX = QX_Quavistar480_RCD_OXL;
     testsupport::TesterFileBuilder b(file);
@@ -63,14 +78,7 @@ inline void GenerateTesterFile(const std::filesystem::path& file, int devices, i
                              {"Geraete_Pruefintervall", int64_t{12}},
                              {"Geraete_SN", "SN-" + std::to_string(i)},
                              {"Geraete_Datum_Naechste_Pruefung", std::string("2026-01-15 00:00:00")}});
-    testsupport::TesterRow row;
-    for (const char* column : QX::gColumns_Ergebnisse) row.emplace_back(column, testsupport::TesterValue(1.25));
-    // Whole-number columns hold whole numbers: the reader refuses 1.25 there.
-#define QX_WHOLE(name, index) row[index].second = int64_t{1};
-    QX_ERGEBNISSE_INT64_COLUMNS(QX_WHOLE)
-    QX_ERGEBNISSE_INT32_COLUMNS(QX_WHOLE)
-#undef QX_WHOLE
-    row[195].second = int64_t{1};  // Ergebnisse_RCD_count
+    testsupport::TesterRow row = ResultRow();
     for (int64_t i = 1; i <= results; ++i) {
         const int64_t round = (i - 1) / devices;  // the device's n-th test
         row[0].second = i;                         // Ergebnisse_Index

@@ -1,0 +1,58 @@
+// Runs a program as a child process for a benchmark: wall time, exit code
+// and the child's own peak resident memory (each run a process of its own,
+// so the peak belongs to that run alone).
+#pragma once
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace benchsupport {
+
+using Clock = std::chrono::steady_clock;
+inline double Seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+struct ProgramRun {
+    double seconds = 0;
+    double peakMiB = 0;
+    int exitCode = -1;  // -1: killed by a signal or not started
+};
+
+// Runs `args` (the program first) with standard output and error into
+// `output` (thrown away when empty).
+inline ProgramRun RunProgram(const std::vector<std::string>& args, const std::filesystem::path& output = {}) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const auto start = Clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int sink = output.empty() ? ::open("/dev/null", O_WRONLY)
+                                        : ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (sink >= 0) {
+            ::dup2(sink, STDOUT_FILENO);
+            ::dup2(sink, STDERR_FILENO);
+        }
+        ::execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ProgramRun r;
+    if (child < 0) return r;
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    r.seconds = Seconds(start);
+    r.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+}  // namespace benchsupport
