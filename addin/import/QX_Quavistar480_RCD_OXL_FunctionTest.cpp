@@ -164,26 +164,26 @@ const std::vector<CFunctionGroup>& FunctionGroups() {
 
 // ---- the converter ----------------------------------------------------------
 
-CFunctionTest::CFunctionTest(TVRX::AwCDatabase& database, const CResultList& results, bool allMeasures)
-    : mRDB(&database), mResults(results), mAllMeasures(allMeasures) {
+CFunctionTest::CFunctionTest(TVRX::AwCDatabase& database, bool allMeasures)
+    : mRDB(&database), mAllMeasures(allMeasures) {
     if (mRDB->GetPath().empty())
         UTL::Assert("Func:CFunctionTest::CFunctionTest(), Err: mRDB is NULL", __FILE__, __LINE__);
 }
 
-void CFunctionTest::SelectResult(TVRX::AwCDatabase& database, AW::CRoContainer* reportItems, int resultIndex,
+void CFunctionTest::SelectResult(TVRX::AwCDatabase& database, AW::CRoContainer* reportItems, const CResult& result,
                                  int64_t procedureCode, int64_t failureMask) {
-    if (resultIndex < 0 || static_cast<size_t>(resultIndex) >= mResults.size())
-        throw vcl::Exception("Das Ergebnis " + std::to_string(resultIndex) + " gibt es nicht (" +
-                             std::to_string(mResults.size()) + " Ergebnisse).");
     mRDB = &database;
     mTestReportList = reportItems;
     mProcedureOk = failureMask;
     mProcedureOkBits = CodeToBitString(failureMask);
-    mResultIndex = resultIndex;
+    mResult = &result;
     mProcedureBits = CodeToBitString(procedureCode);
 }
 
-const CResult& CFunctionTest::CurrentResult() const { return mResults.at(static_cast<size_t>(mResultIndex)); }
+const CResult& CFunctionTest::CurrentResult() const {
+    if (!mResult) throw vcl::Exception(u"Func:CFunctionTest::CurrentResult(), Err: no result selected");
+    return *mResult;
+}
 
 bool CFunctionTest::IsSet(int position) const { return IsPositionSet(mProcedureBits, position); }
 
@@ -318,9 +318,8 @@ bool ConvertFunctionTests(std::unique_ptr<CFunctionTest>& converter, TVRX::AwCDa
                              std::to_string(results.size()) + " Ergebnisse).");
     AW::CRoContainer* items = report.GetContainer12();
     const CResult& result = results[static_cast<size_t>(resultIndex)];
-    if (!converter) converter = std::make_unique<CFunctionTest>(database, results, allMeasures);
-    converter->SelectResult(database, items, resultIndex, result.Ergebnisse_Pruefablauf,
-                            result.Ergebnisse_Pruefablauf_Ok);
+    if (!converter) converter = std::make_unique<CFunctionTest>(database, allMeasures);
+    converter->SelectResult(database, items, result, result.Ergebnisse_Pruefablauf, result.Ergebnisse_Pruefablauf_Ok);
     return converter->ConvertExecutedFunctions();
 }
 

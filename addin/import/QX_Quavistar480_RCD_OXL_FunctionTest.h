@@ -100,15 +100,15 @@ struct CFunctionItemRow;
 
 class CFunctionTest {
 public:
-    // Takes a copy of the importer's results and the setting "Import all
-    // measure value". The database must answer a path (an open host
-    // database); otherwise the assertion of an unusable database is raised.
-    CFunctionTest(TVRX::AwCDatabase& database, const CResultList& results, bool allMeasures);
+    // Takes the setting "Import all measure value" for the run. The database
+    // must answer a path (an open host database); otherwise the assertion of
+    // an unusable database is raised.
+    CFunctionTest(TVRX::AwCDatabase& database, bool allMeasures);
 
     // Selects the report and result to convert: the report's item container,
-    // the result's index in the copied list, its test-procedure code and its
-    // failure mask. An index outside the copy raises vcl::Exception.
-    void SelectResult(TVRX::AwCDatabase& database, AW::CRoContainer* reportItems, int resultIndex,
+    // the result (read where it lies: it must outlive the conversion), its
+    // test-procedure code and its failure mask.
+    void SelectResult(TVRX::AwCDatabase& database, AW::CRoContainer* reportItems, const CResult& result,
                       int64_t procedureCode, int64_t failureMask);
 
     // Runs every function group of which a position is set, in group order;
@@ -186,16 +186,17 @@ private:
     AW::CRoContainer* mTestReportList = nullptr;
     int64_t mProcedureOk = -1;
     std::u16string mProcedureOkBits = u"0";
-    CResultList mResults;
-    int mResultIndex = 0;
+    const CResult* mResult = nullptr;
     std::u16string mProcedureBits = u"0";
     bool mAllMeasures = true;
 };
 
 // Converts the executed test functions of results[resultIndex] into items of
 // the report's item container (reference 12); creates `converter` on first use
-// (it copies `results` and takes `allMeasures`). Answers whether any function
-// group ran. Failures propagate as exceptions of the vcl::Exception family.
+// (it takes `allMeasures` for the run and reads each result where it lies in
+// `results`). An index outside `results` raises vcl::Exception. Answers
+// whether any function group ran. Failures propagate as exceptions of the
+// vcl::Exception family.
 bool ConvertFunctionTests(std::unique_ptr<CFunctionTest>& converter, TVRX::AwCDatabase& database,
                           TVRX::AwCTestReport& report, const CResultList& results, int resultIndex,
                           bool allMeasures);

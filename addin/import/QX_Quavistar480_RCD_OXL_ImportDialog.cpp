@@ -338,7 +338,7 @@ void TDLG_Import::runImport() {
                 AImportRun* run;
                 ~CloseDatabase() { run->CloseHostDatabase(); }
             } closeDatabase{mImporter};
-            mImporter->SetRecords(mReader.getCustomers(), mReader.getDevices(), mReader.getResults());
+            mImporter->SetRecords(mReader.takeCustomers(), mReader.takeDevices(), mReader.takeResults());
             {
                 auto options = std::make_unique<TDLG_Import_Options>(nullptr, mEnvironment);
                 if (options->loadTaskKinds(mImporter->ChosenTaskKind()))

@@ -66,7 +66,7 @@ class AImportRun {
 public:
     virtual ~AImportRun() = default;
 
-    // Copies of the records read from the tester file.
+    // The records read from the tester file, handed over to the run.
     virtual void SetRecords(CCustomerList customers, CDeviceList devices, CResultList results) = 0;
     // The chosen task kind (-2: the standard test), the place for the options' answer.
     virtual int64_t& ChosenTaskKind() = 0;

@@ -15,6 +15,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "testerfile/QX_Quavistar480_RCD_OXL_TesterDb.h"
@@ -95,9 +96,14 @@ public:
     void disconnect() noexcept;
     bool connected() const noexcept { return mConnection.Connected(); }
 
-    CCustomerList getCustomers() const { return mCustomerList; }
-    CDeviceList getDevices() const { return mDeviceList; }
-    CResultList getResults() const { return mResultList; }
+    const CCustomerList& getCustomers() const { return mCustomerList; }
+    const CDeviceList& getDevices() const { return mDeviceList; }
+    const CResultList& getResults() const { return mResultList; }
+    // Hands the lists read over to the import run (the reader keeps none of
+    // them): the records are read once and never copied.
+    CCustomerList takeCustomers() { return std::exchange(mCustomerList, {}); }
+    CDeviceList takeDevices() { return std::exchange(mDeviceList, {}); }
+    CResultList takeResults() { return std::exchange(mResultList, {}); }
 
     // The lists and maps of a run.
     CCustomerList mCustomerList;

@@ -459,9 +459,9 @@ TEST_F(FunctionTestFixture, ValuesAreRoundedWithTheirSignAndJudgedUnrounded) {
     EXPECT_EQ(items[3].results.at(0).verdict, 1);
 }
 
-TEST_F(FunctionTestFixture, TheConverterServesTheRunWithItsCopy) {
-    // Created by the first conversion with the run's results and setting; the
-    // second report takes the second result of that copy.
+TEST_F(FunctionTestFixture, TheConverterServesTheRun) {
+    // Created by the first conversion with the run's setting; the second
+    // report takes the second result of the run's list.
     R first = MakeResult(CodeOf({62}));
     R second = MakeResult(CodeOf({6}));
     const QX::CResultList results{first, second};
@@ -509,15 +509,16 @@ TEST_F(FunctionTestFixture, FailuresKeepTheirMessage) {
 }
 
 TEST_F(FunctionTestFixture, NoItemListIsAnAssertion) {
-    converter = std::make_unique<QX::CFunctionTest>(db, QX::CResultList{MakeResult(CodeOf({62}))}, true);
-    converter->SelectResult(db, nullptr, 0, CodeOf({62}), 0);
+    const R result = MakeResult(CodeOf({62}));
+    converter = std::make_unique<QX::CFunctionTest>(db, true);
+    converter->SelectResult(db, nullptr, result, CodeOf({62}), 0);
     try {
         converter->saveValuesOfFunc(62);
         FAIL() << "no assertion";
     } catch (const UTL::XAssert& e) {
         EXPECT_EQ(e.MessageText(), u"Func:CFunctionTest::saveValuesOfFunc_SICHK(), Err: mTestReportList is NULL");
     }
-    converter->SelectResult(db, nullptr, 0, CodeOf({60}), 0);
+    converter->SelectResult(db, nullptr, result, CodeOf({60}), 0);
     try {
         converter->saveValuesOfFunc(60);
         FAIL() << "no assertion";
