@@ -2,7 +2,8 @@
 // 10,000 devices (5 results each, 200 customers) into fresh host homes, each
 // run a child process of its own. Beside it, in the same run, a plain SQLite
 // insert of the same host rows (read back from the imported host database)
-// into a fresh file with the same tables and indexes, and the reading stage
+// into a fresh file with the same tables, indexes and journal mode, in one
+// transaction, and the reading stage
 // of the add-in alone (with the time an integrity check of the file would
 // add). Prints the times, their ratios, the growth for doubling the file and
 // the peak resident memory of the import, also per host row above the peak
@@ -95,10 +96,16 @@ double IntegrityCheckSeconds(const fs::path& file) {
     return ok ? s : -1;
 }
 
-// The same rows into a fresh file with the same tables and indexes, made in
+// The same rows into a fresh file with the same tables, indexes and journal
+// mode (the host's write-ahead log, which the file keeps once set), made in
 // the same transaction as the rows (one prepared insert per table).
 double PlainInsertSeconds(const benchsupport::DatabaseRows& c, const fs::path& file) {
     fs::remove(file);
+    sqlite3* db = nullptr;
+    const bool wal = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+                     sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    if (!wal) return -1;
     const double s = benchsupport::InsertRows(c, file, true);
     fs::remove(file);
     return s;
