@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "ClassNumbers.h"
 #include "Host.h"
 #include "HostImport.h"
 #include "HostLinks.h"
@@ -21,12 +22,12 @@ namespace host {
 namespace {
 
 constexpr int32_t kExportCommand = 206;
-constexpr int32_t kCustomerClass = 1;
-constexpr int32_t kCustomer_CUST_ID = 0;
-constexpr int32_t kCustomer_CUST_NO = 2;
-constexpr int32_t kDeviceClass = 10;
-constexpr int32_t kDevice_DEV_ID = 0;
-constexpr int32_t kDevice_CUST_ID = 4;
+constexpr int32_t kCustomerClass = classtable::AwCCustomer::kClass;
+constexpr int32_t kCustomer_CUST_ID = classtable::AwCCustomer::CUST_ID;
+constexpr int32_t kCustomer_CUST_NO = classtable::AwCCustomer::CUST_NO;
+constexpr int32_t kDeviceClass = classtable::AwCDevice::kClass;
+constexpr int32_t kDevice_DEV_ID = classtable::AwCDevice::DEV_ID;
+constexpr int32_t kDevice_CUST_ID = classtable::AwCDevice::CUST_ID;
 
 // The tables an export writes, in the order they are written.
 constexpr const char* kTesterTables[] = {"Kunden", "Manufacturers", "Departments", "Geraete", "Pruefung"};

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <utility>
 
+#include "ClassNumbers.h"
 #include "Host.h"
 #include "HostLinks.h"
 #include "HostRecords.h"
@@ -252,11 +253,12 @@ void AnswerPlainImport(const ImportRequest& request) {
 }
 
 std::vector<ClassCount> CountImportedClasses(Host& host) {
-    std::vector<ClassCount> counts{{1, "customers", 0},
-                                   {10, "devices", 0},
-                                   {25, "test reports", 0},
-                                   {27, "test-report items", 0},
-                                   {29, "test results", 0}};
+    namespace hc = classtable;
+    std::vector<ClassCount> counts{{hc::AwCCustomer::kClass, "customers", 0},
+                                   {hc::AwCDevice::kClass, "devices", 0},
+                                   {hc::AwCTestReport::kClass, "test reports", 0},
+                                   {hc::AwCTestReportItem::kClass, "test-report items", 0},
+                                   {hc::AwCTestRslt::kClass, "test results", 0}};
     HostStore& store = host.Records().Store();
     for (ClassCount& c : counts) c.count = store.Select(c.classNo, {}, {}).size();
     return counts;

@@ -6,6 +6,8 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "ClassNumbers.h"
+
 namespace host {
 namespace {
 
@@ -786,7 +788,7 @@ void HostStore::AddItem(Row& owner, const SchemaReference& ref, const RowPtr& it
 }
 
 std::string HostStore::GenCustNo() {
-    const SchemaClass& cls = Class(1);
+    const SchemaClass& cls = Class(classtable::AwCCustomer::kClass);
     int32_t f = cls.FieldNo("CUST_NO");
     if (f < 0) throw StoreError("class 1 has no field CUST_NO");
     const std::string col = Quote(cls.fields[static_cast<size_t>(f)].name);
@@ -801,8 +803,8 @@ std::string HostStore::GenCustNo() {
 }
 
 std::string HostStore::GenTestReportNo(int64_t deviceId) {
-    const SchemaClass& dev = Class(10);
-    const SchemaClass& rep = Class(25);
+    const SchemaClass& dev = Class(classtable::AwCDevice::kClass);
+    const SchemaClass& rep = Class(classtable::AwCTestReport::kClass);
     int32_t devIdField = rep.FieldNo("DEV_ID"), noField = rep.FieldNo("REPORT_NO");
     if (dev.IntegerKey() < 0 || devIdField < 0 || noField < 0)
         throw StoreError("the host database cannot number test reports");

@@ -8,6 +8,7 @@
 #include "AW_RoKey.h"
 #include "BTL_AFC_AAuto_FormCreator.h"
 #include "BTL_MakeControl.h"
+#include "ClassNumbers.h"
 #include "QX_AddIn.h"
 #include "export/QX_Quavistar480_RCD_OXL_CreateTest.h"
 #include "export/QX_Quavistar480_RCD_OXL_Filter.h"
@@ -23,8 +24,8 @@ namespace QX_Quavistar480_RCD_OXL {
 namespace {
 
 constexpr const char* kSource = "U_QX_Quavistar480_RCD_OXL_Device_List2";
-constexpr int32_t kDevice_CUST_ID = 4;
-constexpr int32_t kDevice_DEV_NO = 8;
+constexpr int32_t kDevice_CUST_ID = classtable::AwCDevice::CUST_ID;
+constexpr int32_t kDevice_DEV_NO = classtable::AwCDevice::DEV_NO;
 // Numbers of the user's own procedures start above this one.
 constexpr int64_t kOwnProcedureBase = 10000;
 

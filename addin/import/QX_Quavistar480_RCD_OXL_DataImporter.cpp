@@ -11,6 +11,7 @@
 #include "AW_RoRecord.h"
 #include "BTL_Paths.h"
 #include "BTL_ProgressDLG.h"
+#include "ClassNumbers.h"
 #include "QX_AddIn.h"
 #include "QX_Driver.h"
 #include "QX_IniFile.h"
@@ -31,38 +32,38 @@ namespace QX_Quavistar480_RCD_OXL {
 
 namespace {
 
-// Host classes of the import.
-constexpr int32_t kCustomer = 1;
-constexpr int32_t kDepartment = 4;
-constexpr int32_t kLocation = 5;
-constexpr int32_t kManufacturer = 6;
-constexpr int32_t kDevKind = 8;
-constexpr int32_t kDevType = 9;
-constexpr int32_t kDevice = 10;
-constexpr int32_t kTestReport = 25;
-constexpr int32_t kDueDate = 123;
-constexpr int32_t kLuTestKind = 98;
-constexpr int32_t kTaskKind = 268;
-
-// Field numbers of the host's classes that keys and empty references use.
-constexpr int32_t kCustomer_F_ACRONYM = 1;
-constexpr int32_t kCustomer_CUST_NO = 2;
-constexpr int32_t kDepartment_F_NAME = 2;
-constexpr int32_t kLocation_LOCATION_NAME = 3;
-constexpr int32_t kManufacturer_F_ACRONYM = 1;
-constexpr int32_t kDevKind_DSCR = 7;
-constexpr int32_t kDevType_TYPE_ID = 0;
-constexpr int32_t kDevType_DEV_KIND_ID = 2;
-constexpr int32_t kDevType_MANUFACTURER_ID = 3;
-constexpr int32_t kDevType_TYPE_NAME = 4;
-constexpr int32_t kDevice_DEV_ID = 0;
-constexpr int32_t kDevice_LOCATION_ID = 2;
-constexpr int32_t kDevice_CUST_ID = 4;
-constexpr int32_t kDevice_DEV_NO = 8;
-constexpr int32_t kDevice_LINE_LENGTH = 9;
-constexpr int32_t kReport_REPORT_ID = 0;
-constexpr int32_t kReport_DEV_ID = 1;
-constexpr int32_t kReport_REPORT_NO = 9;
+// Host classes of the import and the field numbers that keys and empty
+// references use, from the generated class table.
+namespace hc = classtable;
+constexpr int32_t kCustomer = hc::AwCCustomer::kClass;
+constexpr int32_t kDepartment = hc::AwCDepartment::kClass;
+constexpr int32_t kLocation = hc::AwCLocation::kClass;
+constexpr int32_t kManufacturer = hc::AwCManufacturer::kClass;
+constexpr int32_t kDevKind = hc::AwCDevKind::kClass;
+constexpr int32_t kDevType = hc::AwCDevType::kClass;
+constexpr int32_t kDevice = hc::AwCDevice::kClass;
+constexpr int32_t kTestReport = hc::AwCTestReport::kClass;
+constexpr int32_t kDueDate = hc::AwCDeviceDueDate::kClass;
+constexpr int32_t kLuTestKind = hc::AwCLuTestKind::kClass;
+constexpr int32_t kTaskKind = hc::AwCDeviceTaskKind::kClass;
+constexpr int32_t kCustomer_F_ACRONYM = hc::AwCCustomer::F_ACRONYM;
+constexpr int32_t kCustomer_CUST_NO = hc::AwCCustomer::CUST_NO;
+constexpr int32_t kDepartment_F_NAME = hc::AwCDepartment::F_NAME;
+constexpr int32_t kLocation_LOCATION_NAME = hc::AwCLocation::LOCATION_NAME;
+constexpr int32_t kManufacturer_F_ACRONYM = hc::AwCManufacturer::F_ACRONYM;
+constexpr int32_t kDevKind_DSCR = hc::AwCDevKind::DSCR;
+constexpr int32_t kDevType_TYPE_ID = hc::AwCDevType::TYPE_ID;
+constexpr int32_t kDevType_DEV_KIND_ID = hc::AwCDevType::DEV_KIND_ID;
+constexpr int32_t kDevType_MANUFACTURER_ID = hc::AwCDevType::MANUFACTURER_ID;
+constexpr int32_t kDevType_TYPE_NAME = hc::AwCDevType::TYPE_NAME;
+constexpr int32_t kDevice_DEV_ID = hc::AwCDevice::DEV_ID;
+constexpr int32_t kDevice_LOCATION_ID = hc::AwCDevice::LOCATION_ID;
+constexpr int32_t kDevice_CUST_ID = hc::AwCDevice::CUST_ID;
+constexpr int32_t kDevice_DEV_NO = hc::AwCDevice::DEV_NO;
+constexpr int32_t kDevice_LINE_LENGTH = hc::AwCDevice::LINE_LENGTH;
+constexpr int32_t kReport_REPORT_ID = hc::AwCTestReport::REPORT_ID;
+constexpr int32_t kReport_DEV_ID = hc::AwCTestReport::DEV_ID;
+constexpr int32_t kReport_REPORT_NO = hc::AwCTestReport::REPORT_NO;
 
 std::u16string Cut(const std::u16string& text, size_t n) { return text.size() > n ? text.substr(0, n) : text; }
 

@@ -1,6 +1,7 @@
-"""Writes ClassTableData.cpp (the data behind ClassTable.h) from classes.txt.
+"""Writes ClassTableData.cpp (the data behind ClassTable.h) and ClassNumbers.h
+(the class and field numbers as constants) from classes.txt.
 
-usage: gen_classtable.py classes.txt out.cpp
+usage: gen_classtable.py classes.txt out.cpp out.h
 """
 
 import os
@@ -20,7 +21,7 @@ def write_file(path, text):
 
 
 def main():
-    src, out = sys.argv[1], sys.argv[2]
+    src, out, header = sys.argv[1], sys.argv[2], sys.argv[3]
     try:
         t = ct.parse(src)
     except ct.TableError as e:
@@ -107,6 +108,32 @@ def main():
     lines.append("const size_t kFieldNameCount = std::size(kFieldNames);")
     lines.append("}  // namespace classtable::data")
     write_file(out, "\n".join(lines) + "\n")
+    write_file(header, numbers_header(concrete))
+
+
+def numbers_header(concrete):
+    """The class and field numbers of every concrete class, for code that
+    names a class or a field by number (classtable::AwCDevice::kClass,
+    classtable::AwCDevice::CUST_ID)."""
+    h = [
+        "// Generated from records/classtable/classes.txt by gen_classtable.py. Do not edit.",
+        "// The host's class numbers and field numbers as constants: one namespace per",
+        "// concrete class holding kClass and one constant per field.",
+        "#pragma once",
+        "",
+        "#include <cstdint>",
+        "",
+        "namespace classtable {",
+    ]
+    for c in concrete:
+        h.append("")
+        h.append(f"namespace {c.name} {{")
+        h.append(f"inline constexpr int32_t kClass = {c.no};")
+        for f in c.fields:
+            h.append(f"inline constexpr int32_t {f.name} = {f.no};")
+        h.append("}")
+    h += ["", "}  // namespace classtable", ""]
+    return "\n".join(h)
 
 
 if __name__ == "__main__":
