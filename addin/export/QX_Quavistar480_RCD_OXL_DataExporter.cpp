@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <utility>
 
 #include "AW_HostServices.h"
 #include "AW_Lists.h"
@@ -37,6 +38,17 @@ constexpr int kIntervalEntries = 8;
 // The task kinds whose intervals the export takes.
 constexpr const char16_t* kTaskKindRepair = u"VDE 0701-0702";
 constexpr const char16_t* kTaskKindMedical = u"VDE 0751";
+
+// The record kept under `id`, loaded by `load` the first time the id is
+// asked for (null kept too: the id leads to no record).
+template <class T, class Load>
+T* KeptById(std::unordered_map<int64_t, T*>& kept, int64_t id, Load&& load) {
+    const auto found = kept.find(id);
+    if (found != kept.end()) return found->second;
+    T* record = load();
+    kept.emplace(id, record);
+    return record;
+}
 
 // Characters (code points) of a narrow text; the host keeps memos as UTF-8.
 size_t Characters(const std::string& narrow) {
@@ -109,6 +121,7 @@ void CDataExporter::walkRows(vcl::TDataSet& data) {
     if (!std::filesystem::exists(std::filesystem::path(plat::ToUtf8(path)), ec))
         UTL::Assert("Func:CDataExporter::Execute(), Err:Database is NULL", kSource, 68);
     mDatabase->ClearCaches();
+    forgetReferenceTargets();
 
     TDLG_PROGRESSBAR* bar = progress();
     bar->SetupExport();
@@ -140,9 +153,61 @@ void CDataExporter::walkRows(vcl::TDataSet& data) {
     bar->Finish();
 }
 
+const CDataExporter::CTypeTargets& CDataExporter::currentType() {
+    TVRX::AwCDevice& record = *mCurrentRecord;
+    const int64_t id = record.GetTYPE_ID();
+    const auto found = mTypes.find(id);
+    if (found != mTypes.end()) return found->second;
+    CTypeTargets targets;
+    targets.type = record.GetObject1();
+    if (targets.type) {
+        targets.kind = targets.type->GetObject0();
+        targets.manufacturer = targets.type->GetObject1();
+        // The tasks that can give an interval: a saved task of a known kind.
+        if (TVRX::AwCDeviceTaskList* tasks = targets.type->GetContainer20()) {
+            const int32_t items = tasks->GetCount();
+            for (int32_t i = 0; i < items; ++i) {
+                TVRX::AwCDeviceTaskListItem* item = tasks->GetItem(i);
+                TVRX::AwCDeviceTask* task = item ? item->GetObject1() : nullptr;
+                if (!task || task->GetK_ID() == 0) continue;
+                TVRX::AwCDeviceTaskKind* kind = task->GetObject2();
+                if (!kind) continue;
+                targets.tasks.push_back({task, kind->GetF_DSGN()});
+            }
+        }
+    }
+    return mTypes.emplace(id, std::move(targets)).first->second;
+}
+
+TVRX::AwCCustomer* CDataExporter::currentCustomer() {
+    TVRX::AwCDevice& record = *mCurrentRecord;
+    return KeptById(mCustomerRecords, record.GetCUST_ID(), [&] { return record.GetObject0(); });
+}
+
+TVRX::AwCLocation* CDataExporter::currentLocation() {
+    const int64_t id = mCurrentRecord->GetLOCATION_ID();
+    if (id <= 0) return nullptr;
+    return KeptById(mLocations, id, [&] {
+        return dynamic_cast<TVRX::AwCLocation*>(
+            mDatabase->LoadRecord(TVRX::ecAwCLocation, AW::CRoKey(id), AW::CRoFieldNos(0)));
+    });
+}
+
+TVRX::AwCDepartment* CDataExporter::currentDepartment() {
+    TVRX::AwCDevice& record = *mCurrentRecord;
+    return KeptById(mDepartmentRecords, record.GetK_DEPARTMENT_ID(), [&] { return record.GetObject10(); });
+}
+
+void CDataExporter::forgetReferenceTargets() {
+    mTypes.clear();
+    mCustomerRecords.clear();
+    mLocations.clear();
+    mDepartmentRecords.clear();
+}
+
 void CDataExporter::gatherRow() {
     TVRX::AwCDevice& record = *mCurrentRecord;
-    TVRX::AwCCustomer* customer = record.GetObject0();
+    TVRX::AwCCustomer* customer = currentCustomer();
     mCurrent.mHostCustomerId = customer ? customer->GetCUST_ID() : 0;
     if (mSettings->ExportLocationAsDepartment())
         gatherLocationAsDepartment();
@@ -150,8 +215,9 @@ void CDataExporter::gatherRow() {
         gatherDepartment();
     if (customer && mCustomerAt.find(mCurrent.mHostCustomerId) == mCustomerAt.end()) gatherCustomer();
 
-    TVRX::AwCDevType* type = record.GetObject1();
-    TVRX::AwCDevKind* kind = type ? type->GetObject0() : nullptr;
+    const CTypeTargets& targets = currentType();
+    TVRX::AwCDevType* type = targets.type;
+    TVRX::AwCDevKind* kind = targets.kind;
     mCurrent.Geraete_Index = record.GetDEV_ID();
     mCurrent.Geraete_Typ = type ? type->GetTYPE_NAME() : std::u16string();
     mCurrent.Geraete_ID = record.GetDEV_NO();
@@ -181,8 +247,7 @@ void CDataExporter::gatherRow() {
 
 void CDataExporter::warnLength(bool inventoryNumber) {
     TVRX::AwCDevice& record = *mCurrentRecord;
-    TVRX::AwCDevType* type = record.GetObject1();
-    TVRX::AwCDevKind* kind = type ? type->GetObject0() : nullptr;
+    TVRX::AwCDevKind* kind = currentType().kind;
     const std::u16string designation = kind ? kind->GetDSCR() : std::u16string();
     const std::u16string limit = plat::ToUtf16(std::to_string(kMaxExportedNumber));
     const std::u16string number = record.GetDEV_NO();
@@ -196,7 +261,6 @@ void CDataExporter::warnLength(bool inventoryNumber) {
 }
 
 void CDataExporter::writeOrShowDeviceList(TDLG_Export& form) {
-    // The export form receives copies: the exporter's lists stay whole.
     TDLG_PROGRESSBAR* bar = progress();
     if (mSettings->CreateTest()) {
         // The user assigns the procedures first; the devices come back with
@@ -207,7 +271,23 @@ void CDataExporter::writeOrShowDeviceList(TDLG_Export& form) {
         if (!deviceList.HasForm() || !deviceList->Execute(mDevices, mProcedures)) return;
         mDevices = deviceList->Devices();
     }
-    mCommitted = form.exportData(mDevices, mCustomers, &bar, mProcedures, mManufacturers, mDepartments);
+    // The lists move to the form, not copied; the form takes them for the
+    // writing once a file is chosen, and what it did not take (the user gave
+    // up choosing a file) comes back.
+    const auto takeBack = [&] {
+        mDevices = std::move(form.mDevices);
+        mCustomers = std::move(form.mCustomers);
+        mManufacturers = std::move(form.mManufacturers);
+        mDepartments = std::move(form.mDepartments);
+    };
+    try {
+        mCommitted = form.exportData(std::move(mDevices), std::move(mCustomers), &bar, mProcedures,
+                                     std::move(mManufacturers), std::move(mDepartments));
+    } catch (...) {
+        takeBack();
+        throw;
+    }
+    takeBack();
     ui::Record().fileWrites.push_back({"tester file", mCommitted});
 }
 
@@ -226,6 +306,7 @@ void CDataExporter::end(vcl::TDataSet* data, void* bookmark) noexcept {
         }
         data->EnableControls();
     }
+    forgetReferenceTargets();
     try {
         mDatabase->ClearCaches();
     } catch (...) {
@@ -238,7 +319,7 @@ void CDataExporter::end(vcl::TDataSet* data, void* bookmark) noexcept {
 }
 
 void CDataExporter::gatherCustomer() {
-    TVRX::AwCCustomer* record = mCurrentRecord->GetObject0();
+    TVRX::AwCCustomer* record = currentCustomer();
     if (!record) return;
     CCustomer c;
     c.Kunden_Index = record->GetCUST_ID();
@@ -258,10 +339,7 @@ void CDataExporter::gatherCustomer() {
 }
 
 void CDataExporter::gatherLocationAsDepartment() {
-    const int64_t locationId = mCurrentRecord->GetLOCATION_ID();
-    auto* location = locationId > 0 ? dynamic_cast<TVRX::AwCLocation*>(mDatabase->LoadRecord(
-                                          TVRX::ecAwCLocation, AW::CRoKey(locationId), AW::CRoFieldNos(0)))
-                                    : nullptr;
+    TVRX::AwCLocation* location = currentLocation();
     const std::u16string name = location ? location->GetLOCATION_NAME() : std::u16string();
     if (name.empty()) {
         mCurrent.Geraete_Abteilung.clear();
@@ -275,7 +353,7 @@ void CDataExporter::gatherLocationAsDepartment() {
 }
 
 void CDataExporter::gatherDepartment() {
-    TVRX::AwCDepartment* department = mCurrentRecord->GetObject10();
+    TVRX::AwCDepartment* department = currentDepartment();
     if (!department) return;
     const std::u16string name = department->GetF_NAME();
     if (name.empty()) return;
@@ -287,7 +365,8 @@ void CDataExporter::gatherDepartment() {
 
 void CDataExporter::determineTestInterval() {
     TVRX::AwCDevice& record = *mCurrentRecord;
-    TVRX::AwCDevType* type = record.GetObject1();
+    const CTypeTargets& targets = currentType();
+    TVRX::AwCDevType* type = targets.type;
     if (!type || type->GetTYPE_ID() == 0) return;
     // A hazard class outside the eight entries of the interval groups is
     // taken as class 0, the entry without a hazard.
@@ -298,15 +377,11 @@ void CDataExporter::determineTestInterval() {
     int32_t value = -1;
     int32_t factor = 1;
     bool found = false;
-    if (TVRX::AwCDeviceTaskList* tasks = type->GetContainer20()) {
-        const int32_t items = tasks->GetCount();
-        for (int32_t i = 0; i < items && !found; ++i) {
-            TVRX::AwCDeviceTaskListItem* item = tasks->GetItem(i);
-            TVRX::AwCDeviceTask* task = item ? item->GetObject1() : nullptr;
-            if (!task || task->GetK_ID() == 0) continue;
-            TVRX::AwCDeviceTaskKind* kind = task->GetObject2();
-            if (!kind) continue;
-            const std::u16string designation = kind->GetF_DSGN();
+    {
+        const std::vector<CIntervalTask>& tasks = targets.tasks;
+        for (size_t i = 0; i < tasks.size() && !found; ++i) {
+            TVRX::AwCDeviceTask* task = tasks[i].task;
+            const std::u16string& designation = tasks[i].designation;
             if (!medical && designation == kTaskKindRepair) {
                 const int32_t unit = task->GetF_INTERVAL_UNIT(hazard);
                 if (unit == kUnitMonths) {
@@ -372,7 +447,7 @@ void CDataExporter::readProcedureAssignment() {
     if (!stored) {
         // The device list assigns the procedure when it is shown.
         if (mSettings->CreateTest()) return;
-        TVRX::AwCDevType* type = record.GetObject1();
+        TVRX::AwCDevType* type = currentType().type;
         const bool medical = type && type->GetF_IS_MEDICAL_DEVICE();
         mCurrent.Geraete_Pruefablauf = medical ? kDefaultMedicalCode : kDefaultCode;
         mCurrent.Geraete_Pruefablauf_Name = getText(242);
@@ -394,8 +469,7 @@ void CDataExporter::readProcedureAssignment() {
 }
 
 void CDataExporter::gatherManufacturer() {
-    TVRX::AwCDevType* type = mCurrentRecord->GetObject1();
-    TVRX::AwCManufacturer* manufacturer = type ? type->GetObject1() : nullptr;
+    TVRX::AwCManufacturer* manufacturer = currentType().manufacturer;
     if (!manufacturer) return;
     mCurrent.Geraete_Hersteller = manufacturer->GetF_ACRONYM();
     mCurrent.manufacturerId = manufacturer->GetMANUFACTURER_ID();

@@ -8,7 +8,10 @@
 //
 // Each customer, department, manufacturer and procedure is gathered once,
 // in the order of its first appearance; a map from id to position serves
-// every lookup, so that no list is searched row by row.
+// every lookup, so that no list is searched row by row. The records that the
+// devices refer to (customers, types with their kinds, makers and interval
+// tasks, locations, departments) are loaded once per run and kept by id: a
+// device costs one host load of its own, whatever it refers to.
 //
 // The end of the run (the settings written, the list's bookmark and
 // controls restored, the host's caches cleared, the progress window closed)
@@ -22,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "BTL_AFC_AAuto_FormCreator.h"
 #include "QX_Quavistar480_RCD_OXL_ProgressBar.h"
@@ -30,8 +34,15 @@
 #include "testerfile/QX_Quavistar480_RCD_OXL_TesterRecords.h"
 
 namespace TVRX {
+class AwCCustomer;
 class AwCDatabase;
+class AwCDepartment;
 class AwCDevice;
+class AwCDevKind;
+class AwCDevType;
+class AwCDeviceTask;
+class AwCLocation;
+class AwCManufacturer;
 }  // namespace TVRX
 
 namespace vcl {
@@ -75,8 +86,10 @@ public:
     void readProcedureAssignment();
     void gatherManufacturer();
 
-    // What the run gathered; the lists are handed to the export form as
-    // copies, so they still hold everything after the run.
+    // What the run gathered. The lists are moved to the export form for the
+    // writing and come back from it, so a run that wrote no file (the user
+    // gave up choosing one) still holds everything; after a written file
+    // they are empty but the procedures.
     const CDeviceList& Devices() const { return mDevices; }
     const CCustomerList& Customers() const { return mCustomers; }
     const CDepartmentList& Departments() const { return mDepartments; }
@@ -91,6 +104,29 @@ public:
     CDevice& CurrentDevice() { return mCurrent; }
 
 private:
+    // A task of a type's task list that can give the interval, with the
+    // designation of its kind.
+    struct CIntervalTask {
+        TVRX::AwCDeviceTask* task = nullptr;
+        std::u16string designation;
+    };
+    // A device type and what it refers to, loaded at its first device.
+    struct CTypeTargets {
+        TVRX::AwCDevType* type = nullptr;
+        TVRX::AwCDevKind* kind = nullptr;
+        TVRX::AwCManufacturer* manufacturer = nullptr;
+        std::vector<CIntervalTask> tasks;
+    };
+    // The targets of the current device's references, from the records kept
+    // by id (null where the reference leads to no record).
+    const CTypeTargets& currentType();
+    TVRX::AwCCustomer* currentCustomer();
+    TVRX::AwCLocation* currentLocation();
+    TVRX::AwCDepartment* currentDepartment();
+    // Forgets the kept targets: the host may drop its records when its
+    // caches are cleared.
+    void forgetReferenceTargets();
+
     void walkRows(vcl::TDataSet& data);
     void gatherRow();
     void warnLength(bool inventoryNumber);
@@ -109,6 +145,12 @@ private:
     CDepartmentList mDepartments;
     CManufacturerMap mManufacturers;
     CTestProcedureList mProcedures;
+
+    // The reference targets of the run by id (see currentType()).
+    std::unordered_map<int64_t, CTypeTargets> mTypes;
+    std::unordered_map<int64_t, TVRX::AwCCustomer*> mCustomerRecords;
+    std::unordered_map<int64_t, TVRX::AwCLocation*> mLocations;
+    std::unordered_map<int64_t, TVRX::AwCDepartment*> mDepartmentRecords;
 
     // Positions in the lists by id.
     std::unordered_map<int64_t, size_t> mCustomerAt;
