@@ -372,6 +372,76 @@ TEST_F(ExportRunTest, IntervalsFollowTheTaskListThenTheType) {
     EXPECT_EQ(Gathered("typeless")->Geraete_Pruefdatum, 0.0);
 }
 
+// The records that devices refer to are loaded once per run and kept by id:
+// more devices on the same records cost one host load each (their own), and
+// each device still gets the targets of its own references.
+TEST_F(ExportRunTest, ReferencedRecordsAreLoadedOncePerRunAndKeptById) {
+    const int64_t repair = Add(268, {{"F_DSGN", "VDE 0701-0702"}});
+    struct Targets {
+        int64_t customer, type, location, department;
+    };
+    std::vector<Targets> targets;
+    for (const std::string n : {"1", "2"}) {
+        const int64_t customer = Customer("Kunde " + n);
+        const int64_t maker = Add(6, {{"F_ACRONYM", "Hersteller " + n}});
+        const int64_t kind = Add(8, {{"DSCR", "Art " + n}});
+        const int64_t type = Type("Typ " + n, {{"MANUFACTURER_ID", maker}, {"DEV_KIND_ID", kind}});
+        const int64_t task = Add(120, {{"K_TASK_KIND_ID", repair}, {"F_INTERVAL_0", int64_t{std::stoi(n) * 6}},
+                                       {"F_INTERVAL_UNIT_0", int64_t{2}}});
+        Add(121, {{"K_DEV_TYPE_ID", type}, {"K_TASK_ID", task}});
+        targets.push_back({customer, type, Add(5, {{"LOCATION_NAME", "Ort " + n}, {"CUST_ID", customer}}),
+                           Add(4, {{"F_NAME", "Abteilung " + n}, {"K_CUST_ID", customer}})});
+    }
+    // Devices alternating between the two sets of targets.
+    std::vector<int64_t> devices;
+    for (int i = 0; i < 6; ++i) {
+        const Targets& t = targets[static_cast<size_t>(i % 2)];
+        devices.push_back(Device("D" + std::to_string(i), {{"CUST_ID", t.customer},
+                                                           {"TYPE_ID", t.type},
+                                                           {"LOCATION_ID", t.location},
+                                                           {"K_DEPARTMENT_ID", t.department}}));
+    }
+    // Host calls of one run over the first n devices.
+    struct Calls {
+        long loads = 0, references = 0, listCounts = 0;
+    };
+    const auto run = [&](size_t n, bool locationAsDepartment) {
+        const size_t mark = H().CallLog().size();
+        EXPECT_TRUE(Run({devices.begin(), devices.begin() + static_cast<std::ptrdiff_t>(n)}, locationAsDepartment));
+        Calls calls;
+        for (size_t i = mark; i < H().CallLog().size(); ++i) {
+            const std::string& line = H().CallLog()[i];
+            calls.loads += line.rfind("_CRoDatabase.LoadRecord ", 0) == 0;
+            calls.references += line.rfind("_CRoRecord._GetObject ", 0) == 0;
+            calls.listCounts += line.rfind("_CRoContainer.GetCount", 0) == 0;
+        }
+        return calls;
+    };
+    for (const bool locationAsDepartment : {true, false}) {
+        SCOPED_TRACE(locationAsDepartment ? "location as department" : "department");
+        const Calls two = run(2, locationAsDepartment);
+        const Calls six = run(6, locationAsDepartment);
+        EXPECT_EQ(six.loads - two.loads, 4);
+        EXPECT_EQ(six.references, two.references);
+        EXPECT_EQ(six.listCounts, two.listCounts);
+        ASSERT_EQ(exporter_->Devices().size(), 6u);
+        for (int i = 0; i < 6; ++i) {
+            const std::string n = std::to_string(1 + i % 2);
+            const CDevice* d = Gathered("D" + std::to_string(i));
+            ASSERT_NE(d, nullptr) << i;
+            EXPECT_EQ(d->mHostCustomerId, targets[static_cast<size_t>(i % 2)].customer) << i;
+            EXPECT_EQ(U8(d->Geraete_Typ), "Typ " + n) << i;
+            EXPECT_EQ(U8(d->Geraete_Bezeichnung), "Art " + n) << i;
+            EXPECT_EQ(U8(d->Geraete_Hersteller), "Hersteller " + n) << i;
+            EXPECT_EQ(d->Geraete_Pruefintervall, 6 * (1 + i % 2)) << i;
+            EXPECT_EQ(U8(d->mDepartmentName), (locationAsDepartment ? "Ort " : "Abteilung ") + n) << i;
+        }
+        EXPECT_EQ(exporter_->Customers().size(), 2u);
+        EXPECT_EQ(exporter_->Departments().size(), 2u);
+        EXPECT_EQ(exporter_->Manufacturers().size(), 2u);
+    }
+}
+
 // The bar moves in blocks of 100 below 1000 rows and of 1000 above; rows of
 // devices the host does not have are walked all the same.
 TEST_F(ExportRunTest, TheBarStepsInBlocks) {
