@@ -297,6 +297,8 @@ void HostStore::Rollback() {
             for (auto& [no, target] : r->refs->links) r->refs->dirtyLinks.insert(no);
     }
     touched_.clear();
+    // Devices made in the transaction are gone, and with them their reports.
+    nextReportNo_.clear();
     // Indexes made in the transaction are gone too: the statements that made
     // them are prepared again, and make them again, when next used.
     indexes_.clear();
@@ -365,7 +367,9 @@ void HostStore::Bind(sqlite3_stmt* st, int index, const Value& v) {
     if (auto* i = std::get_if<int64_t>(&v)) rc = sqlite3_bind_int64(st, index, *i);
     else if (auto* d = std::get_if<double>(&v)) rc = sqlite3_bind_double(st, index, *d);
     else if (auto* s = std::get_if<std::string>(&v))
-        rc = sqlite3_bind_text(st, index, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+        // The value outlives the statement's step: every caller resets the
+        // statement before the value can change.
+        rc = sqlite3_bind_text(st, index, s->data(), static_cast<int>(s->size()), SQLITE_STATIC);
     else rc = sqlite3_bind_null(st, index);
     if (rc != SQLITE_OK) Fail("cannot bind a value");
 }
@@ -808,13 +812,20 @@ std::string HostStore::GenTestReportNo(int64_t deviceId) {
     int32_t devIdField = rep.FieldNo("DEV_ID"), noField = rep.FieldNo("REPORT_NO");
     if (dev.IntegerKey() < 0 || devIdField < 0 || noField < 0)
         throw StoreError("the host database cannot number test reports");
-    if (!LoadRow(dev, deviceId)) return {};
-    size_t n = Select(rep.number, {Value(deviceId)}, {devIdField}).size() + 1;
-    for (;; ++n) {
+    // The device's counter starts after the reports it has when first asked
+    // and counts on from the number issued last, so that a device's reports
+    // are not counted again for every new one.
+    auto counter = nextReportNo_.find(deviceId);
+    if (counter == nextReportNo_.end()) {
+        if (!LoadRow(dev, deviceId)) return {};
+        counter = nextReportNo_.emplace(deviceId, Select(rep.number, {Value(deviceId)}, {devIdField}).size() + 1).first;
+    }
+    for (size_t& n = counter->second;; ++n) {
         std::string candidate = std::to_string(deviceId) + "-" + std::to_string(n);
         if (issuedReportNos_.count(candidate)) continue;
         if (!Select(rep.number, {Value(candidate)}, {noField}).empty()) continue;
         issuedReportNos_.insert(candidate);
+        ++n;
         return candidate;
     }
 }

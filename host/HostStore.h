@@ -197,6 +197,7 @@ private:
     bool inTransaction_ = false;
     std::deque<std::weak_ptr<Row>> touched_;  // rows written in the transaction
     std::unordered_set<std::string> issuedReportNos_;
+    std::unordered_map<int64_t, size_t> nextReportNo_;  // by device id: the next report number to try
     int64_t nextCustNo_ = 0;
     SaveHook saveHook_;
     int saveCount_ = 0;

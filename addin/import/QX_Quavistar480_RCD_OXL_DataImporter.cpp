@@ -215,6 +215,7 @@ void CDataImporter::ForgetRun() {
     mTestKinds.reset();
     mImportedStamps.clear();
     mDeviceReports.clear();
+    mDatedDevices.clear();
     mTvIniRead = false;
 }
 
@@ -342,6 +343,11 @@ void CDataImporter::ImportAll() {
             dialog->stepProgress(++counter);
             if (Aborted()) return;
             if (!IsResultImported(i)) SaveResult(i);
+        }
+        // Each device's test dates once, from the reports it has now.
+        for (int64_t deviceId : mDatedDevices) {
+            if (Aborted()) return;
+            UpdateDeviceTestDates(deviceId);
         }
     } catch (const EProgressException& e) {
         try {
@@ -906,63 +912,67 @@ void CDataImporter::CDeviceReports::Add(int64_t id, double date) {
     }
 }
 
-void CDataImporter::UpdateDeviceTestDates(int64_t deviceId, TVRX::AwCTestReport& saved) {
+void CDataImporter::NoteSavedReport(int64_t deviceId, TVRX::AwCTestReport& saved) {
     Step([&] {
-        auto* device = As<TVRX::AwCDevice>(LoadOne(kDevice, AW::CRoKey(deviceId), AW::CRoFieldNos(kDevice_DEV_ID)));
-        if (!device) return;
         auto known = mDeviceReports.find(deviceId);
         if (known != mDeviceReports.end()) {
             // Reports get rising ids: the one just saved comes last.
             known->second.Add(saved.GetREPORT_ID(), saved.GetTEST_DATE());
-        } else {
-            // The device's reports in the host, the one just saved among them.
-            CDeviceReports picks;
-            AW::CRoCursor cursor(*mDatabase, kTestReport);
-            if (cursor.Open4(AW::CRoKey(deviceId), AW::CRoFieldNos(kReport_DEV_ID), AW::CRoFieldNos(kReport_REPORT_ID)))
-                for (; !cursor.isEof(); cursor.Next())
-                    if (auto* cur = As<TVRX::AwCTestReport>(cursor.getCurRecord()))
-                        picks.Add(cur->GetREPORT_ID(), cur->GetTEST_DATE());
-            cursor.Close();
-            known = mDeviceReports.emplace(deviceId, picks).first;
+            return;
         }
+        // The device's reports in the host, the one just saved among them.
+        CDeviceReports picks;
+        AW::CRoCursor cursor(*mDatabase, kTestReport);
+        if (cursor.Open4(AW::CRoKey(deviceId), AW::CRoFieldNos(kReport_DEV_ID), AW::CRoFieldNos(kReport_REPORT_ID)))
+            for (; !cursor.isEof(); cursor.Next())
+                if (auto* cur = As<TVRX::AwCTestReport>(cursor.getCurRecord()))
+                    picks.Add(cur->GetREPORT_ID(), cur->GetTEST_DATE());
+        cursor.Close();
+        mDeviceReports.emplace(deviceId, picks);
+        mDatedDevices.push_back(deviceId);
+    });
+}
+
+TVRX::AwCTestReport* CDataImporter::PickedReport(int64_t reportId, TVRX::AwCTestReport* saved) {
+    if (saved && saved->GetREPORT_ID() == reportId) return saved;
+    auto* r = As<TVRX::AwCTestReport>(LoadOne(kTestReport, AW::CRoKey(reportId), AW::CRoFieldNos(kReport_REPORT_ID)));
+    if (!r) FailWithHostError();
+    return r;
+}
+
+void CDataImporter::UpdateDeviceTestDates(int64_t deviceId) {
+    Step([&] {
+        const auto known = mDeviceReports.find(deviceId);
+        if (known == mDeviceReports.end() || !known->second.newest.id) return;
+        auto* device = As<TVRX::AwCDevice>(LoadOne(kDevice, AW::CRoKey(deviceId), AW::CRoFieldNos(kDevice_DEV_ID)));
+        if (!device) return;
         const CDeviceReports& picks = known->second;
-        if (!picks.newest.id) return;
-        const auto report = [&](const CReportPick& pick) -> TVRX::AwCTestReport* {
-            if (pick.id == saved.GetREPORT_ID()) return &saved;
-            auto* r = As<TVRX::AwCTestReport>(
-                LoadOne(kTestReport, AW::CRoKey(pick.id), AW::CRoFieldNos(kReport_REPORT_ID)));
-            if (!r) FailWithHostError();
-            return r;
-        };
         // A single report is all three.
-        TVRX::AwCTestReport* newest = report(picks.newest);
-        device->SetObject8(report(picks.oldest));
-        device->SetObject7(picks.second.id ? report(picks.second) : newest);
+        TVRX::AwCTestReport* newest = PickedReport(picks.newest.id, nullptr);
+        device->SetObject8(PickedReport(picks.oldest.id, newest));
+        device->SetObject7(picks.second.id ? PickedReport(picks.second.id, newest) : newest);
         device->SetObject6(newest);
         device->SetLAST_SAFETY_TEST(newest->GetTEST_DATE());
         device->SetNEXT_SAFETY_TEST(newest->GetF_NEXT_TEST_DATE());
         device->SetSTATUS(DeviceStatusOfResult(newest->GetFINAL_RSLT()));
+        if (mChosenTaskKind == -2) {
+            // The standard test follows the newest report as well.
+            device->SetF_STATUS_OF_STANDARD_TEST(DueStatusOfResult(newest->GetFINAL_RSLT()));
+            device->SetF_LAST_STANDARD_TEST(newest->GetTEST_DATE());
+            device->SetF_NEXT_STANDARD_TEST(newest->GetF_NEXT_TEST_DATE());
+        }
         SaveOrFail(*device);
     });
 }
 
-void CDataImporter::UpdateDueDate(TVRX::AwCDevice& device, TVRX::AwCTestReport& report, int64_t chosen) {
+void CDataImporter::UpdateDueDate(TVRX::AwCDevice& device, TVRX::AwCTestReport& report, TVRX::AwCTestReport& newest,
+                                  int64_t chosen) {
     Step([&] {
         // The dates and the status follow the device's newest report, which
         // need not be the report saved last.
-        TVRX::AwCTestReport* source = device.GetObject6();
-        if (!source) source = &report;
-        const int32_t status = DueStatusOfResult(source->GetFINAL_RSLT());
-        const double testDate = source->GetTEST_DATE();
-        const double nextDate = source->GetF_NEXT_TEST_DATE();
-
-        if (chosen == -2) {
-            device.SetF_STATUS_OF_STANDARD_TEST(status);
-            device.SetF_LAST_STANDARD_TEST(testDate);
-            device.SetF_NEXT_STANDARD_TEST(nextDate);
-            SaveOrFail(device);
-            return;
-        }
+        const int32_t status = DueStatusOfResult(newest.GetFINAL_RSLT());
+        const double testDate = newest.GetTEST_DATE();
+        const double nextDate = newest.GetF_NEXT_TEST_DATE();
         TVRX::AwCDeviceDueDates* dueDates = device.GetContainer15();
         if (!dueDates) return;
         const int32_t count = dueDates->GetCount();
@@ -1129,15 +1139,15 @@ void CDataImporter::SaveResult(int index) {
         }
 
         SaveOrFail(*report);
-        const int64_t reportId = report->GetREPORT_ID();
         mImportedStamps[deviceId].insert(Milliseconds(result.Ergebnisse_Datum));
 
-        UpdateDeviceTestDates(report->GetDEV_ID(), *report);
+        // The device's dates are written once after the save pass; a due
+        // date of a chosen task kind is kept with every report.
+        NoteSavedReport(deviceId, *report);
+        if (mChosenTaskKind == -2) return;
         auto* device = As<TVRX::AwCDevice>(LoadOne(kDevice, AW::CRoKey(deviceId), AW::CRoFieldNos(kDevice_DEV_ID)));
         if (!device) return;
-        auto* saved =
-            As<TVRX::AwCTestReport>(LoadOne(kTestReport, AW::CRoKey(reportId), AW::CRoFieldNos(kReport_REPORT_ID)));
-        if (saved) UpdateDueDate(*device, *saved, mChosenTaskKind);
+        UpdateDueDate(*device, *report, *PickedReport(mDeviceReports.at(deviceId).newest.id, report), mChosenTaskKind);
     });
 }
 

@@ -164,11 +164,18 @@ public:
     TVRX::AwCDepartment* CreateDepartment(const std::u16string& name);
 
     // ---- device dates, due dates, test intervals ----
-    // Points the device at its newest, second-newest and oldest report and
-    // takes its dates and status from the newest; `saved` is the report just
-    // saved for it.
-    void UpdateDeviceTestDates(int64_t deviceId, TVRX::AwCTestReport& saved);
-    void UpdateDueDate(TVRX::AwCDevice& device, TVRX::AwCTestReport& report, int64_t chosen);
+    // Takes the report just saved for the device into its newest,
+    // second-newest and oldest report (read from the host on the device's
+    // first report in the run).
+    void NoteSavedReport(int64_t deviceId, TVRX::AwCTestReport& saved);
+    // Once per device after the save pass: points the device at its newest,
+    // second-newest and oldest report and takes its dates and status (and,
+    // without a chosen task kind, those of its standard test) from the newest.
+    void UpdateDeviceTestDates(int64_t deviceId);
+    // The due date of the chosen task kind follows the newest report; the
+    // report just saved names it.
+    void UpdateDueDate(TVRX::AwCDevice& device, TVRX::AwCTestReport& report, TVRX::AwCTestReport& newest,
+                       int64_t chosen);
     void ReadTestIntervals();
     const int32_t* TestIntervals() const { return mTestIntervals; }
     const int32_t* IntervalUnits() const { return mIntervalUnits; }
@@ -248,6 +255,10 @@ private:
         void Add(int64_t id, double date);
     };
     std::unordered_map<int64_t, CDeviceReports> mDeviceReports;
+    // The devices of mDeviceReports in the order of their first report.
+    std::vector<int64_t> mDatedDevices;
+    // The report of that id: `saved` when it is that one, else loaded.
+    TVRX::AwCTestReport* PickedReport(int64_t reportId, TVRX::AwCTestReport* saved);
     // The add-in's "tv.ini" options, read once per run.
     bool mTvIniRead = false;
     bool mReportProtection = false;

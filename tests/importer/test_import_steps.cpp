@@ -4,6 +4,8 @@
 // report protection from "tv.ini", and the cache refresh after the commit.
 #include <cmath>
 #include <fstream>
+#include <map>
+#include <set>
 
 #include "BTL_Paths.h"
 #include "ImporterFixture.h"
@@ -176,6 +178,52 @@ TEST_F(ImporterSteps, AReportCountsAsImportedAtTheHostsMillisecondResolution) {
         EXPECT_EQ(importer.IsResultImported(0), c.imported) << c.date;
         importer.CloseHostDatabase();
     }
+}
+
+TEST_F(ImporterSteps, ADevicesDatesAreWrittenOnceAfterItsReports) {
+    // Four reports of one device, the newest neither first nor last, and a
+    // report of a second device in between; the first device had a report
+    // before the run.
+    Import({Customer(1, u"Alpha")}, {Device(10, u"D-1")}, {Result(1, 10, Day(2024, 5, 1, 9))});
+    int deviceSaves = 0;
+    Store().OnSave([&](int, const host::Row& row) { deviceSaves += row.cls->number == 10; });
+    Import({Customer(1, u"Alpha")}, {Device(10, u"D-1"), Device(11, u"D-2")},
+           {Result(2, 10, Day(2026, 3, 2, 9)), Result(3, 10, Day(2026, 3, 9, 9), 4), Result(4, 11, Day(2026, 3, 3, 9)),
+            Result(5, 10, Day(2025, 3, 1, 9)), Result(6, 10, Day(2026, 3, 4, 9))});
+    Store().OnSave({});
+    // Made for the second device, then once per device for its dates.
+    EXPECT_EQ(deviceSaves, 3);
+
+    const HostRecord d1 = Find(10, "DEV_NO", "D-1");
+    std::map<double, HostRecord> reportOn;
+    std::set<std::string> numbers;
+    for (const auto& r : Records(25))
+        if (r.I("DEV_ID") == d1.I("DEV_ID")) {
+            reportOn[r.D("TEST_DATE")] = r;
+            numbers.insert(r.S("REPORT_NO"));
+        }
+    ASSERT_EQ(reportOn.size(), 5u);
+    const std::string prefix = std::to_string(d1.I("DEV_ID")) + "-";
+    EXPECT_EQ(numbers, (std::set<std::string>{prefix + "1", prefix + "2", prefix + "3", prefix + "4", prefix + "5"}));
+    const HostRecord& newest = reportOn.at(Day(2026, 3, 9, 9));
+    EXPECT_EQ(d1.I("K_LAST_REPORT_ID"), newest.I("REPORT_ID"));
+    EXPECT_EQ(d1.I("K_PREV_REPORT_ID"), reportOn.at(Day(2026, 3, 4, 9)).I("REPORT_ID"));
+    EXPECT_EQ(d1.I("K_FIRST_REPORT_ID"), reportOn.at(Day(2024, 5, 1, 9)).I("REPORT_ID"));
+    EXPECT_DOUBLE_EQ(d1.D("LAST_SAFETY_TEST"), Day(2026, 3, 9, 9));
+    EXPECT_DOUBLE_EQ(d1.D("NEXT_SAFETY_TEST"), newest.D("F_NEXT_TEST_DATE"));
+    EXPECT_EQ(d1.I("STATUS"), 4);  // the newest failed
+    EXPECT_EQ(d1.I("F_STATUS_OF_STANDARD_TEST"), DueStatusOfResult(newest.I("FINAL_RSLT")));
+    EXPECT_DOUBLE_EQ(d1.D("F_LAST_STANDARD_TEST"), Day(2026, 3, 9, 9));
+
+    // The second device's one report is newest, second and oldest at once.
+    const HostRecord d2 = Find(10, "DEV_NO", "D-2");
+    HostRecord only;
+    for (const auto& r : Records(25))
+        if (r.I("DEV_ID") == d2.I("DEV_ID")) only = r;
+    ASSERT_TRUE(only.row);
+    EXPECT_EQ(only.S("REPORT_NO"), std::to_string(d2.I("DEV_ID")) + "-1");
+    for (const char* field : {"K_LAST_REPORT_ID", "K_PREV_REPORT_ID", "K_FIRST_REPORT_ID"})
+        EXPECT_EQ(d2.I(field), only.I("REPORT_ID")) << field;
 }
 
 TEST_F(ImporterSteps, NextTestDateOfAReport) {
