@@ -1,20 +1,13 @@
 #include "BTL_ProgressDLG.h"
 
 #include "BTL_AFC_AAuto_FormCreator.h"
+#include "BTL_MakeControl.h"
 
 namespace {
 
-template <class T>
-T* Make(TProgressDLG* form, const char16_t* name, vcl::TWinControl* parent) {
-    T* c = new T(form);
-    c->SetName(name);
-    c->SetParent(parent);
-    return c;
-}
-
 vcl::TPanel* MakePanel(TProgressDLG* form, const char16_t* name, vcl::TWinControl* parent, vcl::TAlign align,
                        int height) {
-    auto* p = Make<vcl::TPanel>(form, name, parent);
+    auto* p = BTL::MakeChild<vcl::TPanel>(form, parent, name);
     p->BevelOuter = vcl::TBevelCut::bvNone;
     p->SetHeight(height);
     p->SetTop(parent->ClientHeight());
@@ -23,7 +16,7 @@ vcl::TPanel* MakePanel(TProgressDLG* form, const char16_t* name, vcl::TWinContro
 }
 
 TCTL_Label* MakeLine(TProgressDLG* form, const char16_t* name, vcl::TPanel* panel) {
-    auto* l = Make<TCTL_Label>(form, name, panel);
+    auto* l = BTL::MakeChild<TCTL_Label>(form, panel, name);
     l->AutoSize = false;
     l->SetBounds(8, 2, 378, 14);
     l->Anchors = vcl::akLeft | vcl::akTop | vcl::akRight;
@@ -50,7 +43,7 @@ TProgressDLG::TProgressDLG(vcl::TComponent* owner) : vcl::TForm(owner) {
     Position = vcl::TPosition::poOwnerFormCenter;
 
     fPanel1 = MakePanel(this, u"fPanel1", this, vcl::TAlign::alTop, 28);
-    fProgressBar = Make<vcl::TProgressBar>(this, u"fProgressBar", fPanel1);
+    fProgressBar = BTL::MakeChild<vcl::TProgressBar>(this, fPanel1, u"fProgressBar");
     fProgressBar->SetBounds(8, 6, 378, 16);
     fProgressBar->Anchors = vcl::akLeft | vcl::akTop | vcl::akRight;
     fPanel2 = MakePanel(this, u"fPanel2", this, vcl::TAlign::alTop, 18);
@@ -62,22 +55,22 @@ TProgressDLG::TProgressDLG(vcl::TComponent* owner) : vcl::TForm(owner) {
     Panel1->SetWidth(8);
     Panel2 = MakePanel(this, u"Panel2", fPanel4, vcl::TAlign::alRight, 48);
     Panel2->SetWidth(8);
-    fMemo = Make<vcl::TMemo>(this, u"fMemo", fPanel4);
+    fMemo = BTL::MakeChild<vcl::TMemo>(this, fPanel4, u"fMemo");
     fMemo->ReadOnly = true;
     fMemo->BorderNone = true;
     fMemo->TabStop = false;
     fMemo->SetAlign(vcl::TAlign::alClient);
     fPanel5 = MakePanel(this, u"fPanel5", this, vcl::TAlign::alBottom, 43);
-    Bevel1 = Make<vcl::TBevel>(this, u"Bevel1", fPanel5);
+    Bevel1 = BTL::MakeChild<vcl::TBevel>(this, fPanel5, u"Bevel1");
     Bevel1->SetHeight(2);
     Bevel1->SetAlign(vcl::TAlign::alTop);
-    fBtn_Cancel = Make<vcl::TButton>(this, u"fBtn_Cancel", fPanel5);
+    fBtn_Cancel = BTL::MakeChild<vcl::TButton>(this, fPanel5, u"fBtn_Cancel");
     fBtn_Cancel->SetCaption(u"Abbrechen");
     fBtn_Cancel->Cancel = true;
     fBtn_Cancel->ModalResult = vcl::mrCancel;
     fBtn_Cancel->SetBounds(160, 10, 75, 25);
     fBtn_Cancel->OnClick = [this](vcl::TObject* s) { fBtn_CancelClick(s); };
-    fBtn_Ok = Make<vcl::TButton>(this, u"fBtn_Ok", fPanel5);
+    fBtn_Ok = BTL::MakeChild<vcl::TButton>(this, fPanel5, u"fBtn_Ok");
     fBtn_Ok->SetCaption(u"Beenden");
     fBtn_Ok->ModalResult = vcl::mrOk;
     fBtn_Ok->SetBounds(160, 10, 75, 25);

@@ -4,17 +4,7 @@
 #include "text/utf.h"
 
 namespace BTL {
-namespace {
-
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
-
-}  // namespace
-
-std::u16string Trim(std::u16string_view text) {
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-    return std::u16string(text);
-}
+std::u16string Trim(std::u16string_view text) { return std::u16string(vcl::TrimBlanks(text)); }
 
 std::u16string LowerCase(std::u16string_view text) {
     std::u16string out(text);

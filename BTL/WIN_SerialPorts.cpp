@@ -8,6 +8,7 @@
 #include "registry/registry.h"
 #include "text/utf.h"
 #include "ui/dialogs.h"
+#include "vcl/sysutils.h"
 
 namespace WIN {
 namespace {
@@ -55,11 +56,6 @@ bool DefaultPortExists(ECom port) {
         if (data && data->rfind(u"COM", 0) == 0 && ComNumber(*data) == wanted) return true;
     }
     return false;
-}
-
-std::string Upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
-    return s;
 }
 
 }  // namespace
@@ -147,7 +143,7 @@ CComNoList GetPortsOfTypes(const std::vector<std::u16string>& words, ECom highes
     CComNoList ports;
     const CComTypeNameList names = GetPortTypeNames();
     std::vector<std::string> upperWords;
-    for (const auto& w : words) upperWords.push_back(Upper(plat::ToUtf8(w)));
+    for (const auto& w : words) upperWords.push_back(vcl::UpperCase(plat::ToUtf8(w)));
     const int last = highest & 0xFF;
     for (int p = 0; p <= last; ++p) {
         if (!PortExists(p)) continue;
@@ -157,7 +153,7 @@ CComNoList GetPortsOfTypes(const std::vector<std::u16string>& words, ECom highes
         }
         std::string name = GetPortTypeName(names, p, true);
         if (name.empty()) continue;
-        const std::string upper = Upper(name);
+        const std::string upper = vcl::UpperCase(name);
         if (std::any_of(upperWords.begin(), upperWords.end(),
                         [&](const std::string& w) { return !w.empty() && upper.find(w) != std::string::npos; }))
             ports.Add(p);

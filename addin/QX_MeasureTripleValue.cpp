@@ -3,20 +3,11 @@
 #include <cstdio>
 
 #include "BTL_AFC_AAuto_FormCreator.h"
+#include "BTL_MakeControl.h"
 #include "text/utf.h"
 
 namespace QX_Quavistar480_RCD_OXL {
 namespace {
-
-template <class T>
-T* Make(vcl::TComponent* owner, vcl::TWinControl* parent, const char16_t* name, vcl::TAlign align = vcl::TAlign::alNone) {
-    T* c = new T(owner);
-    c->SetName(name);
-    c->SetParent(parent);
-    c->SetCaption(name);  // placeholder text, as designed
-    if (align != vcl::TAlign::alNone) c->SetAlign(align);
-    return c;
-}
 
 std::string Format(const char* pattern, int a, int b = 0) {
     char buffer[128];
@@ -43,78 +34,82 @@ TDLG_MeasureTripleValue::TDLG_MeasureTripleValue(vcl::TComponent* owner) : vcl::
     Color = clWindow;
     KeyPreview = true;
 
-    fPnl_General = Make<TPanel>(this, this, u"fPnl_General", TAlign::alTop);
-    fPnl_FuncName = Make<TPanel>(this, fPnl_General, u"fPnl_FuncName", TAlign::alTop);
-    fLbl_FuncName = Make<TLabel>(this, fPnl_FuncName, u"fLbl_FuncName");
+    // Every control's caption is its name until it is filled: the placeholder
+    // text, as designed.
+    fPnl_General = BTL::MakeChild<TPanel>(this, this, u"fPnl_General", u"fPnl_General", TAlign::alTop);
+    fPnl_FuncName = BTL::MakeChild<TPanel>(this, fPnl_General, u"fPnl_FuncName", u"fPnl_FuncName", TAlign::alTop);
+    fLbl_FuncName = BTL::MakeChild<TLabel>(this, fPnl_FuncName, u"fLbl_FuncName", u"fLbl_FuncName");
     fLbl_FuncName->Font.Style = fsBold;
-    fPnl_FuncDscr = Make<TPanel>(this, fPnl_General, u"fPnl_FuncDscr", TAlign::alTop);
-    fRE_FuncDscr = Make<TRichEdit>(this, fPnl_FuncDscr, u"fRE_FuncDscr", TAlign::alClient);
+    fPnl_FuncDscr = BTL::MakeChild<TPanel>(this, fPnl_General, u"fPnl_FuncDscr", u"fPnl_FuncDscr", TAlign::alTop);
+    fRE_FuncDscr = BTL::MakeChild<TRichEdit>(this, fPnl_FuncDscr, u"fRE_FuncDscr", u"fRE_FuncDscr", TAlign::alClient);
     fRE_FuncDscr->ReadOnly = true;
     fRE_FuncDscr->SetEnabled(false);
     fRE_FuncDscr->Font.Style = fsBold;
     fRE_FuncDscr->Font.Height = -17;
-    fPnl_Parameters = Make<TPanel>(this, fPnl_General, u"fPnl_Parameters", TAlign::alTop);
-    fGrpBox_Parameter = Make<TGroupBox>(this, fPnl_Parameters, u"fGrpBox_Parameter", TAlign::alClient);
+    fPnl_Parameters = BTL::MakeChild<TPanel>(this, fPnl_General, u"fPnl_Parameters", u"fPnl_Parameters", TAlign::alTop);
+    fGrpBox_Parameter =
+        BTL::MakeChild<TGroupBox>(this, fPnl_Parameters, u"fGrpBox_Parameter", u"fGrpBox_Parameter", TAlign::alClient);
     fGrpBox_Parameter->SetCaption(u"Parameter");
-    fLbl_Par1Dscr = Make<TLabel>(this, fGrpBox_Parameter, u"fLbl_Par1Dscr");
-    fCbox_Par1Val = Make<TComboBox>(this, fGrpBox_Parameter, u"fCbox_Par1Val");
-    fCE_Par1Value = Make<TEdit>(this, fGrpBox_Parameter, u"fCE_Par1Value");
-    fLbl_Par1Unit = Make<TLabel>(this, fGrpBox_Parameter, u"fLbl_Par1Unit");
-    fLbl_Par2Dscr = Make<TLabel>(this, fGrpBox_Parameter, u"fLbl_Par2Dscr");
-    fCbox_Par2Val = Make<TComboBox>(this, fGrpBox_Parameter, u"fCbox_Par2Val");
-    fCE_Par2Value = Make<TEdit>(this, fGrpBox_Parameter, u"fCE_Par2Value");
-    fLbl_Par2Unit = Make<TLabel>(this, fGrpBox_Parameter, u"fLbl_Par2Unit");
+    fLbl_Par1Dscr = BTL::MakeChild<TLabel>(this, fGrpBox_Parameter, u"fLbl_Par1Dscr", u"fLbl_Par1Dscr");
+    fCbox_Par1Val = BTL::MakeChild<TComboBox>(this, fGrpBox_Parameter, u"fCbox_Par1Val", u"fCbox_Par1Val");
+    fCE_Par1Value = BTL::MakeChild<TEdit>(this, fGrpBox_Parameter, u"fCE_Par1Value", u"fCE_Par1Value");
+    fLbl_Par1Unit = BTL::MakeChild<TLabel>(this, fGrpBox_Parameter, u"fLbl_Par1Unit", u"fLbl_Par1Unit");
+    fLbl_Par2Dscr = BTL::MakeChild<TLabel>(this, fGrpBox_Parameter, u"fLbl_Par2Dscr", u"fLbl_Par2Dscr");
+    fCbox_Par2Val = BTL::MakeChild<TComboBox>(this, fGrpBox_Parameter, u"fCbox_Par2Val", u"fCbox_Par2Val");
+    fCE_Par2Value = BTL::MakeChild<TEdit>(this, fGrpBox_Parameter, u"fCE_Par2Value", u"fCE_Par2Value");
+    fLbl_Par2Unit = BTL::MakeChild<TLabel>(this, fGrpBox_Parameter, u"fLbl_Par2Unit", u"fLbl_Par2Unit");
     for (TControl* c : std::initializer_list<TControl*>{fLbl_Par1Dscr, fCbox_Par1Val, fCE_Par1Value, fLbl_Par1Unit,
                                                         fLbl_Par2Dscr, fCbox_Par2Val, fCE_Par2Value, fLbl_Par2Unit})
         c->SetVisible(false);
-    fPnl_Limit = Make<TPanel>(this, fPnl_General, u"fPnl_Limit", TAlign::alTop);
-    fGrpBox_Limit = Make<TGroupBox>(this, fPnl_Limit, u"fGrpBox_Limit", TAlign::alClient);
+    fPnl_Limit = BTL::MakeChild<TPanel>(this, fPnl_General, u"fPnl_Limit", u"fPnl_Limit", TAlign::alTop);
+    fGrpBox_Limit = BTL::MakeChild<TGroupBox>(this, fPnl_Limit, u"fGrpBox_Limit", u"fGrpBox_Limit", TAlign::alClient);
     fGrpBox_Limit->SetCaption(u"Grenzwert");
-    fLbl_LimitValue = Make<TLabel>(this, fGrpBox_Limit, u"fLbl_LimitValue");
+    fLbl_LimitValue = BTL::MakeChild<TLabel>(this, fGrpBox_Limit, u"fLbl_LimitValue", u"fLbl_LimitValue");
 
-    fPnl_Results = Make<TPanel>(this, this, u"fPnl_Results", TAlign::alClient);
-    fPnl_MeasValuesLabel = Make<TPanel>(this, fPnl_Results, u"fPnl_MeasValuesLabel", TAlign::alTop);
-    fLbl_MeasValues = Make<TLabel>(this, fPnl_MeasValuesLabel, u"fLbl_MeasValues");
+    fPnl_Results = BTL::MakeChild<TPanel>(this, this, u"fPnl_Results", u"fPnl_Results", TAlign::alClient);
+    fPnl_MeasValuesLabel =
+        BTL::MakeChild<TPanel>(this, fPnl_Results, u"fPnl_MeasValuesLabel", u"fPnl_MeasValuesLabel", TAlign::alTop);
+    fLbl_MeasValues = BTL::MakeChild<TLabel>(this, fPnl_MeasValuesLabel, u"fLbl_MeasValues", u"fLbl_MeasValues");
     fLbl_MeasValues->SetCaption(u"Messwerte:");
-    fSB_Reset = Make<TSpeedButton>(this, fPnl_MeasValuesLabel, u"fSB_Reset");
+    fSB_Reset = BTL::MakeChild<TSpeedButton>(this, fPnl_MeasValuesLabel, u"fSB_Reset", u"fSB_Reset");
     fSB_Reset->SetCaption(u"Zurücksetzen");
-    fPnl_ValueCur = Make<TPanel>(this, fPnl_Results, u"fPnl_ValueCur", TAlign::alTop);
-    fLbl_ValueCur_ = Make<TLabel>(this, fPnl_ValueCur, u"fLbl_ValueCur_");
+    fPnl_ValueCur = BTL::MakeChild<TPanel>(this, fPnl_Results, u"fPnl_ValueCur", u"fPnl_ValueCur", TAlign::alTop);
+    fLbl_ValueCur_ = BTL::MakeChild<TLabel>(this, fPnl_ValueCur, u"fLbl_ValueCur_", u"fLbl_ValueCur_");
     fLbl_ValueCur_->SetCaption(u"Aktuell:");
-    fLbl_ValueCur = Make<TLabel>(this, fPnl_ValueCur, u"fLbl_ValueCur");
+    fLbl_ValueCur = BTL::MakeChild<TLabel>(this, fPnl_ValueCur, u"fLbl_ValueCur", u"fLbl_ValueCur");
     fLbl_ValueCur->Font.Height = -28;
-    fLbl_UnitCur = Make<TLabel>(this, fPnl_ValueCur, u"fLbl_UnitCur");
-    fBvl_ValueCur2 = Make<TBevel>(this, fPnl_ValueCur, u"fBvl_ValueCur2");
-    fLbl_ValueCur2 = Make<TLabel>(this, fPnl_ValueCur, u"fLbl_ValueCur2");
-    fLbl_UnitCur2 = Make<TLabel>(this, fPnl_ValueCur, u"fLbl_UnitCur2");
+    fLbl_UnitCur = BTL::MakeChild<TLabel>(this, fPnl_ValueCur, u"fLbl_UnitCur", u"fLbl_UnitCur");
+    fBvl_ValueCur2 = BTL::MakeChild<TBevel>(this, fPnl_ValueCur, u"fBvl_ValueCur2", u"fBvl_ValueCur2");
+    fLbl_ValueCur2 = BTL::MakeChild<TLabel>(this, fPnl_ValueCur, u"fLbl_ValueCur2", u"fLbl_ValueCur2");
+    fLbl_UnitCur2 = BTL::MakeChild<TLabel>(this, fPnl_ValueCur, u"fLbl_UnitCur2", u"fLbl_UnitCur2");
     for (TControl* c : std::initializer_list<TControl*>{fBvl_ValueCur2, fLbl_ValueCur2, fLbl_UnitCur2})
         c->SetVisible(false);
-    fPnl_ValueMax = Make<TPanel>(this, fPnl_Results, u"fPnl_ValueMax", TAlign::alTop);
-    fLbl_ValueMax_ = Make<TLabel>(this, fPnl_ValueMax, u"fLbl_ValueMax_");
+    fPnl_ValueMax = BTL::MakeChild<TPanel>(this, fPnl_Results, u"fPnl_ValueMax", u"fPnl_ValueMax", TAlign::alTop);
+    fLbl_ValueMax_ = BTL::MakeChild<TLabel>(this, fPnl_ValueMax, u"fLbl_ValueMax_", u"fLbl_ValueMax_");
     fLbl_ValueMax_->SetCaption(u"Maximal:");
-    fLbl_ValueMax = Make<TLabel>(this, fPnl_ValueMax, u"fLbl_ValueMax");
-    fLbl_UnitMax = Make<TLabel>(this, fPnl_ValueMax, u"fLbl_UnitMax");
-    fPnl_ValueMin = Make<TPanel>(this, fPnl_Results, u"fPnl_ValueMin", TAlign::alTop);
-    fLbl_ValueMin_ = Make<TLabel>(this, fPnl_ValueMin, u"fLbl_ValueMin_");
+    fLbl_ValueMax = BTL::MakeChild<TLabel>(this, fPnl_ValueMax, u"fLbl_ValueMax", u"fLbl_ValueMax");
+    fLbl_UnitMax = BTL::MakeChild<TLabel>(this, fPnl_ValueMax, u"fLbl_UnitMax", u"fLbl_UnitMax");
+    fPnl_ValueMin = BTL::MakeChild<TPanel>(this, fPnl_Results, u"fPnl_ValueMin", u"fPnl_ValueMin", TAlign::alTop);
+    fLbl_ValueMin_ = BTL::MakeChild<TLabel>(this, fPnl_ValueMin, u"fLbl_ValueMin_", u"fLbl_ValueMin_");
     fLbl_ValueMin_->SetCaption(u"Minimal:");
-    fLbl_ValueMin = Make<TLabel>(this, fPnl_ValueMin, u"fLbl_ValueMin");
-    fLbl_UnitMin = Make<TLabel>(this, fPnl_ValueMin, u"fLbl_UnitMin");
-    fPnl_State = Make<TPanel>(this, fPnl_Results, u"fPnl_State", TAlign::alBottom);
-    fLbl_State = Make<TLabel>(this, fPnl_State, u"fLbl_State");
+    fLbl_ValueMin = BTL::MakeChild<TLabel>(this, fPnl_ValueMin, u"fLbl_ValueMin", u"fLbl_ValueMin");
+    fLbl_UnitMin = BTL::MakeChild<TLabel>(this, fPnl_ValueMin, u"fLbl_UnitMin", u"fLbl_UnitMin");
+    fPnl_State = BTL::MakeChild<TPanel>(this, fPnl_Results, u"fPnl_State", u"fPnl_State", TAlign::alBottom);
+    fLbl_State = BTL::MakeChild<TLabel>(this, fPnl_State, u"fLbl_State", u"fLbl_State");
     fLbl_State->Font.Color = clBlue;
-    fPrgBar_State = Make<TProgressBar>(this, fPnl_State, u"fPrgBar_State");
+    fPrgBar_State = BTL::MakeChild<TProgressBar>(this, fPnl_State, u"fPrgBar_State", u"fPrgBar_State");
     fPrgBar_State->SetVisible(false);
 
-    fBtn_StartStop = Make<TButton>(this, this, u"fBtn_StartStop");
+    fBtn_StartStop = BTL::MakeChild<TButton>(this, this, u"fBtn_StartStop", u"fBtn_StartStop");
     fBtn_StartStop->Default = true;
-    fBtn_OK = Make<TButton>(this, this, u"fBtn_OK");
+    fBtn_OK = BTL::MakeChild<TButton>(this, this, u"fBtn_OK", u"fBtn_OK");
     fBtn_OK->SetCaption(u"&OK");
     fBtn_OK->ModalResult = mrOk;
-    fBtn_Cancel = Make<TButton>(this, this, u"fBtn_Cancel");
+    fBtn_Cancel = BTL::MakeChild<TButton>(this, this, u"fBtn_Cancel", u"fBtn_Cancel");
     fBtn_Cancel->SetCaption(u"&Abbrechen");
     fBtn_Cancel->Cancel = true;
     fBtn_Cancel->ModalResult = mrCancel;
-    fBtn_Help = Make<TButton>(this, this, u"fBtn_Help");
+    fBtn_Help = BTL::MakeChild<TButton>(this, this, u"fBtn_Help", u"fBtn_Help");
     fBtn_Help->SetCaption(u"&Hilfe");
     fBtn_Help->SetEnabled(false);
     fTimer = new TTimer(this);

@@ -9,6 +9,7 @@
 #include "AWU_SupportFile.h"
 #include "AWU_i18n.h"
 #include "BTL_AFC_AAuto_FormCreator.h"
+#include "BTL_MakeControl.h"
 #include "KW_HostBinding.h"
 #include "launcher/launcher.h"
 #include "profile/profile.h"
@@ -44,14 +45,6 @@ bool IsFile(const std::u16string& path) {
 // Exactly these modifier keys held (mouse buttons aside).
 bool ExactlyHeld(vcl::TShift shift, vcl::TShift keys) {
     return (shift & (vcl::ssShift | vcl::ssAlt | vcl::ssCtrl)) == keys;
-}
-
-template <class T>
-T* Make(vcl::TComponent* owner, vcl::TWinControl* parent, const char16_t* name) {
-    T* c = new T(owner);
-    c->SetName(name);
-    c->SetParent(parent);
-    return c;
 }
 
 vcl::TMenuItem* MakeItem(vcl::TComponent* owner, vcl::TPopupMenu* menu, const char16_t* name, const char16_t* caption) {
@@ -93,12 +86,12 @@ TINFO_DLG::TINFO_DLG(vcl::TComponent* owner) : vcl::TForm(owner) {
         FormMouseDown(s, b, sh, x, y);
     };
 
-    fPnl_Top = Make<vcl::TPanel>(this, this, u"fPnl_Top");
+    fPnl_Top = BTL::MakeChild<vcl::TPanel>(this, this, u"fPnl_Top");
     fPnl_Top->SetHeight(38);
     fPnl_Top->SetAlign(vcl::TAlign::alTop);
     fPnl_Top->BevelOuter = vcl::TBevelCut::bvNone;
 
-    fLbl_Vantor_compatible_AddIn = Make<vcl::TLabel>(this, fPnl_Top, u"fLbl_Vantor_compatible_AddIn");
+    fLbl_Vantor_compatible_AddIn = BTL::MakeChild<vcl::TLabel>(this, fPnl_Top, u"fLbl_Vantor_compatible_AddIn");
     fLbl_Vantor_compatible_AddIn->AutoSize = false;
     fLbl_Vantor_compatible_AddIn->SetBounds(0, 2, 368, 16);
     fLbl_Vantor_compatible_AddIn->Alignment = vcl::TAlignment::taCenter;
@@ -106,7 +99,7 @@ TINFO_DLG::TINFO_DLG(vcl::TComponent* owner) : vcl::TForm(owner) {
     fLbl_Vantor_compatible_AddIn->Transparent = true;
     fLbl_Vantor_compatible_AddIn->SetCaption(u"VANTOR-kompatibles AddIn");
 
-    fLbl_Top = Make<vcl::TLabel>(this, fPnl_Top, u"fLbl_Top");
+    fLbl_Top = BTL::MakeChild<vcl::TLabel>(this, fPnl_Top, u"fLbl_Top");
     fLbl_Top->AutoSize = false;
     fLbl_Top->SetBounds(0, 18, 368, 19);
     fLbl_Top->Alignment = vcl::TAlignment::taCenter;
@@ -114,12 +107,12 @@ TINFO_DLG::TINFO_DLG(vcl::TComponent* owner) : vcl::TForm(owner) {
     fLbl_Top->Transparent = true;
     fLbl_Top->SetCaption(u"plessora - AddIn");
 
-    fImg_Icon_Application = Make<vcl::TImage>(this, fPnl_Top, u"fImg_Icon_Application");
+    fImg_Icon_Application = BTL::MakeChild<vcl::TImage>(this, fPnl_Top, u"fImg_Icon_Application");
     fImg_Icon_Application->SetBounds(4, 3, 32, 32);
     fImg_Icon_Application->Hint = u"plessora";
     fImg_Icon_Application->SetVisible(false);
 
-    fImg_Icon_VANTOR = Make<vcl::TImage>(this, fPnl_Top, u"fImg_Icon_VANTOR");
+    fImg_Icon_VANTOR = BTL::MakeChild<vcl::TImage>(this, fPnl_Top, u"fImg_Icon_VANTOR");
     fImg_Icon_VANTOR->SetBounds(332, 3, 32, 32);
     fImg_Icon_VANTOR->Stretch = true;
     fImg_Icon_VANTOR->Hint = u"VANTOR";
@@ -131,22 +124,22 @@ TINFO_DLG::TINFO_DLG(vcl::TComponent* owner) : vcl::TForm(owner) {
         fImg_Icon_VANTORMouseUp(s, b, sh, x, y);
     };
 
-    fImg_Icon_Developer_Initials = Make<vcl::TImage>(this, fPnl_Top, u"fImg_Icon_Developer_Initials");
+    fImg_Icon_Developer_Initials = BTL::MakeChild<vcl::TImage>(this, fPnl_Top, u"fImg_Icon_Developer_Initials");
     fImg_Icon_Developer_Initials->SetBounds(332, 3, 32, 32);
     fImg_Icon_Developer_Initials->SetVisible(false);
 
-    fImg_TestDev = Make<vcl::TImage>(this, this, u"fImg_TestDev");
+    fImg_TestDev = BTL::MakeChild<vcl::TImage>(this, this, u"fImg_TestDev");
     fImg_TestDev->SetBounds(8, 48, 353, 193);
     fImg_TestDev->Center = true;
 
-    fLbl_AddInFor = Make<vcl::TLabel>(this, this, u"fLbl_AddInFor");
+    fLbl_AddInFor = BTL::MakeChild<vcl::TLabel>(this, this, u"fLbl_AddInFor");
     fLbl_AddInFor->SetBounds(16, 52, 90, 19);
     fLbl_AddInFor->Font = ArialFont(16, vcl::clWindowText, vcl::fsBold);
     fLbl_AddInFor->Transparent = true;
     fLbl_AddInFor->WordWrap = true;
     fLbl_AddInFor->SetCaption(u"AddIn f\u00fcr:");
 
-    fLbl_TesterName = Make<vcl::TLabel>(this, this, u"fLbl_TesterName");
+    fLbl_TesterName = BTL::MakeChild<vcl::TLabel>(this, this, u"fLbl_TesterName");
     fLbl_TesterName->AutoSize = false;
     fLbl_TesterName->SetBounds(0, 246, 368, 22);
     fLbl_TesterName->Alignment = vcl::TAlignment::taCenter;
@@ -154,14 +147,14 @@ TINFO_DLG::TINFO_DLG(vcl::TComponent* owner) : vcl::TForm(owner) {
     fLbl_TesterName->WordWrap = true;
     fLbl_TesterName->SetCaption(u"<ProduktName>");
 
-    fLbl_Manufacturer = Make<vcl::TLabel>(this, this, u"fLbl_Manufacturer");
+    fLbl_Manufacturer = BTL::MakeChild<vcl::TLabel>(this, this, u"fLbl_Manufacturer");
     fLbl_Manufacturer->AutoSize = false;
     fLbl_Manufacturer->SetBounds(0, 270, 368, 19);
     fLbl_Manufacturer->Alignment = vcl::TAlignment::taCenter;
     fLbl_Manufacturer->Font = ArialFont(16, vcl::clBlue);
     fLbl_Manufacturer->SetCaption(u"<HerstellerName>");
 
-    fLbl_Version = Make<vcl::TLabel>(this, this, u"fLbl_Version");
+    fLbl_Version = BTL::MakeChild<vcl::TLabel>(this, this, u"fLbl_Version");
     fLbl_Version->SetLeft(0);
     fLbl_Version->SetTop(294);
     fLbl_Version->Font = ArialFont(13);
@@ -169,19 +162,19 @@ TINFO_DLG::TINFO_DLG(vcl::TComponent* owner) : vcl::TForm(owner) {
     fLbl_Version->Anchors = vcl::akLeft | vcl::akBottom;
     fLbl_Version->SetCaption(u" Version: 1.0(DEV)  Oktober, 2000 ");
 
-    fLbl_KernelVersion = Make<vcl::TLabel>(this, this, u"fLbl_KernelVersion");
+    fLbl_KernelVersion = BTL::MakeChild<vcl::TLabel>(this, this, u"fLbl_KernelVersion");
     fLbl_KernelVersion->AutoSize = false;
     fLbl_KernelVersion->SetBounds(248, 294, 120, 16);
     fLbl_KernelVersion->Alignment = vcl::TAlignment::taRightJustify;
     fLbl_KernelVersion->Anchors = vcl::akRight | vcl::akBottom;
     fLbl_KernelVersion->SetCaption(u"Kernel-Version");
 
-    fPnl_Bottom = Make<vcl::TPanel>(this, this, u"fPnl_Bottom");
+    fPnl_Bottom = BTL::MakeChild<vcl::TPanel>(this, this, u"fPnl_Bottom");
     fPnl_Bottom->SetHeight(31);
     fPnl_Bottom->SetAlign(vcl::TAlign::alBottom);
     fPnl_Bottom->BevelOuter = vcl::TBevelCut::bvLowered;
 
-    fImg_WWW_VANTOR = Make<vcl::TImage>(this, fPnl_Bottom, u"fImg_WWW_VANTOR");
+    fImg_WWW_VANTOR = BTL::MakeChild<vcl::TImage>(this, fPnl_Bottom, u"fImg_WWW_VANTOR");
     fImg_WWW_VANTOR->SetBounds(4, 3, 25, 25);
     fImg_WWW_VANTOR->SetAlign(vcl::TAlign::alLeft);
     fImg_WWW_VANTOR->Cursor = vcl::crHandPoint;
@@ -189,7 +182,7 @@ TINFO_DLG::TINFO_DLG(vcl::TComponent* owner) : vcl::TForm(owner) {
     fImg_WWW_VANTOR->ShowHint = true;
     fImg_WWW_VANTOR->OnClick = [this](vcl::TObject* s) { fImg_WWW_VANTORClick(s); };
 
-    fImg_Email_VANTOR = Make<vcl::TImage>(this, fPnl_Bottom, u"fImg_Email_VANTOR");
+    fImg_Email_VANTOR = BTL::MakeChild<vcl::TImage>(this, fPnl_Bottom, u"fImg_Email_VANTOR");
     fImg_Email_VANTOR->SetBounds(339, 3, 25, 25);
     fImg_Email_VANTOR->SetAlign(vcl::TAlign::alRight);
     fImg_Email_VANTOR->Cursor = vcl::crHandPoint;
@@ -200,7 +193,7 @@ TINFO_DLG::TINFO_DLG(vcl::TComponent* owner) : vcl::TForm(owner) {
         fImg_Email_VANTORMouseDown(s, b, sh, x, y);
     };
 
-    fLbl_CopyRight = Make<vcl::TLabel>(this, fPnl_Bottom, u"fLbl_CopyRight");
+    fLbl_CopyRight = BTL::MakeChild<vcl::TLabel>(this, fPnl_Bottom, u"fLbl_CopyRight");
     fLbl_CopyRight->AutoSize = false;
     fLbl_CopyRight->SetAlign(vcl::TAlign::alClient);
     fLbl_CopyRight->Alignment = vcl::TAlignment::taCenter;
@@ -208,7 +201,7 @@ TINFO_DLG::TINFO_DLG(vcl::TComponent* owner) : vcl::TForm(owner) {
     fLbl_CopyRight->Font = ArialFont(16, vcl::clBlue);
 
     // Created last, so that it lies over the middle of the dialog.
-    fImg_OverImage = Make<vcl::TImage>(this, this, u"fImg_OverImage");
+    fImg_OverImage = BTL::MakeChild<vcl::TImage>(this, this, u"fImg_OverImage");
     fImg_OverImage->SetBounds(0, 38, 368, 8);
     fImg_OverImage->Transparent = true;
     fImg_OverImage->OnClick = [this](vcl::TObject* s) { fImg_OverImageClick(s); };

@@ -1,6 +1,7 @@
 #include "AWU_Display.h"
 
 #include "AWU_i18n.h"
+#include "BTL_MakeControl.h"
 #include "BTL_ProgressDLG.h"
 
 namespace AWU {
@@ -32,13 +33,6 @@ int RemainingSeconds(int64_t length, int64_t elapsed) {
 // ---- measure dialog -----------------------------------------------------
 
 namespace {
-template <class T>
-T* Make(vcl::TForm* form, const char16_t* name, vcl::TWinControl* parent) {
-    T* c = new T(form);
-    c->SetName(name);
-    c->SetParent(parent);
-    return c;
-}
 }  // namespace
 
 TAWU_DLG_Measure::TAWU_DLG_Measure(vcl::TComponent* owner) : vcl::TForm(owner) {
@@ -50,29 +44,29 @@ TAWU_DLG_Measure::TAWU_DLG_Measure(vcl::TComponent* owner) : vcl::TForm(owner) {
     Font.Name = u"Tahoma";
     Font.Height = -11;
 
-    fP_ProgressBar = Make<vcl::TPanel>(this, u"fP_ProgressBar", this);
+    fP_ProgressBar = BTL::MakeChild<vcl::TPanel>(this, this, u"fP_ProgressBar");
     fP_ProgressBar->SetHeight(41);
     fP_ProgressBar->SetAlign(vcl::TAlign::alTop);
-    fProgressBar = Make<vcl::TProgressBar>(this, u"fProgressBar", fP_ProgressBar);
+    fProgressBar = BTL::MakeChild<vcl::TProgressBar>(this, fP_ProgressBar, u"fProgressBar");
     fProgressBar->SetBounds(8, 8, 498, 16);
     fProgressBar->Anchors = vcl::akLeft | vcl::akTop | vcl::akRight;
-    fL_ProgressBar = Make<vcl::TLabel>(this, u"fL_ProgressBar", fP_ProgressBar);
+    fL_ProgressBar = BTL::MakeChild<vcl::TLabel>(this, fP_ProgressBar, u"fL_ProgressBar");
     fL_ProgressBar->SetBounds(8, 26, 12, 13);
     fL_ProgressBar->SetCaption(u"...");
 
-    fP_1 = Make<vcl::TPanel>(this, u"fP_1", this);
+    fP_1 = BTL::MakeChild<vcl::TPanel>(this, this, u"fP_1");
     fP_1->SetHeight(41);
     fP_1->SetTop(ClientHeight());
     fP_1->SetAlign(vcl::TAlign::alBottom);
-    fBtn_Cancel = Make<vcl::TButton>(this, u"fBtn_Cancel", fP_1);
+    fBtn_Cancel = BTL::MakeChild<vcl::TButton>(this, fP_1, u"fBtn_Cancel");
     fBtn_Cancel->SetCaption(u"Abbrechen");
     fBtn_Cancel->Cancel = true;
     fBtn_Cancel->SetBounds(219, 8, 75, 25);
     fBtn_Cancel->OnClick = [this](vcl::TObject* s) { fBtn_CancelClick(s); };
 
-    fP_Result = Make<vcl::TPanel>(this, u"fP_Result", this);
+    fP_Result = BTL::MakeChild<vcl::TPanel>(this, this, u"fP_Result");
     fP_Result->SetAlign(vcl::TAlign::alClient);
-    fL_Result = Make<TCTL_Label>(this, u"fL_Result", fP_Result);
+    fL_Result = BTL::MakeChild<TCTL_Label>(this, fP_Result, u"fL_Result");
     fL_Result->Alignment = vcl::TAlignment::taCenter;
     fL_Result->SetAlign(vcl::TAlign::alClient);
     fL_Result->Font.Name = u"Tahoma";

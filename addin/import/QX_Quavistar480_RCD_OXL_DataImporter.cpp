@@ -26,6 +26,7 @@
 #include "text/utf.h"
 #include "ui/script.h"
 #include "ui/vcl.h"
+#include "vcl/sysutils.h"
 
 
 namespace QX_Quavistar480_RCD_OXL {
@@ -69,13 +70,9 @@ std::u16string Cut(const std::u16string& text, size_t n) { return text.size() > 
 
 std::u16string Decimal(int64_t value) { return plat::ToUtf16(std::to_string(value)); }
 
-std::u16string Upper(std::u16string text) {
-    for (auto& c : text)
-        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-    return text;
+bool EqualsIgnoringCase(const std::u16string& a, const std::u16string& b) {
+    return vcl::UpperCase(a) == vcl::UpperCase(b);
 }
-
-bool EqualsIgnoringCase(const std::u16string& a, const std::u16string& b) { return Upper(a) == Upper(b); }
 
 // The local date and time as a day count since 1899-12-30.
 double NowDateTime() {
@@ -1030,7 +1027,7 @@ void CDataImporter::ReadTvIni() {
         mIntervalUnits[k] = IniIntegerValue(v.value_or(u"0"));
     }
     const auto protection = plat::ProfileGetString(file, u"OPTIONS", u"DefaultReportProtection");
-    mReportProtection = Upper(TrimBlanks(protection.value_or(u"FALSE"))) == u"TRUE";
+    mReportProtection = vcl::UpperCase(TrimBlanks(protection.value_or(u"FALSE"))) == u"TRUE";
     mTvIniRead = true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "BTL_MakeControl.h"
 #include "import/QX_Quavistar480_RCD_OXL_ImportOptions.h"
 #include "schema/QX_Quavistar480_RCD_OXL_TesterDbSchema.h"
 #include "text/utf.h"
@@ -12,15 +13,6 @@ namespace {
 
 constexpr int kImportWidth = 561;
 constexpr int kPromptWidth = 267;
-
-template <class T>
-T* Make(vcl::TWinControl* parent, vcl::TComponent* owner, const char16_t* name, int l, int t, int w, int h) {
-    T* c = new T(owner);
-    c->SetName(name);
-    c->SetParent(parent);
-    c->SetBounds(l, t, w, h);
-    return c;
-}
 
 bool Contains(const std::u16string& text, std::u16string_view part) {
     return text.find(part) != std::u16string::npos;
@@ -85,71 +77,71 @@ TDLG_Import::TDLG_Import(vcl::TComponent* owner, AImportEnvironment& environment
     Color = vcl::clWindow;
     SetClientSize(896, 642);
 
-    fImg_TestDev = Make<vcl::TImage>(this, this, u"fImg_TestDev", 8, 8, 120, 105);
+    fImg_TestDev = BTL::MakeControl<vcl::TImage>(this, this, u"fImg_TestDev", 8, 8, 120, 105);
     fImg_TestDev->Center = true;
     fImg_TestDev->Transparent = true;
     fImg_TestDev->SetEnabled(false);
-    fMemo_Message = Make<vcl::TMemo>(this, this, u"fMemo_Message", 136, 8, 409, 105);
+    fMemo_Message = BTL::MakeControl<vcl::TMemo>(this, this, u"fMemo_Message", 136, 8, 409, 105);
     fMemo_Message->ReadOnly = true;
     fMemo_Message->BorderNone = true;
     fMemo_Message->Lines.Add(u"Wählen Sie die Sqlite Datenbank-Datei (DB-Datei) aus.");
     fMemo_Message->Lines.Add(u"                                        ---");
     fMemo_Message->Lines.Add(u"Diese Datenbank-Datei wird vom Prüfgerät erstellt. ");
-    fLbl_Import = Make<vcl::TLabel>(this, this, u"fLbl_Import", 8, 122, 120, 13);
+    fLbl_Import = BTL::MakeControl<vcl::TLabel>(this, this, u"fLbl_Import", 8, 122, 120, 13);
     fLbl_Import->SetCaption(u"&Datei für den Import:");
-    fEdit_ImportFile = Make<TCTL_Edit>(this, this, u"fEdit_ImportFile", 8, 138, 505, 21);
+    fEdit_ImportFile = BTL::MakeControl<TCTL_Edit>(this, this, u"fEdit_ImportFile", 8, 138, 505, 21);
     fEdit_ImportFile->SetDragAcceptFiles(true);
     fEdit_ImportFile->OnChange = [this](vcl::TObject* s) { fEdit_ImportFileChange(s); };
-    fBtn_OpenFile = Make<vcl::TButton>(this, this, u"fBtn_OpenFile", 519, 137, 26, 23);
+    fBtn_OpenFile = BTL::MakeControl<vcl::TButton>(this, this, u"fBtn_OpenFile", 519, 137, 26, 23);
     fBtn_OpenFile->SetCaption(u"...");
     fBtn_OpenFile->OnClick = [this](vcl::TObject* s) { fBtn_OpenFileClick(s); };
     fOpenFile = new vcl::TOpenDialog(this);
     fOpenFile->SetName(u"fOpenFile");
     fOpenFile->Filter = u"DB(Sqlite)|*.DB";
-    fGroupBox = Make<vcl::TGroupBox>(this, this, u"fGroupBox", 8, 168, 537, 400);
+    fGroupBox = BTL::MakeControl<vcl::TGroupBox>(this, this, u"fGroupBox", 8, 168, 537, 400);
     fGroupBox->SetCaption(u" Import ");
-    fLbl = Make<vcl::TLabel>(fGroupBox, this, u"fLbl", 8, 18, 300, 13);
+    fLbl = BTL::MakeControl<vcl::TLabel>(this, fGroupBox, u"fLbl", 8, 18, 300, 13);
     fLbl->SetCaption(u"Der Vorgang kann einige Zeit in Anspruch nehmen");
     fLbl->Hint = u"Der Vorgang kann einige Minuten dauern ...";
-    fProgressBar = Make<vcl::TProgressBar>(fGroupBox, this, u"fProgressBar", 8, 36, 521, 17);
+    fProgressBar = BTL::MakeControl<vcl::TProgressBar>(this, fGroupBox, u"fProgressBar", 8, 36, 521, 17);
     fProgressBar->Hint = u"Die Datensätze Übertragungsverlauf...";
-    flbl_Between_Edition = Make<vcl::TLabel>(fGroupBox, this, u"flbl_Between_Edition", 8, 60, 100, 13);
+    flbl_Between_Edition = BTL::MakeControl<vcl::TLabel>(this, fGroupBox, u"flbl_Between_Edition", 8, 60, 100, 13);
     flbl_Between_Edition->SetCaption(u"Zwischenausgabe:");
     flbl_Between_Edition->Hint = u"Zwischenausgabe...";
-    fRichEdit = Make<vcl::TRichEdit>(fGroupBox, this, u"fRichEdit", 8, 76, 521, 316);
+    fRichEdit = BTL::MakeControl<vcl::TRichEdit>(this, fGroupBox, u"fRichEdit", 8, 76, 521, 316);
     fRichEdit->ReadOnly = true;
     fRichEdit->ScrollBars = vcl::TScrollStyle::ssVertical;
     fRichEdit->Hint = u"Die Datensätze Übertragungsverlauf...";
-    fCheckB_AutoClose = Make<vcl::TCheckBox>(this, this, u"fCheckB_AutoClose", 8, 576, 400, 17);
+    fCheckB_AutoClose = BTL::MakeControl<vcl::TCheckBox>(this, this, u"fCheckB_AutoClose", 8, 576, 400, 17);
     fCheckB_AutoClose->SetCaption(u" Nach erfolgreichem Datenimport automatisch schließen.");
-    fLbl_Version = Make<vcl::TLabel>(this, this, u"fLbl_Version", 420, 576, 125, 13);
+    fLbl_Version = BTL::MakeControl<vcl::TLabel>(this, this, u"fLbl_Version", 420, 576, 125, 13);
     fLbl_Version->Font.Name = u"Arial";
     fLbl_Version->Font.Color = vcl::clSilver;
     fLbl_Version->Font.Style = vcl::fsBold;
-    fBitBtn_Start = Make<vcl::TBitBtn>(this, this, u"fBitBtn_Start", 8, 604, 170, 25);
+    fBitBtn_Start = BTL::MakeControl<vcl::TBitBtn>(this, this, u"fBitBtn_Start", 8, 604, 170, 25);
     fBitBtn_Start->SetCaption(u"&Start");
     fBitBtn_Start->Hint = u"Datenimport starten( Alt+S)  ";
     fBitBtn_Start->OnClick = [this](vcl::TObject* s) { fBitBtn_ImportStartClick(s); };
-    fBitBtn_Abort = Make<vcl::TBitBtn>(this, this, u"fBitBtn_Abort", 192, 604, 170, 25);
+    fBitBtn_Abort = BTL::MakeControl<vcl::TBitBtn>(this, this, u"fBitBtn_Abort", 192, 604, 170, 25);
     fBitBtn_Abort->SetCaption(gText_Abbrechen);
     fBitBtn_Abort->Hint = u"Datenimport abbrechen";
     fBitBtn_Abort->OnClick = [this](vcl::TObject* s) { fBitBtn_AbortClick(s); };
-    fBitBtn_Help = Make<vcl::TBitBtn>(this, this, u"fBitBtn_Help", 376, 604, 170, 25);
+    fBitBtn_Help = BTL::MakeControl<vcl::TBitBtn>(this, this, u"fBitBtn_Help", 376, 604, 170, 25);
     fBitBtn_Help->SetCaption(u"Hilfe");
     fBitBtn_Help->OnClick = [this](vcl::TObject* s) { fBitBtn_HelpClick(s); };
     // The prompt's controls, placed beyond the import window's width.
-    fLbl_Msl = Make<vcl::TLabel>(this, this, u"fLbl_Msl", 600, 35, 38, 13);
-    fCB_Allchange = Make<vcl::TCheckBox>(this, this, u"fCB_Allchange", 600, 66, 247, 16);
+    fLbl_Msl = BTL::MakeControl<vcl::TLabel>(this, this, u"fLbl_Msl", 600, 35, 38, 13);
+    fCB_Allchange = BTL::MakeControl<vcl::TCheckBox>(this, this, u"fCB_Allchange", 600, 66, 247, 16);
     fCB_Allchange->SetCaption(u"Für alle ");
     fCB_Allchange->OnClick = [this](vcl::TObject* s) { fCB_AllchangeClick(s); };
-    fLbl_TestPerson = Make<vcl::TLabel>(this, this, u"fLbl_TestPerson", 600, 88, 66, 19);
+    fLbl_TestPerson = BTL::MakeControl<vcl::TLabel>(this, this, u"fLbl_TestPerson", 600, 88, 66, 19);
     fLbl_TestPerson->SetCaption(u"Prüfer-Name:");
-    fEdit_TestPersonName = Make<vcl::TEdit>(this, this, u"fEdit_TestPersonName", 665, 88, 183, 19);
-    fBtn_OK = Make<vcl::TButton>(this, this, u"fBtn_OK", 600, 125, 123, 25);
+    fEdit_TestPersonName = BTL::MakeControl<vcl::TEdit>(this, this, u"fEdit_TestPersonName", 665, 88, 183, 19);
+    fBtn_OK = BTL::MakeControl<vcl::TButton>(this, this, u"fBtn_OK", 600, 125, 123, 25);
     fBtn_OK->SetCaption(u"&Ja");
     fBtn_OK->Default = true;
     fBtn_OK->OnClick = [this](vcl::TObject* s) { fBtn_OK_Click(s); };
-    fBtn_Cancel = Make<vcl::TButton>(this, this, u"fBtn_Cancel", 726, 125, 122, 25);
+    fBtn_Cancel = BTL::MakeControl<vcl::TButton>(this, this, u"fBtn_Cancel", 726, 125, 122, 25);
     fBtn_Cancel->SetCaption(u"&Nein");
     fBtn_Cancel->Cancel = true;
     fBtn_Cancel->ModalResult = vcl::mrCancel;

@@ -1,27 +1,10 @@
 #include "import/QX_Quavistar480_RCD_OXL_ImportOptions.h"
 
+#include "BTL_MakeControl.h"
 #include "testerfile/QX_Quavistar480_RCD_OXL_TesterRecords.h"
+#include "vcl/sysutils.h"
 
 namespace QX_Quavistar480_RCD_OXL {
-
-namespace {
-
-template <class T>
-T* Make(vcl::TWinControl* parent, vcl::TComponent* owner, const char16_t* name, int l, int t, int w, int h) {
-    T* c = new T(owner);
-    c->SetName(name);
-    c->SetParent(parent);
-    c->SetBounds(l, t, w, h);
-    return c;
-}
-
-std::u16string Upper(std::u16string text) {
-    for (auto& ch : text)
-        if (ch >= u'a' && ch <= u'z') ch = static_cast<char16_t>(ch - u'a' + u'A');
-    return text;
-}
-
-}  // namespace
 
 TDLG_Import_Options::TDLG_Import_Options(vcl::TComponent* owner, AImportEnvironment& environment)
     : vcl::TForm(owner), mEnvironment(environment) {
@@ -33,24 +16,24 @@ TDLG_Import_Options::TDLG_Import_Options(vcl::TComponent* owner, AImportEnvironm
     Color = vcl::clWindow;
     SetClientSize(397, 131);
 
-    fCB_NotUseTaskKind = Make<vcl::TCheckBox>(this, this, u"fCB_NotUseTaskKind", 8, 8, 381, 17);
+    fCB_NotUseTaskKind = BTL::MakeControl<vcl::TCheckBox>(this, this, u"fCB_NotUseTaskKind", 8, 8, 381, 17);
     fCB_NotUseTaskKind->SetCaption(u"Keine Tätigkeiten verwenden (= '*Standard*')");
     fCB_NotUseTaskKind->OnClick = [this](vcl::TObject* s) { fCB_NotUseTaskKindClick(s); };
-    fCB_TaskKind = Make<vcl::TComboBox>(this, this, u"fCB_TaskKind", 8, 31, 381, 21);
-    Panel2 = Make<vcl::TPanel>(this, this, u"Panel2", 0, 70, 397, 61);
+    fCB_TaskKind = BTL::MakeControl<vcl::TComboBox>(this, this, u"fCB_TaskKind", 8, 31, 381, 21);
+    Panel2 = BTL::MakeControl<vcl::TPanel>(this, this, u"Panel2", 0, 70, 397, 61);
     Panel2->SetAlign(vcl::TAlign::alBottom);
     Panel2->BevelOuter = vcl::TBevelCut::bvNone;
     Panel2->BevelInner = vcl::TBevelCut::bvLowered;
     Panel2->Color = vcl::clWindow;
-    fBtn_OK = Make<vcl::TButton>(Panel2, this, u"fBtn_OK", 8, 22, 123, 25);
+    fBtn_OK = BTL::MakeControl<vcl::TButton>(this, Panel2, u"fBtn_OK", 8, 22, 123, 25);
     fBtn_OK->SetCaption(u"&OK");
     fBtn_OK->Default = true;
     fBtn_OK->OnClick = [this](vcl::TObject* s) { fBtn_OKClick(s); };
-    BitBtn1 = Make<vcl::TButton>(Panel2, this, u"BitBtn1", 137, 22, 122, 25);
+    BitBtn1 = BTL::MakeControl<vcl::TButton>(this, Panel2, u"BitBtn1", 137, 22, 122, 25);
     BitBtn1->SetCaption(u"&Abbrechen");
     BitBtn1->Cancel = true;
     BitBtn1->ModalResult = vcl::mrCancel;
-    fBtn_Help = Make<vcl::TButton>(Panel2, this, u"fBtn_Help", 265, 22, 124, 25);
+    fBtn_Help = BTL::MakeControl<vcl::TButton>(this, Panel2, u"fBtn_Help", 265, 22, 124, 25);
     fBtn_Help->SetCaption(u"&Hilfe");
     fBtn_Help->OnClick = [this](vcl::TObject* s) { fBtn_HelpClick(s); };
 
@@ -97,7 +80,7 @@ bool TDLG_Import_Options::loadTaskKinds(int64_t& place) {
             fCB_TaskKind->Items.Add(kind.F_DSGN);
             mTaskKindIds.push_back(kind.K_ID);
             const std::u16string trimmed = TrimBlanks(kind.F_DSGN);
-            if (Upper(trimmed) == u"STANDARD") mStandardTaskKind = kind.K_ID;
+            if (vcl::UpperCase(trimmed) == u"STANDARD") mStandardTaskKind = kind.K_ID;
             if (trimmed == lastTaskKind) fCB_TaskKind->SetItemIndex(fCB_TaskKind->Items.Count() - 1);
         }
         if (fCB_TaskKind->ItemIndex() < 0) fCB_TaskKind->SetItemIndex(0);

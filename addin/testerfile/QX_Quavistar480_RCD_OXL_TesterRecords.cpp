@@ -1,5 +1,7 @@
 #include "testerfile/QX_Quavistar480_RCD_OXL_TesterRecords.h"
 
+#include "UTL_STR_UtilitiesW.h"
+
 namespace QX_Quavistar480_RCD_OXL {
 
 void CResult::resetToDefaults() {
@@ -23,13 +25,7 @@ void CResult::resetToDefaults() {
 
 // Blanks are the space and the control characters, as the tester's own
 // software trims them.
-std::u16string TrimBlanks(const std::u16string& text) {
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && text[first] <= u' ') ++first;
-    while (last > first && text[last - 1] <= u' ') --last;
-    return text.substr(first, last - first);
-}
+std::u16string TrimBlanks(const std::u16string& text) { return std::u16string(UTL::TrimControls(text)); }
 
 bool isCustomerOfDevice(const CCustomer& c, const CDevice& d) {
     const bool namesEqual = TrimBlanks(c.Kunden_Name) == TrimBlanks(d.customer.Kunden_Name);

@@ -60,6 +60,8 @@ std::basic_string_view<Ch> TrimCtl(std::basic_string_view<Ch> s) {
 
 }  // namespace
 
+std::u16string_view TrimControls(std::u16string_view text) { return TrimCtl(text); }
+
 // ---- CSimpleString ------------------------------------------------------
 
 CSimpleString& CSimpleString::operator=(const char* text) {

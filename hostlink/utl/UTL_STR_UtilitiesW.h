@@ -63,6 +63,9 @@ bool TryStrToIntW(std::u16string_view text, int32_t& value);
 bool TryHexToInt(std::u16string_view text, int32_t& value);
 int32_t HexToInt(std::u16string_view text);  // 0 when nothing could be read
 
+// The space and the control characters removed at both ends.
+std::u16string_view TrimControls(std::u16string_view text);
+
 // Replaces the first "." (or, when there is none, the first ",") by the
 // current decimal separator.
 std::u16string NormalizeDecimalSeparator(std::u16string_view text);

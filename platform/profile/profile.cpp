@@ -10,6 +10,7 @@
 
 #include "lasterror/lasterror.h"
 #include "text/utf.h"
+#include "vcl/sysutils.h"
 
 namespace plat {
 namespace {
@@ -188,11 +189,7 @@ std::string ProfileFilePath(const std::u16string& file) {
     return ToUtf8(name);
 }
 
-std::u16string ProfileTrim(std::u16string_view text) {
-    while (!text.empty() && (text.front() == u' ' || text.front() == u'\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == u' ' || text.back() == u'\t')) text.remove_suffix(1);
-    return std::u16string(text);
-}
+std::u16string ProfileTrim(std::u16string_view text) { return std::u16string(vcl::TrimBlanks(text)); }
 
 bool ProfileNamesEqual(std::u16string_view a, std::u16string_view b) {
     std::u16string ta = ProfileTrim(a), tb = ProfileTrim(b);

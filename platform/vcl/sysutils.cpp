@@ -25,13 +25,15 @@ std::u16string Widen(std::string_view ascii) { return std::u16string(ascii.begin
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-std::u16string_view TrimBlanks(std::u16string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 char16_t Upper(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - u'a' + u'A') : c; }
+
+template <class Ch>
+std::basic_string<Ch> UpperCaseOf(std::basic_string_view<Ch> text) {
+    std::basic_string<Ch> out(text);
+    for (auto& c : out)
+        if (c >= Ch('a') && c <= Ch('z')) c = static_cast<Ch>(c - Ch('a') + Ch('A'));
+    return out;
+}
 
 bool StartsWithNoCase(std::u16string_view s, size_t at, std::u16string_view what) {
     if (what.empty() || s.size() - at < what.size() || at > s.size()) return false;
@@ -56,6 +58,15 @@ void SignificantDigits(double value, int precision, std::string& digits, int& ex
 }
 
 }  // namespace
+
+std::u16string_view TrimBlanks(std::u16string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::u16string UpperCase(std::u16string_view text) { return UpperCaseOf(text); }
+std::string UpperCase(std::string_view text) { return UpperCaseOf(text); }
 
 TFormatSettings& FormatSettings() {
     static TFormatSettings settings;

@@ -107,6 +107,15 @@ int32_t StrToIntDef(std::u16string_view text, int32_t defaultValue);
 int32_t StrToInt(std::u16string_view text);
 bool TryStrToInt64(std::u16string_view text, int64_t& value);
 
+// ---- texts --------------------------------------------------------------
+
+// Blanks (spaces and tabs) removed at both ends.
+std::u16string_view TrimBlanks(std::u16string_view text);
+// ASCII letters a-z in upper case, every other character as it is (the
+// component library's UpperCase).
+std::u16string UpperCase(std::u16string_view text);
+std::string UpperCase(std::string_view text);
+
 // ---- dates --------------------------------------------------------------
 
 // Day counts of 1 January of the year 1 and of 1 January 10000.
