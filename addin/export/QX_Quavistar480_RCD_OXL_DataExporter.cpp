@@ -1,9 +1,11 @@
 #include "export/QX_Quavistar480_RCD_OXL_DataExporter.h"
 
+#include <array>
 #include <cmath>
 #include <exception>
 #include <filesystem>
 #include <utility>
+#include <vector>
 
 #include "AW_HostServices.h"
 #include "AW_Lists.h"
@@ -35,20 +37,32 @@ constexpr int32_t kUnitMonths = 2;
 constexpr int32_t kUnitYears = 1;
 constexpr int kIntervalEntries = 8;
 
+// Entry i of an interval group; 0 outside the group, as the record reads it.
+int32_t Entry(const std::array<int32_t, kIntervalEntries>& group, int32_t i) {
+    return i >= 0 && i < kIntervalEntries ? group[static_cast<size_t>(i)] : 0;
+}
+
 // The task kinds whose intervals the export takes.
 constexpr const char16_t* kTaskKindRepair = u"VDE 0701-0702";
 constexpr const char16_t* kTaskKindMedical = u"VDE 0751";
 
-// The record kept under `id`, loaded by `load` the first time the id is
-// asked for (null kept too: the id leads to no record).
-template <class T, class Load>
-T* KeptById(std::unordered_map<int64_t, T*>& kept, int64_t id, Load&& load) {
-    const auto found = kept.find(id);
-    if (found != kept.end()) return found->second;
-    T* record = load();
-    kept.emplace(id, record);
-    return record;
+// The values kept under `id`; `read` gives them (an optional: none when the
+// id leads to no record) the first time the id is asked for. Null for none.
+template <class Map, class Read>
+auto KeptValues(Map& kept, int64_t id, Read&& read) -> decltype(&*kept.begin()->second) {
+    auto found = kept.find(id);
+    if (found == kept.end()) found = kept.emplace(id, read()).first;
+    return found->second ? &*found->second : nullptr;
 }
+
+// The interval entries of a task of a type's task list, with the
+// designation of the task's kind.
+struct CTaskValues {
+    std::u16string designation;
+    std::array<int32_t, kIntervalEntries> interval{}, unit{};
+    int32_t GetF_INTERVAL(int32_t i) const { return Entry(interval, i); }
+    int32_t GetF_INTERVAL_UNIT(int32_t i) const { return Entry(unit, i); }
+};
 
 // Characters (code points) of a narrow text; the host keeps memos as UTF-8.
 size_t Characters(const std::string& narrow) {
@@ -60,8 +74,58 @@ size_t Characters(const std::string& narrow) {
 
 }  // namespace
 
+// What the run reads of a device type and of the records it refers to (its
+// kind, its maker, the tasks of its task list). The interval entries keep
+// the record's accessors, so the interval reads as on the record.
+struct CDataExporter::CTypeValues {
+    int64_t typeId = 0;
+    std::u16string typeName;
+    std::u16string kindDescription;  // empty without a kind
+    bool medical = false;
+    int32_t classEquip = 0;
+    int32_t testInterval = 0;
+    double lineLength = 0;
+    double leadCrossSection = 0;
+    double nominalPower = 0;
+    std::array<int32_t, kIntervalEntries> interval{}, unit{};
+    bool hasManufacturer = false;
+    int64_t manufacturerId = 0;
+    std::u16string manufacturerName;
+    std::vector<CTaskValues> tasks;  // those that can give an interval
+
+    int64_t GetTYPE_ID() const { return typeId; }
+    bool GetF_IS_MEDICAL_DEVICE() const { return medical; }
+    int32_t GetCLASS_EQUIP() const { return classEquip; }
+    int32_t GetTEST_INTERVAL() const { return testInterval; }
+    int32_t GetF_INTERVAL(int32_t i) const { return Entry(interval, i); }
+    int32_t GetF_INTERVAL_UNIT(int32_t i) const { return Entry(unit, i); }
+};
+
+struct CDataExporter::CLocationValues {
+    int64_t id = 0;
+    int64_t customerId = 0;
+    std::u16string name;
+};
+
+struct CDataExporter::CDepartmentValues {
+    int64_t id = 0;
+    int64_t customerId = 0;
+    std::u16string name;
+};
+
+// By the id in the device's reference field.
+struct CDataExporter::CReferenceTargets {
+    std::unordered_map<int64_t, std::optional<CTypeValues>> types;
+    std::unordered_map<int64_t, std::optional<int64_t>> customers;  // the customer's key
+    std::unordered_map<int64_t, std::optional<CLocationValues>> locations;
+    std::unordered_map<int64_t, std::optional<CDepartmentValues>> departments;
+};
+
 CDataExporter::CDataExporter(CDriver* driver)
-    : mDriver(driver), mDatabase(std::make_unique<TVRX::AwCDatabase>(0)), mSettings(std::make_unique<CIniFile>()) {}
+    : mDriver(driver),
+      mDatabase(std::make_unique<TVRX::AwCDatabase>(0)),
+      mSettings(std::make_unique<CIniFile>()),
+      mTargets(std::make_unique<CReferenceTargets>()) {}
 
 CDataExporter::~CDataExporter() {
     mDevices.clear();
@@ -153,18 +217,33 @@ void CDataExporter::walkRows(vcl::TDataSet& data) {
     bar->Finish();
 }
 
-const CDataExporter::CTypeTargets& CDataExporter::currentType() {
+const CDataExporter::CTypeValues* CDataExporter::currentType() {
     TVRX::AwCDevice& record = *mCurrentRecord;
-    const int64_t id = record.GetTYPE_ID();
-    const auto found = mTypes.find(id);
-    if (found != mTypes.end()) return found->second;
-    CTypeTargets targets;
-    targets.type = record.GetObject1();
-    if (targets.type) {
-        targets.kind = targets.type->GetObject0();
-        targets.manufacturer = targets.type->GetObject1();
+    return KeptValues(mTargets->types, record.GetTYPE_ID(), [&] {
+        std::optional<CTypeValues> values;
+        TVRX::AwCDevType* type = record.GetObject1();
+        if (!type) return values;
+        CTypeValues& v = values.emplace();
+        v.typeId = type->GetTYPE_ID();
+        v.typeName = type->GetTYPE_NAME();
+        v.medical = type->GetF_IS_MEDICAL_DEVICE();
+        v.classEquip = type->GetCLASS_EQUIP();
+        v.testInterval = type->GetTEST_INTERVAL();
+        v.lineLength = type->GetLINE_LENGTH();
+        v.leadCrossSection = type->GetF_LEAD_CROSS_SECTION();
+        v.nominalPower = type->GetF_NOMINAL_POWER_1();
+        for (int32_t i = 0; i < kIntervalEntries; ++i) {
+            v.interval[static_cast<size_t>(i)] = type->GetF_INTERVAL(i);
+            v.unit[static_cast<size_t>(i)] = type->GetF_INTERVAL_UNIT(i);
+        }
+        if (TVRX::AwCDevKind* kind = type->GetObject0()) v.kindDescription = kind->GetDSCR();
+        if (TVRX::AwCManufacturer* manufacturer = type->GetObject1()) {
+            v.hasManufacturer = true;
+            v.manufacturerId = manufacturer->GetMANUFACTURER_ID();
+            v.manufacturerName = manufacturer->GetF_ACRONYM();
+        }
         // The tasks that can give an interval: a saved task of a known kind.
-        if (TVRX::AwCDeviceTaskList* tasks = targets.type->GetContainer20()) {
+        if (TVRX::AwCDeviceTaskList* tasks = type->GetContainer20()) {
             const int32_t items = tasks->GetCount();
             for (int32_t i = 0; i < items; ++i) {
                 TVRX::AwCDeviceTaskListItem* item = tasks->GetItem(i);
@@ -172,57 +251,67 @@ const CDataExporter::CTypeTargets& CDataExporter::currentType() {
                 if (!task || task->GetK_ID() == 0) continue;
                 TVRX::AwCDeviceTaskKind* kind = task->GetObject2();
                 if (!kind) continue;
-                targets.tasks.push_back({task, kind->GetF_DSGN()});
+                CTaskValues& t = v.tasks.emplace_back();
+                t.designation = kind->GetF_DSGN();
+                for (int32_t e = 0; e < kIntervalEntries; ++e) {
+                    t.interval[static_cast<size_t>(e)] = task->GetF_INTERVAL(e);
+                    t.unit[static_cast<size_t>(e)] = task->GetF_INTERVAL_UNIT(e);
+                }
             }
         }
-    }
-    return mTypes.emplace(id, std::move(targets)).first->second;
-}
-
-TVRX::AwCCustomer* CDataExporter::currentCustomer() {
-    TVRX::AwCDevice& record = *mCurrentRecord;
-    return KeptById(mCustomerRecords, record.GetCUST_ID(), [&] { return record.GetObject0(); });
-}
-
-TVRX::AwCLocation* CDataExporter::currentLocation() {
-    const int64_t id = mCurrentRecord->GetLOCATION_ID();
-    if (id <= 0) return nullptr;
-    return KeptById(mLocations, id, [&] {
-        return dynamic_cast<TVRX::AwCLocation*>(
-            mDatabase->LoadRecord(TVRX::ecAwCLocation, AW::CRoKey(id), AW::CRoFieldNos(0)));
+        return values;
     });
 }
 
-TVRX::AwCDepartment* CDataExporter::currentDepartment() {
+std::optional<int64_t> CDataExporter::currentCustomer() {
     TVRX::AwCDevice& record = *mCurrentRecord;
-    return KeptById(mDepartmentRecords, record.GetK_DEPARTMENT_ID(), [&] { return record.GetObject10(); });
+    const int64_t* key = KeptValues(mTargets->customers, record.GetCUST_ID(), [&] {
+        TVRX::AwCCustomer* customer = record.GetObject0();
+        return customer ? std::optional<int64_t>(customer->GetCUST_ID()) : std::nullopt;
+    });
+    return key ? std::optional<int64_t>(*key) : std::nullopt;
 }
 
-void CDataExporter::forgetReferenceTargets() {
-    mTypes.clear();
-    mCustomerRecords.clear();
-    mLocations.clear();
-    mDepartmentRecords.clear();
+const CDataExporter::CLocationValues* CDataExporter::currentLocation() {
+    const int64_t id = mCurrentRecord->GetLOCATION_ID();
+    if (id <= 0) return nullptr;
+    return KeptValues(mTargets->locations, id, [&] {
+        auto* location = dynamic_cast<TVRX::AwCLocation*>(
+            mDatabase->LoadRecord(TVRX::ecAwCLocation, AW::CRoKey(id), AW::CRoFieldNos(0)));
+        return location ? std::optional<CLocationValues>(
+                              {location->GetLOCATION_ID(), location->GetCUST_ID(), location->GetLOCATION_NAME()})
+                        : std::nullopt;
+    });
 }
+
+const CDataExporter::CDepartmentValues* CDataExporter::currentDepartment() {
+    TVRX::AwCDevice& record = *mCurrentRecord;
+    return KeptValues(mTargets->departments, record.GetK_DEPARTMENT_ID(), [&] {
+        TVRX::AwCDepartment* department = record.GetObject10();
+        return department ? std::optional<CDepartmentValues>(
+                                {department->GetK_ID(), department->GetK_CUST_ID(), department->GetF_NAME()})
+                          : std::nullopt;
+    });
+}
+
+void CDataExporter::forgetReferenceTargets() { *mTargets = CReferenceTargets{}; }
 
 void CDataExporter::gatherRow() {
     TVRX::AwCDevice& record = *mCurrentRecord;
-    TVRX::AwCCustomer* customer = currentCustomer();
-    mCurrent.mHostCustomerId = customer ? customer->GetCUST_ID() : 0;
+    const std::optional<int64_t> customer = currentCustomer();
+    mCurrent.mHostCustomerId = customer.value_or(0);
     if (mSettings->ExportLocationAsDepartment())
         gatherLocationAsDepartment();
     else
         gatherDepartment();
     if (customer && mCustomerAt.find(mCurrent.mHostCustomerId) == mCustomerAt.end()) gatherCustomer();
 
-    const CTypeTargets& targets = currentType();
-    TVRX::AwCDevType* type = targets.type;
-    TVRX::AwCDevKind* kind = targets.kind;
+    const CTypeValues* type = currentType();
     mCurrent.Geraete_Index = record.GetDEV_ID();
-    mCurrent.Geraete_Typ = type ? type->GetTYPE_NAME() : std::u16string();
+    mCurrent.Geraete_Typ = type ? type->typeName : std::u16string();
     mCurrent.Geraete_ID = record.GetDEV_NO();
     mCurrent.Geraete_SN = record.GetSERIAL_NO();
-    mCurrent.Geraete_Bezeichnung = kind ? kind->GetDSCR() : std::u16string();
+    mCurrent.Geraete_Bezeichnung = type ? type->kindDescription : std::u16string();
     mCurrent.Geraete_Pruefoptionen = 0;
 
     determineTestInterval();
@@ -236,19 +325,19 @@ void CDataExporter::gatherRow() {
         mCurrent.Geraete_Bemerkung.clear();
 
     if (type) {
-        mCurrent.Geraete_Leitungslaenge = type->GetLINE_LENGTH();
-        mCurrent.Geraete_Leitungsquerschnitt = type->GetF_LEAD_CROSS_SECTION();
-        mCurrent.Geraete_Nennleistung = type->GetF_NOMINAL_POWER_1();
+        mCurrent.Geraete_Leitungslaenge = type->lineLength;
+        mCurrent.Geraete_Leitungsquerschnitt = type->leadCrossSection;
+        mCurrent.Geraete_Nennleistung = type->nominalPower;
     }
     mCurrent.Geraete_Anz_Leiter = 0.0;
     mCurrent.Geraete_U_Ausgang = 0.0;
-    mDevices.push_back(mCurrent);
+    mDevices.push_back(std::move(mCurrent));  // the next row starts afresh
 }
 
 void CDataExporter::warnLength(bool inventoryNumber) {
     TVRX::AwCDevice& record = *mCurrentRecord;
-    TVRX::AwCDevKind* kind = currentType().kind;
-    const std::u16string designation = kind ? kind->GetDSCR() : std::u16string();
+    const CTypeValues* type = currentType();
+    const std::u16string designation = type ? type->kindDescription : std::u16string();
     const std::u16string limit = plat::ToUtf16(std::to_string(kMaxExportedNumber));
     const std::u16string number = record.GetDEV_NO();
     const std::u16string serial = record.GetSERIAL_NO();
@@ -319,7 +408,7 @@ void CDataExporter::end(vcl::TDataSet* data, void* bookmark) noexcept {
 }
 
 void CDataExporter::gatherCustomer() {
-    TVRX::AwCCustomer* record = currentCustomer();
+    TVRX::AwCCustomer* record = mCurrentRecord->GetObject0();
     if (!record) return;
     CCustomer c;
     c.Kunden_Index = record->GetCUST_ID();
@@ -339,34 +428,33 @@ void CDataExporter::gatherCustomer() {
 }
 
 void CDataExporter::gatherLocationAsDepartment() {
-    TVRX::AwCLocation* location = currentLocation();
-    const std::u16string name = location ? location->GetLOCATION_NAME() : std::u16string();
+    const CLocationValues* location = currentLocation();
+    const std::u16string name = location ? location->name : std::u16string();
     if (name.empty()) {
         mCurrent.Geraete_Abteilung.clear();
         return;
     }
     mCurrent.Geraete_Abteilung = name;
     mCurrent.mDepartmentName = name;
-    mCurrent.departmentId = location->GetLOCATION_ID();
+    mCurrent.departmentId = location->id;
     if (mDepartmentAt.emplace(mCurrent.departmentId, mDepartments.size()).second)
-        mDepartments.push_back(CDepartment{mCurrent.departmentId, 0, location->GetCUST_ID(), name});
+        mDepartments.push_back(CDepartment{mCurrent.departmentId, 0, location->customerId, name});
 }
 
 void CDataExporter::gatherDepartment() {
-    TVRX::AwCDepartment* department = currentDepartment();
+    const CDepartmentValues* department = currentDepartment();
     if (!department) return;
-    const std::u16string name = department->GetF_NAME();
+    const std::u16string& name = department->name;
     if (name.empty()) return;
-    mCurrent.departmentId = department->GetK_ID();
+    mCurrent.departmentId = department->id;
     mCurrent.mDepartmentName = name;
     if (mDepartmentAt.emplace(mCurrent.departmentId, mDepartments.size()).second)
-        mDepartments.push_back(CDepartment{mCurrent.departmentId, 0, department->GetK_CUST_ID(), name});
+        mDepartments.push_back(CDepartment{mCurrent.departmentId, 0, department->customerId, name});
 }
 
 void CDataExporter::determineTestInterval() {
     TVRX::AwCDevice& record = *mCurrentRecord;
-    const CTypeTargets& targets = currentType();
-    TVRX::AwCDevType* type = targets.type;
+    const CTypeValues* type = currentType();
     if (!type || type->GetTYPE_ID() == 0) return;
     // A hazard class outside the eight entries of the interval groups is
     // taken as class 0, the entry without a hazard.
@@ -378,10 +466,10 @@ void CDataExporter::determineTestInterval() {
     int32_t factor = 1;
     bool found = false;
     {
-        const std::vector<CIntervalTask>& tasks = targets.tasks;
+        const std::vector<CTaskValues>& tasks = type->tasks;
         for (size_t i = 0; i < tasks.size() && !found; ++i) {
-            TVRX::AwCDeviceTask* task = tasks[i].task;
-            const std::u16string& designation = tasks[i].designation;
+            const CTaskValues* task = &tasks[i];
+            const std::u16string& designation = task->designation;
             if (!medical && designation == kTaskKindRepair) {
                 const int32_t unit = task->GetF_INTERVAL_UNIT(hazard);
                 if (unit == kUnitMonths) {
@@ -447,7 +535,7 @@ void CDataExporter::readProcedureAssignment() {
     if (!stored) {
         // The device list assigns the procedure when it is shown.
         if (mSettings->CreateTest()) return;
-        TVRX::AwCDevType* type = currentType().type;
+        const CTypeValues* type = currentType();
         const bool medical = type && type->GetF_IS_MEDICAL_DEVICE();
         mCurrent.Geraete_Pruefablauf = medical ? kDefaultMedicalCode : kDefaultCode;
         mCurrent.Geraete_Pruefablauf_Name = getText(242);
@@ -469,10 +557,10 @@ void CDataExporter::readProcedureAssignment() {
 }
 
 void CDataExporter::gatherManufacturer() {
-    TVRX::AwCManufacturer* manufacturer = currentType().manufacturer;
-    if (!manufacturer) return;
-    mCurrent.Geraete_Hersteller = manufacturer->GetF_ACRONYM();
-    mCurrent.manufacturerId = manufacturer->GetMANUFACTURER_ID();
+    const CTypeValues* type = currentType();
+    if (!type || !type->hasManufacturer) return;
+    mCurrent.Geraete_Hersteller = type->manufacturerName;
+    mCurrent.manufacturerId = type->manufacturerId;
     if (mCurrent.manufacturerId != 0) mManufacturers.emplace(mCurrent.manufacturerId, mCurrent.Geraete_Hersteller);
 }
 

@@ -23,9 +23,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "BTL_AFC_AAuto_FormCreator.h"
 #include "QX_Quavistar480_RCD_OXL_ProgressBar.h"
@@ -34,15 +34,8 @@
 #include "testerfile/QX_Quavistar480_RCD_OXL_TesterRecords.h"
 
 namespace TVRX {
-class AwCCustomer;
 class AwCDatabase;
-class AwCDepartment;
 class AwCDevice;
-class AwCDevKind;
-class AwCDevType;
-class AwCDeviceTask;
-class AwCLocation;
-class AwCManufacturer;
 }  // namespace TVRX
 
 namespace vcl {
@@ -104,27 +97,19 @@ public:
     CDevice& CurrentDevice() { return mCurrent; }
 
 private:
-    // A task of a type's task list that can give the interval, with the
-    // designation of its kind.
-    struct CIntervalTask {
-        TVRX::AwCDeviceTask* task = nullptr;
-        std::u16string designation;
-    };
-    // A device type and what it refers to, loaded at its first device.
-    struct CTypeTargets {
-        TVRX::AwCDevType* type = nullptr;
-        TVRX::AwCDevKind* kind = nullptr;
-        TVRX::AwCManufacturer* manufacturer = nullptr;
-        std::vector<CIntervalTask> tasks;
-    };
-    // The targets of the current device's references, from the records kept
-    // by id (null where the reference leads to no record).
-    const CTypeTargets& currentType();
-    TVRX::AwCCustomer* currentCustomer();
-    TVRX::AwCLocation* currentLocation();
-    TVRX::AwCDepartment* currentDepartment();
-    // Forgets the kept targets: the host may drop its records when its
-    // caches are cleared.
+    // What the run reads of the records that devices refer to, read at the
+    // first device that refers to each and kept by id for the run.
+    struct CTypeValues;
+    struct CLocationValues;
+    struct CDepartmentValues;
+    struct CReferenceTargets;
+    // The targets of the current device's references (null, or no key,
+    // where the reference leads to no record).
+    const CTypeValues* currentType();
+    std::optional<int64_t> currentCustomer();
+    const CLocationValues* currentLocation();
+    const CDepartmentValues* currentDepartment();
+    // Forgets the kept values: the host's records may change between runs.
     void forgetReferenceTargets();
 
     void walkRows(vcl::TDataSet& data);
@@ -146,11 +131,7 @@ private:
     CManufacturerMap mManufacturers;
     CTestProcedureList mProcedures;
 
-    // The reference targets of the run by id (see currentType()).
-    std::unordered_map<int64_t, CTypeTargets> mTypes;
-    std::unordered_map<int64_t, TVRX::AwCCustomer*> mCustomerRecords;
-    std::unordered_map<int64_t, TVRX::AwCLocation*> mLocations;
-    std::unordered_map<int64_t, TVRX::AwCDepartment*> mDepartmentRecords;
+    std::unique_ptr<CReferenceTargets> mTargets;
 
     // Positions in the lists by id.
     std::unordered_map<int64_t, size_t> mCustomerAt;
