@@ -1,5 +1,7 @@
 #include "BTL_IDSFile.h"
 
+#include <unordered_map>
+
 #include "BTL_Paths.h"
 #include "UTL_STR_UtilitiesW.h"
 #include "appinfo/appinfo.h"
@@ -104,13 +106,18 @@ bool AIDSFile::CheckFileExists() {
 void AIDSFile::Load() {
     auto texts = std::make_unique<CStrings>();
     CWIN_IniFile ini(fileName_, section_);
+    // The section read once; each id's text looked up by its key.
+    CStrings keys, values;
+    ini.Imp().ReadKeysAndValues(section_, keys, values);
+    std::unordered_map<std::u16string, size_t> at;
+    for (size_t i = 0; i < keys.size(); ++i) at.emplace(plat::ProfileNameKey(keys[i]), i);
     std::u16string templ = GetLibTextDef(kLibTextMissingKey, kMissingKeyDefault);
     for (int32_t i = 0; ids_ && ids_[i] != -1; ++i) {
         std::u16string key = UTL::FormatNumber(u"000000000", ids_[i]);
-        std::u16string fallback = FormatText(templ, {key, fileName_});
+        const auto stored = at.find(plat::ProfileNameKey(key));
         // The fallback names the file: a path is not unescaped.
-        auto stored = plat::ProfileGetString(fileName_, section_, key);
-        texts->push_back(stored ? UTL::UnescapeControlChars(ini.Imp().ReadString(key, u"")) : fallback);
+        texts->push_back(stored != at.end() ? UTL::UnescapeControlChars(values[stored->second])
+                                            : FormatText(templ, {key, fileName_}));
     }
     texts_ = std::move(texts);
 }

@@ -192,6 +192,16 @@ void CWIN_IniFileImp::ReadSection(const std::u16string& section, CStrings& list)
     for (auto& name : plat::ProfileKeyNames(fileName_, section)) list.push_back(std::move(name));
 }
 
+void CWIN_IniFileImp::ReadKeysAndValues(const std::u16string& section, CStrings& keys, CStrings& values) {
+    keys.clear();
+    values.clear();
+    for (auto& [key, value] : plat::ProfileSectionValues(fileName_, section)) {
+        keys.push_back(std::move(key));
+        // As ReadString reads it: nothing under a section without a name.
+        values.push_back(section.empty() ? std::u16string() : Cut(std::move(value)));
+    }
+}
+
 void CWIN_IniFileImp::EraseSection(const std::u16string& section) {
     if (!plat::ProfileDeleteSection(fileName_, section)) RaiseWriteError();
 }

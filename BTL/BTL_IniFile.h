@@ -95,6 +95,8 @@ public:
     bool ValueExists(const std::u16string& section, const std::u16string& key) override;
     void ReadSections(CStrings& list) override;
     void ReadSection(const std::u16string& section, CStrings& list) override;
+    // The file read once, not once per key.
+    void ReadKeysAndValues(const std::u16string& section, CStrings& keys, CStrings& values) override;
     void EraseSection(const std::u16string& section) override;
     bool DeleteKey(const std::u16string& key) override;
     int32_t ReadInteger(const std::u16string& key, int32_t defaultValue) override;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <unordered_set>
 
 #include "lasterror/lasterror.h"
 #include "text/utf.h"
@@ -108,6 +109,15 @@ std::optional<std::pair<size_t, size_t>> FindSection(const IniText& t, std::u16s
     return std::nullopt;
 }
 
+// As the Windows function reads a value: one enclosed in double or single
+// quotation marks without them, so that a value can keep blanks at its start
+// or end.
+std::u16string Unquoted(std::u16string value) {
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return value;
+}
+
 std::optional<size_t> FindKey(const IniText& t, std::pair<size_t, size_t> range, std::u16string_view key) {
     for (size_t i = range.first + 1; i < range.second; ++i) {
         auto kv = KeyOf(t.lines[i]);
@@ -199,6 +209,12 @@ bool ProfileNamesEqual(std::u16string_view a, std::u16string_view b) {
     return true;
 }
 
+std::u16string ProfileNameKey(std::u16string_view name) {
+    std::u16string key = ProfileTrim(name);
+    for (char16_t& c : key) c = Fold(c);
+    return key;
+}
+
 std::optional<std::u16string> ProfileGetString(const std::u16string& file, std::u16string_view section,
                                                std::u16string_view key) {
     std::string path = ProfileFilePath(file);
@@ -208,13 +224,7 @@ std::optional<std::u16string> ProfileGetString(const std::u16string& file, std::
     if (!range) return std::nullopt;
     auto line = FindKey(t, *range, key);
     if (!line) return std::nullopt;
-    std::u16string value = KeyOf(t.lines[*line])->second;
-    // As the Windows function does: a value enclosed in double or single
-    // quotation marks is returned without them, so that a value can keep
-    // blanks at its start or end.
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
-        value = value.substr(1, value.size() - 2);
-    return value;
+    return Unquoted(KeyOf(t.lines[*line])->second);
 }
 
 int32_t ProfileGetInt(const std::u16string& file, std::u16string_view section, std::u16string_view key,
@@ -259,20 +269,26 @@ std::vector<std::u16string> ProfileSectionNames(const std::u16string& file) {
 }
 
 std::vector<std::u16string> ProfileKeyNames(const std::u16string& file, std::u16string_view section) {
+    std::vector<std::u16string> names;
+    for (auto& [key, value] : ProfileSectionValues(file, section)) names.push_back(std::move(key));
+    return names;
+}
+
+std::vector<std::pair<std::u16string, std::u16string>> ProfileSectionValues(const std::u16string& file,
+                                                                           std::u16string_view section) {
     std::string path = ProfileFilePath(file);
     std::lock_guard g(Lock());
     IniText t = Load(path);
-    std::vector<std::u16string> names;
+    std::vector<std::pair<std::u16string, std::u16string>> values;
     auto range = FindSection(t, section);
-    if (!range) return names;
+    if (!range) return values;
+    std::unordered_set<std::u16string> seen;  // the first line of a key counts
     for (size_t i = range->first + 1; i < range->second; ++i) {
         auto kv = KeyOf(t.lines[i]);
-        if (!kv) continue;
-        bool seen = false;
-        for (const auto& n : names) seen = seen || ProfileNamesEqual(n, kv->first);
-        if (!seen) names.push_back(kv->first);
+        if (kv && seen.insert(ProfileNameKey(kv->first)).second)
+            values.emplace_back(std::move(kv->first), Unquoted(std::move(kv->second)));
     }
-    return names;
+    return values;
 }
 
 std::u16string ProfileWriteRefusal(std::u16string_view section, std::u16string_view key, std::u16string_view value) {

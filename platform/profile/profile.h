@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -51,6 +52,11 @@ int32_t ProfileGetInt(const std::u16string& file, std::u16string_view section, s
 // Names of the sections / of the keys of one section, in file order, each once.
 std::vector<std::u16string> ProfileSectionNames(const std::u16string& file);
 std::vector<std::u16string> ProfileKeyNames(const std::u16string& file, std::u16string_view section);
+// The keys of one section with their values, in file order, each key once:
+// what ProfileKeyNames and ProfileGetString give key by key, with the file
+// read once. Empty when the file or the section is missing.
+std::vector<std::pair<std::u16string, std::u16string>> ProfileSectionValues(const std::u16string& file,
+                                                                           std::u16string_view section);
 
 // Why the key cannot be written (a line break in the section, the key or the
 // value); empty when it can.
@@ -78,6 +84,9 @@ bool ProfileSetReadOnly(const std::u16string& file, bool readOnly);
 
 // Case-insensitive comparison of names (ASCII and Latin-1 letters).
 bool ProfileNamesEqual(std::u16string_view a, std::u16string_view b);
+// The name as ProfileNamesEqual compares it (trimmed, case folded): equal
+// names have equal keys, so a map can look names up.
+std::u16string ProfileNameKey(std::u16string_view name);
 // Blanks and tabs removed at both ends.
 std::u16string ProfileTrim(std::u16string_view text);
 

@@ -50,6 +50,26 @@ TEST_F(ProfileTest, ReadsWithoutRegardToCaseFirstOccurrenceWinsValuesTrimmed) {
     EXPECT_EQ(plat::ProfileKeyNames(f, u"MAIN"), (std::vector<std::u16string>{u"Key One"}));
 }
 
+// A whole section read at once gives what the key-by-key reads give: each
+// key once under its first spelling and line, values trimmed and unquoted.
+TEST_F(ProfileTest, ASectionReadAtOnceMatchesTheReadsKeyByKey) {
+    Put("s.ini",
+        "[Other]\nA=elsewhere\n[IDS]\n; A=comment\n000000001 = eins \nb='quoted'\n000000001=zweite Zeile\n"
+        "B=later spelling\nno equals sign\n\xC3\x84=\xC3\xBC\n  =no key\nE=\n[ids]\nF=second block\n");
+    const auto f = File("s.ini");
+    const std::vector<std::pair<std::u16string, std::u16string>> expected{
+        {u"000000001", u"eins"}, {u"b", u"quoted"}, {u"\u00c4", u"\u00fc"}, {u"E", u""}};
+    const auto values = plat::ProfileSectionValues(f, u" ids ");
+    EXPECT_EQ(values, expected);
+    for (const auto& [key, value] : values) {
+        EXPECT_EQ(plat::ProfileGetString(f, u"IDS", key), value) << plat::ToUtf8(key);
+        EXPECT_EQ(plat::ProfileGetString(f, u"IDS", plat::ProfileNameKey(key)), value) << plat::ToUtf8(key);
+    }
+    EXPECT_EQ(plat::ProfileKeyNames(f, u"IDS"), (std::vector<std::u16string>{u"000000001", u"b", u"\u00c4", u"E"}));
+    EXPECT_TRUE(plat::ProfileSectionValues(f, u"Missing").empty());
+    EXPECT_TRUE(plat::ProfileSectionValues(File("missing.ini"), u"IDS").empty());
+}
+
 TEST_F(ProfileTest, EnclosingQuotationMarksAreRemovedWhenRead) {
     Put("q.ini", "[S]\nA=\" leading and trailing \"\nB=' single'\nC=\"only at the start\nD=\"a\" and \"b\"\nE=\"\"\nF=\"\n");
     auto f = File("q.ini");
