@@ -335,11 +335,14 @@ void CDataImporter::ImportAll() {
         dialog->writeLog(dialog->getText(258), ELogColour::WindowText);
         mTesterNameForAll = mTesterNameGiven = false;
 
-        // Save pass.
-        for (int i = 0; i < static_cast<int>(mResults.size()); ++i) {
+        // Save pass. A result is let go once it is written: the largest of
+        // the tester records are not held beside the host's records made
+        // from them.
+        while (!mResults.empty()) {
             dialog->stepProgress(++counter);
             if (Aborted()) return;
-            if (!IsResultImported(i)) SaveResult(i);
+            if (!IsResultImported(0)) SaveResult(0);
+            mResults.pop_front();
         }
         // Each device's test dates once, from the reports it has now.
         for (int64_t deviceId : mDatedDevices) {

@@ -189,7 +189,8 @@ public:
     bool ReadReportProtection();
     bool ConvertFunctionTests(TVRX::AwCTestReport& report, int index);
 
-    // The run's records and host database.
+    // The run's records and host database (the save pass lets each result go
+    // once it is written).
     CCustomerList& Customers() { return mCustomers; }
     CDeviceList& Devices() { return mDevices; }
     CResultList& Results() { return mResults; }
