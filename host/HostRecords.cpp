@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include "Host.h"
@@ -14,6 +15,7 @@
 #include "kw_variant.h"
 #include "text/utf.h"
 #include "vcl/exception.h"
+#include "vcl/sysutils.h"
 
 namespace host {
 
@@ -262,29 +264,21 @@ std::vector<int32_t> FieldNos(int32_t count, const int32_t* fields) {
     return std::vector<int32_t>(fields, fields + count);
 }
 
-// Day count to "YYYY-MM-DD" (and " HH:MM:SS" when there is a time).
-std::string DateText(double days, bool withTime) {
-    double whole = std::floor(days);
-    int64_t z = static_cast<int64_t>(whole) - 25569 + 719468;  // days since 0000-03-01
-    int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    int64_t doe = z - era * 146097;
-    int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    int64_t y = yoe + era * 400;
-    int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    int64_t mp = (5 * doy + 2) / 153;
-    int64_t d = doy - (153 * mp + 2) / 5 + 1;
-    int64_t m = mp < 10 ? mp + 3 : mp - 9;
-    if (m <= 2) ++y;
+// Day count to "YYYY-MM-DD" (and " HH:MM:SS" when there is a time, the
+// seconds rounded); nothing for a day count outside the years 1 to 9999.
+std::optional<std::string> DateText(double days, bool withTime) {
+    const double whole = std::floor(days);
+    int y = 0, m = 0, d = 0;
+    if (!vcl::DecodeDate(whole, y, m, d)) return std::nullopt;
     char buf[96];
     int64_t secs = std::llround((days - whole) * 86400.0);
     if (secs >= 86400) secs = 86399;
     if (withTime || secs)
-        std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", static_cast<long long>(y),
-                      static_cast<long long>(m), static_cast<long long>(d), static_cast<long long>(secs / 3600),
-                      static_cast<long long>(secs / 60 % 60), static_cast<long long>(secs % 60));
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02lld:%02lld:%02lld", y, m, d,
+                      static_cast<long long>(secs / 3600), static_cast<long long>(secs / 60 % 60),
+                      static_cast<long long>(secs % 60));
     else
-        std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld", static_cast<long long>(y), static_cast<long long>(m),
-                      static_cast<long long>(d));
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
     return buf;
 }
 
@@ -442,7 +436,7 @@ FieldType TypeOf(const Row& row, int32_t field) { return row.cls->fields[static_
 std::string TextOf(const Row& row, int32_t field, const Value& v) {
     FieldType t = TypeOf(row, field);
     if (auto* d = std::get_if<double>(&v); d && (t == FieldType::Date || t == FieldType::TimeStamp))
-        return DateText(*d, t == FieldType::TimeStamp);
+        if (std::optional<std::string> text = DateText(*d, t == FieldType::TimeStamp)) return *text;
     return HostStore::Text(v);
 }
 
@@ -483,21 +477,20 @@ void ObjGetAMemo(KW_RoAText* result, int32_t link, int32_t field) {
         result->Length = static_cast<int32_t>(buf.size());
     });
 }
-void ObjGetString(KW_HostString* result, int32_t link, int32_t field) {
-    Trace("_ARoObject.GetString", [&] { return std::to_string(field); });
+// A field as text: the host's text of its value, a date as "YYYY-MM-DD".
+void GetText(const char* call, KW_HostString* result, int32_t link, int32_t field) {
+    Trace(call, [&] { return std::to_string(field); });
     Guard([&] {
         Row* row = nullptr;
         const Value& v = FieldValue(link, field, &row);
         Assign(result, plat::ToUtf16(TextOf(*row, field, v)));
     });
 }
+void ObjGetString(KW_HostString* result, int32_t link, int32_t field) {
+    GetText("_ARoObject.GetString", result, link, field);
+}
 void ObjGetWString(KW_HostString* result, int32_t link, int32_t field) {
-    Trace("_ARoObject.GetWString", [&] { return std::to_string(field); });
-    Guard([&] {
-        Row* row = nullptr;
-        const Value& v = FieldValue(link, field, &row);
-        Assign(result, plat::ToUtf16(TextOf(*row, field, v)));
-    });
+    GetText("_ARoObject.GetWString", result, link, field);
 }
 
 int64_t AsInt(const Value& v) {

@@ -50,9 +50,7 @@ void StoreAssignment(TVRX::AwCDevice& record, const CDevice& device) {
     const CProcedureAssignment texts =
         BuildProcedureAssignment(device.Geraete_Pruefablauf_Name, device.Geraete_Pruefablauf_Index,
                                  device.Geraete_Pruefablauf, device.mKeyLetter);
-    record.SetEDBL_S_VALUE_1(texts.value1);
-    record.SetEDBL_S_VALUE_2(texts.value2);
-    record.SetEDBL_S_KEY(texts.key);
+    WriteProcedureAssignment(record, texts);
     if (record.Save(true)) return;
     std::u16string reason;
     if (const char16_t* host = AW::CAddIn::GetLastErrorMessage()) reason = host;

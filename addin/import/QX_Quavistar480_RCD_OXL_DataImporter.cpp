@@ -797,10 +797,7 @@ int64_t CDataImporter::CreateDevice(CDevice& device, int64_t customerId, int64_t
                 record->SetObject10(department);
             }
         }
-        const CProcedureAssignment assignment = MakeProcedureAssignment(device);
-        record->SetEDBL_S_VALUE_1(assignment.value1);
-        record->SetEDBL_S_VALUE_2(assignment.value2);
-        record->SetEDBL_S_KEY(assignment.key);
+        WriteProcedureAssignment(*record, MakeProcedureAssignment(device));
         record->SetRA_INSERT_TIMESTAMP(NowDateTime());
         SaveOrFail(*record);
         return record->GetDEV_ID();
@@ -820,14 +817,7 @@ void CDataImporter::UpdateDevice(int64_t deviceId, CDevice& device, int64_t loca
             record->SetLINE_LENGTH(device.Geraete_Leitungslaenge);
             changed = true;
         }
-        const CProcedureAssignment assignment = MakeProcedureAssignment(device);
-        if (record->GetEDBL_S_VALUE_1() != assignment.value1 || record->GetEDBL_S_VALUE_2() != assignment.value2 ||
-            record->GetEDBL_S_KEY() != assignment.key) {
-            record->SetEDBL_S_VALUE_1(assignment.value1);
-            record->SetEDBL_S_VALUE_2(assignment.value2);
-            record->SetEDBL_S_KEY(assignment.key);
-            changed = true;
-        }
+        if (UpdateProcedureAssignment(*record, MakeProcedureAssignment(device))) changed = true;
 
         const std::string memo = plat::ToUtf8(device.Geraete_Bemerkung);
         if (!memo.empty() && record->GetMEMO() != memo) {

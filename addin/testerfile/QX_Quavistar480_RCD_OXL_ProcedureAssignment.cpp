@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "TVRX_Classes.h"
 #include "text/utf.h"
 #include "vcl/sysutils.h"
 
@@ -130,6 +131,20 @@ std::optional<CStoredProcedure> ReadProcedureAssignment(const std::u16string& va
         stored.code = LeadingNumber(std::u16string_view(letterAndCode).substr(1));
     }
     return stored;
+}
+
+void WriteProcedureAssignment(TVRX::AwCDevice& device, const CProcedureAssignment& texts) {
+    device.SetEDBL_S_VALUE_1(texts.value1);
+    device.SetEDBL_S_VALUE_2(texts.value2);
+    device.SetEDBL_S_KEY(texts.key);
+}
+
+bool UpdateProcedureAssignment(TVRX::AwCDevice& device, const CProcedureAssignment& texts) {
+    if (device.GetEDBL_S_VALUE_1() == texts.value1 && device.GetEDBL_S_VALUE_2() == texts.value2 &&
+        device.GetEDBL_S_KEY() == texts.key)
+        return false;
+    WriteProcedureAssignment(device, texts);
+    return true;
 }
 
 }  // namespace QX_Quavistar480_RCD_OXL

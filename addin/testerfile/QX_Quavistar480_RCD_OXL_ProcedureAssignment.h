@@ -4,8 +4,8 @@
 // "EDBL_S_KEY". This unit is the one definition of their text format; the
 // import (which stores the assignment of every device it writes), the device
 // lists (which store the user's choice) and the export run (which reads it
-// back) all go through it. It lives in the import library because the export
-// library builds on that one.
+// back) all go through it, and through the two functions below that write
+// the texts into a host device.
 //
 // The format: a piece is "H[", the decimal length n of its payload, "]" and
 // exactly n characters of payload, unescaped (a reader takes n characters, so
@@ -20,6 +20,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+
+namespace TVRX {
+class AwCDevice;
+}
 
 namespace QX_Quavistar480_RCD_OXL {
 
@@ -41,6 +45,12 @@ struct CStoredProcedure {
 // The three texts of an assignment.
 CProcedureAssignment BuildProcedureAssignment(const std::u16string& name, int64_t number, int64_t code,
                                               const std::u16string& keyLetter);
+
+// Writes the three texts into the host device's fields (the record is not
+// saved).
+void WriteProcedureAssignment(TVRX::AwCDevice& device, const CProcedureAssignment& texts);
+// The same when one of the device's three texts differs; true when it wrote.
+bool UpdateProcedureAssignment(TVRX::AwCDevice& device, const CProcedureAssignment& texts);
 
 // Reads a sequence of pieces; text before a piece is dropped, a length beyond
 // the end takes what is there. With plain false the result marks the pieces:

@@ -146,6 +146,24 @@ TEST(FormatFloat, Patterns) {
     EXPECT_EQ(text.substr(0, 5), u"17976");
 }
 
+TEST(TextFunctions, TrimBlanksAndUpperCaseTouchOnlyWhatTheySay) {
+    struct Case {
+        std::u16string_view text, trimmed, upper;
+    } cases[] = {
+        {u"", u"", u""},
+        {u" \t abc \t", u"abc", u" \t ABC \t"},
+        {u"a b", u"a b", u"A B"},
+        {u"\r x\n", u"\r x\n", u"\r X\n"},               // only spaces and tabs are blanks
+        {u"\u00e4ndern z", u"\u00e4ndern z", u"\u00e4NDERN Z"},  // only a-z change case
+        {u"Zz{`@[", u"Zz{`@[", u"ZZ{`@["},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(vcl::TrimBlanks(c.text), c.trimmed);
+        EXPECT_EQ(vcl::UpperCase(c.text), c.upper);
+    }
+    EXPECT_EQ(vcl::UpperCase(std::string_view("com\xc3\xa4 port1")), "COM\xc3\xa4 PORT1");
+}
+
 TEST(DayCounts, EncodeKnownDates) {
     struct Case {
         int y, m, d;
