@@ -69,9 +69,6 @@ public:
     // The host's schema: the class table.
     static std::shared_ptr<const Schema> Default();
     static std::shared_ptr<const Schema> FromClassTable();
-    // A small schema of the classes the add-in names itself (customers,
-    // locations, devices, test reports with items and results, ...).
-    static std::shared_ptr<const Schema> Small();
 
 private:
     std::vector<SchemaClass> classes_;

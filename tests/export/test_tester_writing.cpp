@@ -11,7 +11,7 @@
 #include <optional>
 #include <iterator>
 
-#include "../import/FakeImportDialog.h"
+#include "FakeImportDialog.h"
 #include "BTL_DateTimeUtilities.h"
 #include "BTL_ProgressDLG.h"
 #include "TesterFileBuilder.h"

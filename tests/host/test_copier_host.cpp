@@ -9,6 +9,7 @@
 #include "HostCopier.h"
 #include "HostRecords.h"
 #include "HostSchema.h"
+#include "SmallSchema.h"
 #include "HostStore.h"
 #include "test_paths.h"
 
@@ -21,7 +22,7 @@ class HostCopy : public ::testing::Test {
 protected:
     testpaths::TempDir home;
     host::Host h{Options()};
-    host::HostStore target{host::Schema::Small(), ":memory:"};
+    host::HostStore target{testsupport::SmallSchema(), ":memory:"};
     int64_t first = 0, second = 0, device = 0, report = 0;
 
     host::HostOptions Options() {
@@ -30,7 +31,7 @@ protected:
         o.library = testpaths::AddInLibrary();
         o.database = ":memory:";
         o.logRecordCalls = true;  // the test counts record calls
-        o.schema = host::Schema::Small();
+        o.schema = testsupport::SmallSchema();
         return o;
     }
     host::HostStore& Source() { return h.Records().Store(); }

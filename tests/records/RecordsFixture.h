@@ -16,6 +16,7 @@
 #include "Host.h"
 #include "HostRecords.h"
 #include "HostSchema.h"
+#include "SmallSchema.h"
 #include "KW_HostBinding.h"
 #include "msgbox/msgbox.h"
 #include "test_paths.h"
@@ -41,7 +42,7 @@ protected:
         host::HostOptions o;
         o.home = home_.path();
         o.database = ":memory:";
-        o.schema = host::Schema::Small();
+        o.schema = testsupport::SmallSchema();
         o.logRecordCalls = true;  // the tests count record calls
         return o;
     }

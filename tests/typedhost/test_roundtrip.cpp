@@ -15,6 +15,7 @@
 #include "Host.h"
 #include "HostRecords.h"
 #include "HostSchema.h"
+#include "SmallSchema.h"
 #include "KW_FunctionExportMap.h"
 #include "KW_HostBinding.h"
 #include "TVRX_AwCDatabase.h"
@@ -447,7 +448,7 @@ TEST(TypedRoundTrip, GroupIndexOutsideZeroToSevenIsRefused) {
 // A host whose device types have no F_LEAD_CROSS_SECTION: the accessor raises the
 // host's "field was not found" and asks again on its next call.
 TEST(TypedRoundTrip, AFieldTheHostDoesNotKnowRaisesAndStaysUnresolved) {
-    InProcessHost h(host::Schema::Small());
+    InProcessHost h(testsupport::SmallSchema());
     AwCDatabase db;
     db.StartTransaction();
     auto* type = Create<AwCDevType>(db, ecAwCDevType);
