@@ -8,7 +8,9 @@
 // - Records are addressed by their index in the data; rows by their place
 //   in the view, which holds only the records that pass the filter, in the
 //   order of the sorting column. Every change of data, filter or sorting
-//   rebuilds the rows (at the end of an update when one is open).
+//   rebuilds the rows (at the end of an update when one is open). The row of
+//   a record, whether a row is selected and the i-th selected row are looked
+//   up, not searched, so that a pass over all rows stays linear.
 // - Only visible rows are focused and selected: a filter that hides a row
 //   takes it out of the selection; a hidden focused row gives the focus to
 //   the first visible row.
@@ -271,7 +273,7 @@ public:
     int SelectedRow(int i) const;
     bool RowSelected(int row) const;
     void SelectRow(int row, bool selected);
-    void ClearSelection() { selected_.clear(); }
+    void ClearSelection() { SetSelection({}); }
     void SelectAll();
 
     // ---- options
@@ -313,7 +315,9 @@ public:
     void UserDblClickCell(int row, TTableViewColumn& c);
     // Opens the cell's combo box, chooses the item with this text (it must
     // be one where entry is restricted to the items), fires the value-changed
-    // event and posts the editor's value to the focused record.
+    // event and posts the editor's value to the focused record. A row that is
+    // focused and selected is edited as it is (the selection stays); any
+    // other row is clicked first.
     void UserPickValue(int row, TTableViewColumn& c, const String& text);
     void UserSetFilter(TTableViewColumn& c, const String& pattern);
     void UserClearFilter();
@@ -336,9 +340,15 @@ private:
     void CheckUsable(const char* what) const;
     std::vector<TTableViewColumn*> columns_;
     std::vector<std::vector<TCellValue>> records_;
+    // Replaces the selection by these records.
+    void SetSelection(std::vector<int> records);
     std::vector<int> rows_;
-    std::vector<String> filters_;  // per column
-    std::vector<int> selected_;    // records
+    std::vector<int> rowOfRecord_;  // per record: the row that shows it, -1 when hidden
+    std::vector<String> filters_;   // per column
+    std::vector<int> selected_;     // records, in the order they were selected
+    std::vector<uint8_t> isSelected_;  // per record
+    mutable std::vector<int> selectedRows_;  // the selected rows in display order, made when asked for
+    mutable bool selectedRowsValid_ = false;
     int focusedRow_ = -1;
     int focusedRecord_ = -1;
     int bookmark_ = -1;

@@ -2,6 +2,7 @@
 // that pass the filter in the order of the sorting column, and the focus and
 // selection of those rows.
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 
 #include "text/utf.h"
@@ -151,8 +152,16 @@ void TTableView::RebuildRows() {
         });
         break;
     }
+    rowOfRecord_.assign(records_.size(), -1);
+    for (size_t row = 0; row < rows_.size(); ++row) rowOfRecord_[size_t(rows_[row])] = int(row);
     // Selection and focus stay on visible records only.
-    std::erase_if(selected_, [this](int rec) { return rec >= RecordCount() || RowOfRecord(rec) < 0; });
+    isSelected_.resize(records_.size());
+    std::erase_if(selected_, [this](int rec) {
+        if (rec < RecordCount() && RowOfRecord(rec) >= 0) return false;
+        if (rec < RecordCount()) isSelected_[size_t(rec)] = 0;
+        return true;
+    });
+    selectedRowsValid_ = false;
     int row = focusedRecord_ >= 0 && focusedRecord_ < RecordCount() ? RowOfRecord(focusedRecord_) : -1;
     if (row < 0 && !rows_.empty()) row = 0;
     focusedRow_ = row;
@@ -161,8 +170,7 @@ void TTableView::RebuildRows() {
 }
 
 int TTableView::RowOfRecord(int record) const {
-    auto it = std::find(rows_.begin(), rows_.end(), record);
-    return it == rows_.end() ? -1 : int(it - rows_.begin());
+    return record >= 0 && size_t(record) < rowOfRecord_.size() ? rowOfRecord_[size_t(record)] : -1;
 }
 
 // ---- the view: filter ---------------------------------------------------------------
@@ -205,13 +213,10 @@ String TTableView::FilterText() const {
 }
 
 std::vector<String> TTableView::FilterDropDown(const TTableViewColumn& c) const {
-    std::vector<String> values;
-    for (int r = 0; r < RecordCount(); ++r) {
-        if (!Passes(r, &c)) continue;
-        String t = CellText(Value(r, c));
-        if (std::find(values.begin(), values.end(), t) == values.end()) values.push_back(t);
-    }
-    std::sort(values.begin(), values.end());
+    std::set<String> distinct;
+    for (int r = 0; r < RecordCount(); ++r)
+        if (Passes(r, &c)) distinct.insert(CellText(Value(r, c)));
+    std::vector<String> values(distinct.begin(), distinct.end());
     if (FilterOptions.MaxDropDownCount > 0 && int(values.size()) > FilterOptions.MaxDropDownCount)
         values.resize(size_t(FilterOptions.MaxDropDownCount));
     std::vector<String> out{GridText(TGridText::FilterAll), GridText(TGridText::FilterCustom)};
@@ -234,32 +239,55 @@ void TTableView::SetFocusedRow(int row) {
 }
 
 int TTableView::SelectedRow(int i) const {
-    std::vector<int> rows;
-    for (int rec : selected_) rows.push_back(RowOfRecord(rec));
-    std::sort(rows.begin(), rows.end());
-    return rows.at(size_t(i));
+    // Made once per change of the selection or the rows, so that a pass over
+    // the selected rows does not sort them again for each.
+    if (!selectedRowsValid_) {
+        selectedRows_.clear();
+        selectedRows_.reserve(selected_.size());
+        for (int rec : selected_) selectedRows_.push_back(RowOfRecord(rec));
+        std::sort(selectedRows_.begin(), selectedRows_.end());
+        selectedRowsValid_ = true;
+    }
+    return selectedRows_.at(size_t(i));
 }
 
 bool TTableView::RowSelected(int row) const {
     if (row < 0 || row >= RowCount()) return false;
-    return std::find(selected_.begin(), selected_.end(), rows_[size_t(row)]) != selected_.end();
+    const size_t rec = size_t(rows_[size_t(row)]);
+    return rec < isSelected_.size() && isSelected_[rec];
 }
 
 void TTableView::SelectRow(int row, bool selected) {
-    if (row < 0 || row >= RowCount()) return;
-    int rec = rows_[size_t(row)];
-    auto it = std::find(selected_.begin(), selected_.end(), rec);
-    if (selected && it == selected_.end()) {
-        if (!OptionsSelection.MultiSelect) selected_.clear();
-        selected_.push_back(rec);
-    } else if (!selected && it != selected_.end()) {
-        selected_.erase(it);
+    if (row < 0 || row >= RowCount() || RowSelected(row) == selected) return;
+    const int rec = rows_[size_t(row)];
+    if (!selected) {
+        std::erase(selected_, rec);
+        isSelected_[size_t(rec)] = 0;
+        selectedRowsValid_ = false;
+        return;
     }
+    if (!OptionsSelection.MultiSelect) {
+        SetSelection({rec});
+        return;
+    }
+    if (isSelected_.size() < records_.size()) isSelected_.resize(records_.size());
+    selected_.push_back(rec);
+    isSelected_[size_t(rec)] = 1;
+    selectedRowsValid_ = false;
 }
 
 void TTableView::SelectAll() {
     if (!OptionsSelection.MultiSelect) return;
-    selected_ = rows_;
+    SetSelection(rows_);
+}
+
+void TTableView::SetSelection(std::vector<int> records) {
+    for (int rec : selected_)
+        if (size_t(rec) < isSelected_.size()) isSelected_[size_t(rec)] = 0;
+    selected_ = std::move(records);
+    if (isSelected_.size() < records_.size()) isSelected_.resize(records_.size());
+    for (int rec : selected_) isSelected_.at(size_t(rec)) = 1;
+    selectedRowsValid_ = false;
 }
 
 }  // namespace vcl

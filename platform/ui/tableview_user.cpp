@@ -31,12 +31,13 @@ void TTableView::UserClickRow(int row, TShift shift) {
         throw ui::EScriptFailure("view '" + ToUtf8(Name()) + "' selects one row only");
     if (shift & ssShift) {
         int from = std::max(0, focusedRow_);
-        selected_.clear();
-        for (int r = std::min(from, row); r <= std::max(from, row); ++r) selected_.push_back(rows_[size_t(r)]);
+        std::vector<int> range;
+        for (int r = std::min(from, row); r <= std::max(from, row); ++r) range.push_back(rows_[size_t(r)]);
+        SetSelection(std::move(range));
     } else if (shift & ssCtrl) {
         SelectRow(row, !RowSelected(row));
     } else {
-        selected_.assign(1, rows_[size_t(row)]);
+        SetSelection({rows_[size_t(row)]});
     }
     SetFocusedRow(row);
 }
@@ -54,7 +55,12 @@ void TTableView::UserDblClickCell(int row, TTableViewColumn& c) {
 }
 
 void TTableView::UserPickValue(int row, TTableViewColumn& c, const String& text) {
-    UserClickRow(row);
+    // The focused row's cell is edited from the keyboard, which keeps a
+    // selection of several rows; any other row is clicked first.
+    if (row == focusedRow_ && RowSelected(row))
+        CheckRow(row, "edit it");
+    else
+        UserClickRow(row);
     std::string col = ToUtf8(c.Name());
     if (!OptionsData.Editing || !c.Options.Editing)
         throw ui::EScriptFailure("column '" + col + "' of view '" + ToUtf8(Name()) + "' cannot be edited");
@@ -107,7 +113,7 @@ void TTableView::UserNavigate(TNavigatorButtonKind k) {
     auto go = [this](int row) {
         if (RowCount() == 0) return;
         row = std::clamp(row, 0, RowCount() - 1);
-        selected_.assign(1, rows_[size_t(row)]);
+        SetSelection({rows_[size_t(row)]});
         SetFocusedRow(row);
     };
     int at = std::max(0, focusedRow_);
@@ -142,7 +148,11 @@ void TTableView::UserNavigate(TNavigatorButtonKind k) {
                 throw ui::EScriptFailure("view '" + ToUtf8(Name()) + "' does not allow to " + name + " records");
             int rec = append || FocusedRecord() < 0 ? RecordCount() : FocusedRecord();
             records_.insert(records_.begin() + rec, std::vector<TCellValue>(columns_.size()));
-            for (int& s : selected_) s += s >= rec;
+            std::vector<int> shifted = selected_;
+            for (int& s : shifted) s += s >= rec;
+            isSelected_.assign(records_.size(), 0);
+            selected_.clear();
+            SetSelection(std::move(shifted));
             focusedRecord_ = rec;
             Refresh();
             return;
@@ -153,8 +163,12 @@ void TTableView::UserNavigate(TNavigatorButtonKind k) {
             int rec = FocusedRecord();
             if (rec < 0) return;
             records_.erase(records_.begin() + rec);
-            std::erase(selected_, rec);
-            for (int& s : selected_) s -= s > rec;
+            std::vector<int> shifted = selected_;
+            std::erase(shifted, rec);
+            for (int& s : shifted) s -= s > rec;
+            isSelected_.assign(records_.size(), 0);
+            selected_.clear();
+            SetSelection(std::move(shifted));
             focusedRecord_ = -1;
             Refresh();
             return;

@@ -251,6 +251,62 @@ TEST_F(UiTableView, SortingChangesTheRowsButRowsStillNameTheirRecords) {
         << "nothing to clear: the item is disabled";
 }
 
+// The row of each record and the selected rows are kept in indexes, not
+// searched: after every kind of rebuild they must still agree with the rows.
+TEST_F(UiTableView, RowIndexAndSelectionFollowEveryRebuild) {
+    form.View->OptionsSelection.MultiSelect = true;
+    form.View->Navigator.Visible = true;
+    form.View->OptionsData.Appending = true;
+    auto check = [&](const char* after) {
+        SCOPED_TRACE(after);
+        TTableView& v = *form.View;
+        std::vector<int> shown(size_t(v.RecordCount()), -1);
+        for (int r = 0; r < v.RowCount(); ++r) shown[size_t(v.RowRecord(r))] = r;
+        for (int rec = 0; rec < v.RecordCount(); ++rec) EXPECT_EQ(v.RowOfRecord(rec), shown[size_t(rec)]) << rec;
+        std::vector<int> selected;
+        for (int r = 0; r < v.RowCount(); ++r)
+            if (v.RowSelected(r)) selected.push_back(r);
+        ASSERT_EQ(v.SelectedRowCount(), int(selected.size()));
+        for (int i = 0; i < v.SelectedRowCount(); ++i) EXPECT_EQ(v.SelectedRow(i), selected[size_t(i)]) << i;
+    };
+    check("filling");
+    ui::RunStep(ui::SelectRows("TableView", {4, 1, 3}), form);
+    check("selecting");
+    ui::RunStep(ui::SortColumn("TableView", "TableViewDev_No", TSortOrder::soDescending), form);
+    check("sorting");
+    EXPECT_EQ(form.SelectedRecords(), (std::vector<int>{1, 3, 4})) << "the same records, in display order";
+    form.View->BeginUpdate();
+    form.View->SetValue(0, *form.No, String(u"z9"));  // moves record 0 to the top once the update ends
+    form.View->EndUpdate();
+    check("a changed sort key");
+    EXPECT_EQ(form.View->RowOfRecord(0), 0);
+    ui::RunStep(ui::FilterColumn("TableView", "TableViewDev_EquiClass", u"2"), form);
+    check("filtering");
+    EXPECT_EQ(form.SelectedRecords(), (std::vector<int>{1, 3})) << "the hidden record left the selection";
+    ui::RunStep(ui::ClearFilter("TableView"), form);
+    ui::RunStep(ui::SelectAllRows("TableView"), form);
+    ui::RunStep(ui::Navigate("TableView", TNavigatorButtonKind::Append), form);
+    check("appending");
+    EXPECT_EQ(form.View->SelectedRowCount(), 5);
+    form.View->SelectRow(form.View->RowOfRecord(2), false);
+    check("a row taken out");
+    form.View->ClearSelection();
+    check("clearing");
+}
+
+// Editing the focused cell of a selection keeps the selection, so that a
+// handler can serve every selected row; editing another row clicks it.
+TEST_F(UiTableView, PickingInTheFocusedRowKeepsASelectionOfSeveralRows) {
+    form.View->OptionsSelection.MultiSelect = true;
+    std::vector<int> seen;
+    form.Proc->ComboBox().OnEditValueChanged = [&](TObject*) { seen.push_back(form.View->SelectedRowCount()); };
+    ui::RunStep(ui::SelectRows("TableView", {0, 3, 2}), form);  // focus on row 2
+    ui::RunStep(ui::PickValue("TableView", 2, "TableViewTestProcedure", u"Medizin"), form);
+    ui::RunStep(ui::PickValue("TableView", 3, "TableViewTestProcedure", u"Medizin"), form);
+    EXPECT_EQ(seen, (std::vector<int>{3, 1}));
+    EXPECT_EQ(form.SelectedRecords(), (std::vector<int>{3}));
+}
+
 TEST_F(UiTableView, NavigatorMovesTheFocusThroughVisibleRowsOnly) {
     form.View->Navigator.Visible = true;
     form.View->Navigator.Button(TNavigatorButtonKind::Delete).Visible = false;
