@@ -156,8 +156,8 @@ bool CDataExporter::Execute() {
         CTestProcedureList fixed;
         form->readFixedTestProcedures(fixed);
         mProcedures = std::move(fixed);
-        mProcedureAt.clear();
-        for (size_t i = 0; i < mProcedures.size(); ++i) mProcedureAt.emplace(mProcedures[i].Pruefung_ID, i);
+        mProcedureKeys.clear();
+        for (const CTestProcedure& p : mProcedures) mProcedureKeys.insert({p.Pruefung_Name, p.Pruefung_Ablauf});
         if (data) {
             walkRows(*data);
             writeOrShowDeviceList(*form);
@@ -546,7 +546,10 @@ void CDataExporter::readProcedureAssignment() {
     mCurrent.Geraete_Pruefablauf_Index = stored->number;
     mCurrent.mKeyLetter = stored->keyLetter;
     mCurrent.Geraete_Pruefablauf = stored->code;
-    if (mProcedureAt.emplace(stored->number, mProcedures.size()).second) {
+    // One entry per name and code: the import stores the tester's number,
+    // which is 0 for every device of many files, so the number alone would
+    // let one procedure stand for others and their devices lose their codes.
+    if (mProcedureKeys.insert({stored->name, stored->code}).second) {
         CTestProcedure procedure;
         procedure.Pruefung_ID = stored->number;
         procedure.Pruefung_Name = stored->name;

@@ -24,8 +24,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "BTL_AFC_AAuto_FormCreator.h"
 #include "QX_Quavistar480_RCD_OXL_ProgressBar.h"
@@ -133,10 +135,10 @@ private:
 
     std::unique_ptr<CReferenceTargets> mTargets;
 
-    // Positions in the lists by id.
+    // Positions in the lists by id; the procedures held, by name and code.
     std::unordered_map<int64_t, size_t> mCustomerAt;
     std::unordered_map<int64_t, size_t> mDepartmentAt;
-    std::unordered_map<int64_t, size_t> mProcedureAt;
+    std::set<std::pair<std::u16string, int64_t>> mProcedureKeys;
     bool mCommitted = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "BTL_AFC_AAuto_FormCreator.h"
 #include "BTL_MakeControl.h"
@@ -20,6 +21,14 @@ namespace {
 
 // Columns relative to the grid's current column.
 constexpr int kNumberColumn = 0, kKindColumn = 1, kProcedureColumn = 3;
+
+// The older list's key letter: "F" for every number below 10000 but 0, so
+// also for -1 (a name that no procedure has: code 0, which must not become a
+// procedure row of the user's own in the tester file); "V" for 0 and for the
+// user's own numbers from 10000 on.
+std::u16string KeyLetter(int64_t number) {
+    return number != 0 && number < 10000 ? kKeyLetterFixed : kKeyLetterOwn;
+}
 
 bool SameDevice(const CDevice& a, const CDevice& b) {
     return a.Geraete_ID == b.Geraete_ID && a.mHostDeviceId == b.mHostDeviceId && a.mHostTypeId == b.mHostTypeId &&
@@ -92,6 +101,8 @@ TDLG_Device_List::TDLG_Device_List(vcl::TComponent* owner) : vcl::TForm(owner) {
 
     mDatabase = std::make_unique<TVRX::AwCDatabase>(0);
     fLbl_Complement->SetCaption(getText(274));
+    if (BorderStyle() == TFormBorderStyle::bsSingle || BorderStyle() == TFormBorderStyle::bsSizeable)
+        Icon.Handle = TheAddIn().GetAddInIcon();
     const std::u16string help = TheAddIn().GetHelpFileName();
     std::error_code ec;
     if (std::filesystem::exists(plat::ToUtf8(help), ec)) {
@@ -189,7 +200,7 @@ void TDLG_Device_List::ApplyGrid() {
             d.Geraete_Pruefablauf_Index = GetTestProcedureNumber(name, number);
             d.Geraete_Pruefablauf = GetTestProcedureCode(name, number);
             d.Geraete_Pruefablauf_Name = name;
-            d.mKeyLetter = DeviceListKeyLetter(d.Geraete_Pruefablauf_Index);
+            d.mKeyLetter = KeyLetter(d.Geraete_Pruefablauf_Index);
             PropagateToHistory(i);
         }
         vcl::Screen()->SetCursor(vcl::crDefault);
@@ -227,11 +238,13 @@ void TDLG_Device_List::fCB_TestProcedureListeChange(vcl::TObject*) {
 }
 
 void TDLG_Device_List::fBtn_FilterClick(vcl::TObject*) {
-    BTL::GAuto_FormPtr<TDLG_Filter> filter;
-    if (!filter->Execute(mDevices, CTestProcedureList{}, true)) return;
+    // A protection class that is no integer is shown by the filter's entry;
+    // the list stays as it is.
+    std::optional<CDeviceList> filtered = FilterDevices(mDevices, CTestProcedureList{});
+    if (!filtered) return;
     fBtn_Cancelfilter->SetEnabled(true);
-    mHistory.push_back(mDevices);
-    mDevices = filter->GetFilteredDevices();
+    mHistory.push_back(std::move(mDevices));
+    mDevices = std::move(*filtered);
     FillGrid(mDevices);
 }
 
@@ -244,9 +257,9 @@ void TDLG_Device_List::fBtn_CancelfilterClick(vcl::TObject*) {
 }
 
 void TDLG_Device_List::fBtn_TestProcedureClick(vcl::TObject*) {
-    BTL::GAuto_FormPtr<TDLG_Filter> filter;
-    if (!filter->Execute(mDevices, mProcedures, false)) return;
-    const std::u16string name = filter->GetTestProcedureName();
+    const std::optional<std::u16string> picked = PickTestProcedureName(mProcedures);
+    if (!picked) return;
+    const std::u16string& name = *picked;
     vcl::TStringGrid& g = *fSG_DeviceListe;
     const int col = g.Col() + kProcedureColumn;
     if (col < g.ColCount())
@@ -258,10 +271,9 @@ void TDLG_Device_List::fBtn_TestProcedureClick(vcl::TObject*) {
 }
 
 void TDLG_Device_List::fBtn_NewTestClick(vcl::TObject*) {
-    BTL::GAuto_FormPtr<TDLG_CreateTest> composer;
     // Also the answer of a cancel (an empty name) is kept; the list of
     // the drop-down leaves empty names out.
-    mProcedures.push_back(composer->ComposeProcedure());
+    mProcedures.push_back(ComposeNewTestProcedure());
     FillProcedureList();
 }
 
@@ -276,7 +288,7 @@ void TDLG_Device_List::storeOne(CDevice& device) {
     try {
         device.Geraete_Pruefablauf_Index = GetTestProcedureNumber(device.Geraete_Pruefablauf_Name, device.Geraete_ID);
         device.Geraete_Pruefablauf = GetTestProcedureCode(device.Geraete_Pruefablauf_Name, device.Geraete_ID);
-        device.mKeyLetter = DeviceListKeyLetter(device.Geraete_Pruefablauf_Index);
+        device.mKeyLetter = KeyLetter(device.Geraete_Pruefablauf_Index);
         StoreAssignment(*record, device);
         mDatabase->Commit();
     } catch (...) {

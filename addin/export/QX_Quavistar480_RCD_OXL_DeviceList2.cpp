@@ -287,13 +287,14 @@ int64_t TDLG_Device_List2::GetTestProcedureCode(const std::u16string& name, cons
     return mProcedures[byName->second.front()].Pruefung_Ablauf;
 }
 
-int TDLG_Device_List2::deviceOfRow(int row) const {
-    const vcl::TCellValue& index = TableView->Value(TableView->RowRecord(row), *TableView_Index);
-    const int64_t* k = std::get_if<int64_t>(&index);
-    return k ? int(*k - 1) : -1;
+int TDLG_Device_List2::deviceOfRecord(int record) const {
+    // The index cell ties a record to its device, whatever the sorting or filter.
+    const int64_t* k = std::get_if<int64_t>(&TableView->Value(record, *TableView_Index));
+    return k && *k >= 1 && *k <= int64_t(mDevices.size()) ? int(*k - 1) : -1;
 }
 
-void TDLG_Device_List2::assign(CDevice& device, const std::u16string& name) {
+void TDLG_Device_List2::assign(size_t d, const std::u16string& name) {
+    CDevice& device = mDevices[d];
     // The code first: the number is looked up by the code the device carries,
     // so the device's number belongs to the procedure just assigned.
     device.Geraete_Pruefablauf_Name = name;
@@ -302,30 +303,35 @@ void TDLG_Device_List2::assign(CDevice& device, const std::u16string& name) {
     device.mKeyLetter = DeviceListKeyLetter(device.Geraete_Pruefablauf_Index);
 }
 
-void TDLG_Device_List2::fBtn_TestProcedureClick(vcl::TObject*) {
-    BTL::GAuto_FormPtr<TDLG_Filter> filter;
-    if (!filter->Execute(mDevices, mProcedures, false)) return;
-    const std::u16string name = filter->GetTestProcedureName();
+void TDLG_Device_List2::assignRows(const std::vector<int>& rows, const std::u16string& name) {
     vcl::TTableView& v = *TableView;
+    // The records first: a changed procedure cell re-sorts or re-filters the
+    // rows, so rows taken one by one while cells change would skip or
+    // repeat records. The cells change inside one update, which rebuilds
+    // the rows once at its end.
+    std::vector<int> records;
+    records.reserve(rows.size());
+    for (int row : rows) records.push_back(v.RowRecord(row));
     v.BeginUpdate();
-    // Every row that passes the grid's filter, in display order.
-    for (int row = 0; row < v.RowCount(); ++row) {
-        const int record = v.RowRecord(row);
+    for (int record : records) {
         v.SetValue(record, *TableViewTestProcedure, name);
-        const int d = deviceOfRow(row);
-        const std::u16string number = vcl::CellText(v.Value(record, *TableViewDev_No));
-        const std::u16string kind = vcl::CellText(v.Value(record, *TableViewDev_Kind));
-        auto match = std::find_if(mDevices.begin(), mDevices.end(), [&](const CDevice& dev) {
-            return dev.Geraete_ID == number && dev.Geraete_Bezeichnung == kind;
-        });
-        if (match != mDevices.end() && d >= 0 && d < int(mDevices.size())) {
-            SetCursor(vcl::crSQLWait);
-            assign(mDevices[size_t(d)], name);
-        }
+        const int d = deviceOfRecord(record);
+        if (d < 0) continue;
+        SetCursor(vcl::crSQLWait);
+        assign(size_t(d), name);
     }
     SetCursor(vcl::crArrow);
     v.EndUpdate();
-    v.Refresh();
+}
+
+void TDLG_Device_List2::fBtn_TestProcedureClick(vcl::TObject*) {
+    const std::optional<std::u16string> name = PickTestProcedureName(mProcedures);
+    if (!name) return;
+    // Every row that passes the grid's filter, in display order.
+    std::vector<int> rows(size_t(TableView->RowCount()));
+    for (int row = 0; row < TableView->RowCount(); ++row) rows[size_t(row)] = row;
+    assignRows(rows, *name);
+    TableView->Refresh();
 }
 
 int64_t TDLG_Device_List2::nextComposedNumber() const {
@@ -342,8 +348,7 @@ int64_t TDLG_Device_List2::nextComposedNumber() const {
 }
 
 void TDLG_Device_List2::fBtn_NewTestClick(vcl::TObject*) {
-    BTL::GAuto_FormPtr<TDLG_CreateTest> composer;
-    CTestProcedure composed = composer->ComposeProcedure();
+    const CTestProcedure composed = ComposeNewTestProcedure();
     vcl::TStringList& items = TableViewTestProcedure->ComboBox().Items;
     if (composed.Pruefung_Name.empty() || items.IndexOf(composed.Pruefung_Name) >= 0) return;
     mProcedures.push_back(composed);
@@ -370,12 +375,9 @@ void TDLG_Device_List2::TableViewTestProcedurePropertiesEditValueChanged(vcl::TO
         return;
     }
     vcl::TTableView& v = *TableView;
-    for (int i = 0; i < v.SelectedRowCount(); ++i) {
-        const int row = v.SelectedRow(i);
-        const int d = deviceOfRow(row);
-        v.SetValue(v.RowRecord(row), *TableViewTestProcedure, text);
-        if (d >= 0 && d < int(mDevices.size())) assign(mDevices[size_t(d)], text);
-    }
+    std::vector<int> rows(size_t(v.SelectedRowCount()));
+    for (int i = 0; i < v.SelectedRowCount(); ++i) rows[size_t(i)] = v.SelectedRow(i);
+    assignRows(rows, text);
 }
 
 void TDLG_Device_List2::TableViewCellDblClick(vcl::TTableView* sender, int, vcl::TTableViewColumn*, bool&) {
@@ -384,9 +386,7 @@ void TDLG_Device_List2::TableViewCellDblClick(vcl::TTableView* sender, int, vcl:
     const int record = v.RowRecord(v.SelectedRow(0));
     const std::u16string name = vcl::CellText(v.Value(record, *TableViewTestProcedure));
     if (name.empty()) return;
-    int64_t code = GetTestProcedureCode(name, vcl::CellText(v.Value(record, *TableViewDev_No)));
-    BTL::GAuto_FormPtr<TDLG_CreateTest> composer;
-    composer->ShowProcedure(code, name);
+    ShowTestProcedure(GetTestProcedureCode(name, vcl::CellText(v.Value(record, *TableViewDev_No))), name);
 }
 
 void TDLG_Device_List2::TableViewDataControllerFilterChanged(vcl::TObject*) {
@@ -403,12 +403,15 @@ struct XNoProcedure {};
 }  // namespace
 
 void TDLG_Device_List2::storeAssignments() {
-    for (CDevice& device : mDevices) {
+    // Each device as it stands: a device that the user gave a procedure here
+    // carries that procedure's number, code and letter since the assignment;
+    // every other one keeps the procedure stored with it, whose name need
+    // not be one of the list's (looking it up by name would lose its code).
+    for (const CDevice& device : mDevices) {
         SetCursor(vcl::crSQLWait);
         if (device.Geraete_Pruefablauf_Name.empty()) throw XNoProcedure{};
         TVRX::AwCDevice* record = LoadDeviceRecord(device.Geraete_ID, device.mHostCustomerId);
         if (!record || record->GetDEV_ID() == 0) continue;
-        assign(device, device.Geraete_Pruefablauf_Name);
         StoreAssignment(*record, device);
     }
 }
@@ -418,10 +421,8 @@ void TDLG_Device_List2::fBtn_startexportClick(vcl::TObject*) {
     if (transaction) mDatabase->StartTransaction();
     // Every failure rolls the whole transaction back: the host's device
     // records stay as they were, and the devices keep what was assigned.
-    const CDeviceList before = mDevices;
     auto rollBack = [&] {
         if (transaction) mDatabase->Rollback();
-        mDevices = before;
         SetCursor(vcl::crArrow);
     };
     std::optional<std::u16string> failure;

@@ -13,6 +13,13 @@
 // - The devices handed back carry the procedure's name, number, code and
 //   key letter, so that the tester writer writes the row of a composed
 //   procedure ("V") and keeps the tester's own numbers of fixed ones ("F").
+//   A device that the user leaves alone keeps the procedure stored with it
+//   (name, number, code and letter) unchanged, also when its name is not
+//   among the list's procedures.
+// - An assignment to the selected or the visible rows takes their records
+//   first and changes them inside one update of the view, so that re-sorting
+//   and re-filtering cannot skip or repeat a row; the device of a row comes
+//   from its index cell, so the work is linear in the rows.
 // - Procedure numbers are 64-bit. A composed procedure gets the number
 //   10000 + N + 2 (N procedures known before), or the next free number
 //   above it when a known procedure holds that number already.
@@ -37,7 +44,7 @@ class AwCDevice;
 
 namespace QX_Quavistar480_RCD_OXL {
 
-// The key letter of a procedure number as the device lists store it: "F"
+// The key letter of a procedure number as this device list stores it: "F"
 // for the tester's fixed procedures (1 to 9999), "V" for everything else
 // (the user's own from 10000 on, and 0 or -1 when no procedure has the name).
 std::u16string DeviceListKeyLetter(int64_t number);
@@ -97,10 +104,13 @@ public:
     vcl::TGridPopupMenu* cxGridPopupMenu;
 
 private:
-    // The device a row stands for (its index cell minus 1).
-    int deviceOfRow(int row) const;
-    // Sets a device's procedure: name, then number and code as the lookups give them.
-    void assign(CDevice& device, const std::u16string& name);
+    // The device a record stands for (its index cell minus 1), -1 for none.
+    int deviceOfRecord(int record) const;
+    // Sets a device's procedure: name, then code and number as the lookups
+    // give them, and the key letter of that number.
+    void assign(size_t device, const std::u16string& name);
+    // Gives these rows (places in the view) and their devices the procedure.
+    void assignRows(const std::vector<int>& rows, const std::u16string& name);
     // Stores every device's assignment; throws on a failure of the host.
     void storeAssignments();
     void indexProcedures();

@@ -187,6 +187,57 @@ TEST_F(CliCreateTestExport, AssignedAndComposedProceduresReachTheHostAndTheTeste
     EXPECT_EQ(HostAssignments(), stored);
 }
 
+// Three devices whose procedures the import stored under number 0 (the
+// tester's index of many files), each under its own name and code: a
+// "Create Test" export in which the plain answer assigns procedures only to
+// devices without one keeps each device's own procedure in the tester file
+// and in its host record, and no device or procedure row gets code 0.
+TEST_F(CliCreateTestExport, ProceduresStoredUnderNumberZeroKeepTheirOwnCodes) {
+    const fs::path in = dir_ / "zero.db";
+    fs::copy_file(fs::path(ADDIN_DATA_DIR) / "TemplateDataBase.db", in);
+    const std::tuple<int64_t, const char*, int64_t, const char*> devices[] = {
+        {20, "C-1", 18874455, "Pruefung Alpha"},
+        {21, "C-2", 18874368 | (1 << 3), "Pruefung Beta"},
+        {22, "C-3", 0x1400000 | (1 << 0), "Pruefung Gamma"}};
+    {
+        Db db(in);
+        db.Run("INSERT INTO Kunden (Kunden_Index, Kunden_Nummer, Kunden_Name) VALUES (2, 'K-2', 'Bäckerei')");
+        for (const auto& [index, ident, code, name] : devices) {
+            db.Run(
+                "INSERT INTO Geraete (Geraete_Index, Geraete_ID, Geraete_Kunden_Index, Geraete_Bezeichnung, "
+                "Geraete_Pruefablauf, Geraete_Pruefablauf_Name, Geraete_Pruefablauf_Index, Geraete_SK) "
+                "VALUES (?1, ?2, 2, 'Toaster', ?3, ?4, 0, 1)",
+                {index, std::string(ident), code, std::string(name)});
+            db.Run(
+                "INSERT INTO Ergebnisse (Ergebnisse_Index, Ergebnisse_Geraete_Index, Ergebnisse_Datum, "
+                "Ergebnisse_Pruefablauf, Ergebnisse_Pruefablauf_Ok, Ergebnisse_Pruefername, Ergebnisse_Pruefung) "
+                "VALUES (?1, ?1, '2026-03-02 09:00:00', ?2, 0, 'M. Berger', 1)",
+                {index, code});
+        }
+    }
+    const auto imported = Host({"import", in.string()});
+    ASSERT_EQ(imported.exitCode, 0) << imported.out << imported.err;
+    auto before = HostAssignments();
+    for (const auto& [index, ident, code, name] : devices)
+        ASSERT_EQ(before[ident], std::make_tuple(std::string(name), int64_t{0}, code, std::string("F"))) << ident;
+
+    const auto r = Host({"export", (dir_ / "out.db").string(), "--create-test"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    DeviceRows rows = TesterDevices(dir_ / "out.db");
+    auto after = HostAssignments();
+    for (const auto& [index, ident, code, name] : devices) {
+        SCOPED_TRACE(ident);
+        EXPECT_EQ(rows[ident], std::make_tuple(std::string(name), int64_t{0}, code));
+        EXPECT_EQ(after[ident], before[ident]);
+    }
+    int64_t zeroCodes = -1;
+    Db(dir_ / "out.db")
+        .Query("SELECT (SELECT count(*) FROM Geraete WHERE Geraete_Pruefablauf = 0) + "
+               "(SELECT count(*) FROM Pruefung WHERE Pruefung_Ablauf = 0)",
+               {}, [&](sqlite3_stmt* st) { zeroCodes = sqlite3_column_int64(st, 0); });
+    EXPECT_EQ(zeroCodes, 0);
+}
+
 TEST_F(CliCreateTestExport, LoadListsBothDeviceLists) {
     const auto r = Host({"load"});
     ASSERT_EQ(r.exitCode, 0) << r.err;

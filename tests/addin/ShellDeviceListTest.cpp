@@ -25,6 +25,15 @@ struct Fixture {
 const Fixture kDevices[] = {
     {u"INV-1", u"Bohrmaschine", 1}, {u"INV-2", u"Bohrmaschine", 1}, {u"INV-3", u"Kabeltrommel", 2}};
 
+// A device's expected assignment, by its inventory number.
+struct Assignment {
+    const char16_t* number;
+    const char16_t* name;
+    int64_t index;
+    int64_t code;
+    const char16_t* letter;
+};
+
 class DeviceListTest : public ShellTest {
 protected:
     void SetUp() override {
@@ -67,6 +76,16 @@ protected:
         if (!d) return std::nullopt;
         auto text = [&](int32_t f) { return plat::ToUtf16(host::HostStore::Text(Store().Get(*d, f))); };
         return ReadProcedureAssignment(text(kDev_VALUE_1), text(kDev_VALUE_2), text(kDev_KEY));
+    }
+    // The host record of the device holds this assignment.
+    void ExpectStored(const Assignment& e) {
+        SCOPED_TRACE(plat::ToUtf8(e.number));
+        auto stored = Stored(e.number);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->name, e.name);
+        EXPECT_EQ(stored->number, e.index);
+        EXPECT_EQ(stored->code, e.code);
+        EXPECT_EQ(stored->keyLetter, e.letter);
     }
     // Runs the dialog with these steps; answers whether it closed with OK.
     bool Run(TDLG_Device_List2& dlg, std::vector<ui::Step> steps) {
@@ -128,6 +147,97 @@ TEST_F(DeviceListTest, FilterThatHidesRowsDisablesStartAndAssignmentReachesOnlyV
     EXPECT_FALSE(Stored(u"INV-3")) << "Cancel stores nothing";
 }
 
+// One procedure given to two of three rows through the procedure cell's
+// editor while the view is sorted or filtered by the procedure column: each
+// changed cell moves or hides its row, and still exactly the two selected
+// devices change.
+TEST_F(DeviceListTest, AssignmentToSelectedRowsChangesExactlyThoseWhileSortedOrFiltered) {
+    struct Case {
+        const char* what;
+        std::vector<const char16_t*> before;  // procedure per device
+        ui::Step arrange;                     // sorting or filter of the procedure column
+        std::vector<int> rows;                // selected, the last focused
+        const char16_t* name;                 // picked in the focused row
+        std::vector<const char16_t*> after;
+    };
+    const Case cases[] = {
+        {"sorted: the first changed row moves below the second",
+         {u"Eigener", u"Leitung", u"Standard"},
+         ui::SortColumn("TableView", "TableViewTestProcedure", vcl::TSortOrder::soAscending),
+         {0, 1},
+         u"Standard",
+         {u"Standard", u"Standard", u"Standard"}},
+        {"sorted descending: the changed rows pass the unchanged one",
+         {u"Standard", u"Leitung", u"Standard"},
+         ui::SortColumn("TableView", "TableViewTestProcedure", vcl::TSortOrder::soDescending),
+         {0, 1},
+         u"Eigener",
+         {u"Eigener", u"Leitung", u"Eigener"}},
+        {"filtered: the changed rows leave the view",
+         {u"Leitung", u"Eigener", u"Leitung"},
+         ui::FilterColumn("TableView", "TableViewTestProcedure", u"*ei*"),
+         {0, 1},
+         u"Standard",
+         {u"Standard", u"Standard", u"Leitung"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::User().Reset();
+        TDLG_Device_List2 dlg(nullptr);
+        // The view selects one row; the handler serves every selected row.
+        dlg.TableView->OptionsSelection.MultiSelect = true;
+        for (size_t i = 0; i < devices_.size(); ++i) devices_[i].Geraete_Pruefablauf_Name = c.before[i];
+        EXPECT_FALSE(Run(dlg, {c.arrange, ui::SelectRows("TableView", c.rows), Pick(c.rows.back(), c.name),
+                               ui::Click("fBtn_Cancel")}));
+        const CTestProcedure* p = nullptr;
+        for (const CTestProcedure& q : procedures_)
+            if (q.Pruefung_Name == c.name) p = &q;
+        ASSERT_NE(p, nullptr);
+        for (size_t i = 0; i < devices_.size(); ++i) {
+            SCOPED_TRACE(i);
+            const CDevice& d = dlg.Devices()[i];
+            EXPECT_EQ(d.Geraete_Pruefablauf_Name, c.after[i]);
+            const bool changed = std::u16string(c.after[i]) != c.before[i];
+            EXPECT_EQ(d.Geraete_Pruefablauf, changed ? p->Pruefung_Ablauf : 0);
+            EXPECT_EQ(d.Geraete_Pruefablauf_Index, changed ? p->Pruefung_ID : 0);
+            // The cell of each device shows what the device holds.
+            vcl::TTableView& v = *dlg.TableView;
+            EXPECT_EQ(vcl::CellText(v.Value(int(i), *dlg.TableViewTestProcedure)), c.after[i]);
+        }
+    }
+}
+
+// Start export stores each device as it stands: a device that the user left
+// alone keeps its stored procedure (also a name the list does not know, or a
+// known name with a code of its own), one that the user changed carries the
+// procedure picked.
+TEST_F(DeviceListTest, StoredProceduresSurviveStartUnlessTheUserAssignsAnother) {
+    auto stored = [](CDevice& d, const char16_t* name, int64_t number, int64_t code, const char16_t* letter) {
+        d.Geraete_Pruefablauf_Name = name;
+        d.Geraete_Pruefablauf_Index = number;
+        d.Geraete_Pruefablauf = code;
+        d.mKeyLetter = letter;
+    };
+    stored(devices_[0], u"Fremder Ablauf", 0, 18874455, u"F");
+    stored(devices_[1], u"Standard", 0, kCodeA + 8, u"F");
+    stored(devices_[2], u"Standard", 0, kCodeA + 16, u"F");
+    TDLG_Device_List2 dlg(nullptr);
+    ASSERT_TRUE(Run(dlg, {Pick(2, u"Leitung"), ui::Click("fBtn_startexport")}));
+    const Assignment expected[] = {{u"INV-1", u"Fremder Ablauf", 0, 18874455, u"F"},
+                                   {u"INV-2", u"Standard", 0, kCodeA + 8, u"F"},
+                                   {u"INV-3", u"Leitung", 2, kCodeB, u"F"}};
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const Assignment& e = expected[i];
+        ExpectStored(e);
+        // The devices handed back to the run carry the same.
+        const CDevice& d = dlg.Devices()[i];
+        EXPECT_EQ(d.Geraete_Pruefablauf_Name, e.name) << i;
+        EXPECT_EQ(d.Geraete_Pruefablauf_Index, e.index) << i;
+        EXPECT_EQ(d.Geraete_Pruefablauf, e.code) << i;
+        EXPECT_EQ(d.mKeyLetter, e.letter) << i;
+    }
+}
+
 TEST_F(DeviceListTest, ComposedProcedureTakesTheNextFreeNumberAndItsLetterReachesTheDevice) {
     TDLG_Device_List2 dlg(nullptr);
     // Three procedures before: 10000 + 3 + 2 = 10005, held by "Eigener" -> 10006.
@@ -146,25 +256,10 @@ TEST_F(DeviceListTest, ComposedProcedureTakesTheNextFreeNumberAndItsLetterReache
     EXPECT_EQ(dlg.Devices()[0].mKeyLetter, u"V");
     EXPECT_EQ(dlg.Devices()[1].mKeyLetter, u"F");
 
-    struct Expect {
-        const char16_t* number;
-        const char16_t* name;
-        int64_t index;
-        int64_t code;
-        const char16_t* letter;
-    };
-    const Expect expected[] = {{u"INV-1", u"Neu", 10006, composed.Pruefung_Ablauf, u"V"},
-                               {u"INV-2", u"Standard", 1, kCodeA, u"F"},
-                               {u"INV-3", u"Eigener", 10005, kCodeComposed + 4, u"V"}};
-    for (const Expect& e : expected) {
-        SCOPED_TRACE(plat::ToUtf8(e.number));
-        auto stored = Stored(e.number);
-        ASSERT_TRUE(stored);
-        EXPECT_EQ(stored->name, e.name);
-        EXPECT_EQ(stored->number, e.index);
-        EXPECT_EQ(stored->code, e.code);
-        EXPECT_EQ(stored->keyLetter, e.letter);
-    }
+    const Assignment expected[] = {{u"INV-1", u"Neu", 10006, composed.Pruefung_Ablauf, u"V"},
+                                   {u"INV-2", u"Standard", 1, kCodeA, u"F"},
+                                   {u"INV-3", u"Eigener", 10005, kCodeComposed + 4, u"V"}};
+    for (const Assignment& e : expected) ExpectStored(e);
 }
 
 TEST_F(DeviceListTest, StartExportIsAllOrNothing) {
@@ -277,6 +372,35 @@ TEST_F(DeviceListTest, OlderListKeepsAssignmentsMadeUnderAFilterAndStoresThem) {
         EXPECT_EQ(stored->name, name);
         EXPECT_EQ(stored->keyLetter, u"F");
     }
+}
+
+// The older list through its buttons: a typed name that no procedure has
+// gets number -1, code 0 and key letter "F" (its own rule); a protection
+// class that is no number is shown as a failed conversion and the list and
+// its history stay as they were.
+TEST_F(DeviceListTest, OlderListStoresATypedUnknownNameWithLetterFAndSurvivesABadFilterValue) {
+    TDLG_Device_List dlg(nullptr);
+    dlg.Devices() = devices_;
+    dlg.Procedures() = procedures_;
+    dlg.FillGrid(dlg.Devices());
+    ui::User().OnModal("TDLG_Filter", {ui::Check("fCB_SK", true), ui::Paste("fE_SK", u"II"), ui::Click("fBtn_Ok")});
+    ui::User().OnModal("TDLG_Filter", {ui::SetText("fCB_TestProcedure", u"Unbekannt"), ui::Click("fBtn_Ok")});
+    ui::User().OnModal("TDLG_Device_List",
+                       {ui::Click("fBtn_Filter"),
+                        ui::Do("after the failed filter",
+                               [&](vcl::TForm&) {
+                                   EXPECT_EQ(dlg.Devices().size(), devices_.size());
+                                   EXPECT_TRUE(dlg.History().empty());
+                                   EXPECT_FALSE(dlg.fBtn_Cancelfilter->Enabled());
+                               }),
+                        ui::ClickCell("fSG_DeviceListe", 0, 1), ui::ClickCell("fSG_DeviceListe", 0, 3, vcl::ssShift),
+                        ui::Click("fBtn_TestProcedure"), ui::Click("fBtn_startexport")});
+    ui::User().AnswerMessage({ui::DialogKind::Error, {}, {}}, vcl::mrOk);
+    EXPECT_EQ(dlg.ShowModal(), vcl::mrOk);
+    ASSERT_EQ(ui::Record().messages.size(), 1u);
+    EXPECT_NE(ui::Record().messages[0].text.find(u"'II' is not a valid integer value"), std::u16string::npos)
+        << plat::ToUtf8(ui::Record().messages[0].text);
+    for (const Fixture& f : kDevices) ExpectStored({f.number, u"Unbekannt", -1, 0, u"F"});
 }
 
 TEST_F(DeviceListTest, OlderListRemovesTwoFiltersInTwoSteps) {

@@ -251,15 +251,27 @@ TEST_F(ExportRunTest, ProceduresComeFromTheStoredAssignmentOrTheDefaults) {
         EXPECT_EQ(U8(d->mKeyLetter), U8(c.letter)) << c.number;
         EXPECT_EQ(d->Geraete_Pruefablauf_Index, c.procedure) << c.number;
     }
-    // The fixed procedures first, then one entry per new procedure number:
-    // the first device's name and code.
+    // The fixed procedures first, then one entry per stored name and code:
+    // a number that another procedure holds already (another stored one, a
+    // fixed one) does not let that procedure stand for this one.
     const CTestProcedureList& procedures = exporter_->Procedures();
-    ASSERT_EQ(procedures.size(), fixed.size() + 1);
+    ASSERT_EQ(procedures.size(), fixed.size() + 3);
     for (size_t i = 0; i < fixed.size(); ++i) EXPECT_EQ(U8(procedures[i].Pruefung_Name), U8(fixed[i].Pruefung_Name));
-    EXPECT_EQ(procedures.back().Pruefung_ID, 10001);
-    EXPECT_EQ(U8(procedures.back().Pruefung_Name), "Eigener Ablauf");
-    EXPECT_EQ(procedures.back().Pruefung_Ablauf, 77);
-    EXPECT_EQ(U8(procedures.back().mKeyLetter), "V");
+    const struct {
+        int64_t id;
+        const char* name;
+        int64_t code;
+        const char* letter;
+    } added[] = {{10001, "Eigener Ablauf", 77, "V"},
+                 {10001, "Eigener Ablauf, anders benannt", 78, "V"},
+                 {fixedId, "Fremder Name", 99, "F"}};
+    for (size_t i = 0; i < std::size(added); ++i) {
+        const CTestProcedure& p = procedures[fixed.size() + i];
+        EXPECT_EQ(p.Pruefung_ID, added[i].id) << i;
+        EXPECT_EQ(U8(p.Pruefung_Name), added[i].name) << i;
+        EXPECT_EQ(p.Pruefung_Ablauf, added[i].code) << i;
+        EXPECT_EQ(U8(p.mKeyLetter), added[i].letter) << i;
+    }
 
     // A damaged header ends the run with a conversion failure.
     const int64_t broken =
