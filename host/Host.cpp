@@ -28,16 +28,59 @@ Host::Host(HostOptions options) : options_(std::move(options)) {
     InstallHostFunctions(*this);
 }
 
+const char* const kUnitEntryPrefix = "Qx_quavistar480_rcd_oxl_";
+const char* const kUnitsWithEntries[2] = {"remote", "cdetectionhandler"};
+
+namespace {
+
+void RunUnitEntries(void* library, const char* suffix) {
+    for (const char* unit : kUnitsWithEntries) {
+        const std::string name = std::string(kUnitEntryPrefix) + unit + suffix;
+        if (auto* entry = reinterpret_cast<void (*)()>(dlsym(library, name.c_str()))) entry();
+    }
+}
+
+}  // namespace
+
 Host::~Host() {
+    g_current = this;  // the add-in's last calls reach this host
+    Unload();
     // The host's own pairs end while the host still answers.
     links_->ReleaseHostOwned();
     records_.reset();  // releases the record objects still handed out
     KW_StrFree(record_.HostAppName);
     KW_StrFree(record_.AddInName);
     record_.HostAppName = record_.AddInName = nullptr;
-    // The library stays loaded: its static objects may still be referenced
-    // by the process's exit handlers.
     if (g_current == this) g_current = nullptr;
+}
+
+void Host::Unload() {
+    if (!library_) return;
+    if (addIn_)
+        if (auto* beforeDelete = Export<void(void*)>("AAddIn", "BeforeDelete")) {
+            Log("AAddIn.BeforeDelete");
+            beforeDelete(addIn_);
+        }
+    // The host's own pairs and record objects end while the library's code
+    // that releases them is still there.
+    links_->ReleaseHostOwned();
+    records_.reset();
+    Log("finalise units");
+    RunUnitEntries(library_, "Finalize");
+    Log("unload " + options_.library.string());
+    dlclose(library_);
+    library_ = nullptr;
+    // What the entry handed over belongs to the closed library.
+    handshakeAccepted_ = false;
+    classes_.clear();
+    addIn_ = nullptr;
+    addInHandle_ = 0;
+    formClasses_.clear();
+    KW_StrFree(record_.AddInName);
+    record_.AddInName = nullptr;
+    record_.AddIn = nullptr;
+    record_.AddInFunctions = nullptr;
+    links_ = std::make_unique<HostLinks>(*this);
 }
 
 Host* Host::Current() { return g_current; }
@@ -56,6 +99,8 @@ void Host::Load() {
         throw std::runtime_error("cannot load the add-in library " + path + ": " + (err ? err : "unknown error"));
     }
     Log("load " + path);
+    g_current = this;
+    RunUnitEntries(library_, "Initialize");
     CallEntry();
     if (auto* ro = reinterpret_cast<KW_PLESOFn>(dlsym(library_, KW_ENTRY_EXPORT_RO))) {
         Log("PLESO_RO");

@@ -59,10 +59,16 @@ public:
 
     static Host* Current();
 
-    // dlopen the library and call its entry export (and PLESO_RO when it
-    // has one). Throws std::runtime_error when the library cannot be loaded.
+    // dlopen the library, run its units' initialise entries and call its
+    // entry export (and PLESO_RO when it has one). Throws std::runtime_error
+    // when the library cannot be loaded.
     void Load();
     bool Loaded() const { return library_ != nullptr; }
+    // Ends the add-in as a host does before it deletes it: "AAddIn.BeforeDelete",
+    // the host's own pairs released, the units' finalise entries, then the
+    // library closed (its static finalisers run). What the entry handed over
+    // is forgotten; Load may follow again. Does nothing when not loaded.
+    void Unload();
 
     // Calls PLESO again on the same record (a second entry call).
     void CallEntry();
@@ -150,6 +156,12 @@ private:
     std::unique_ptr<HostLinks> links_;
     std::unique_ptr<RecordHost> records_;
 };
+
+// The add-in's units that have exported initialise and finalise entries
+// ("<prefix><unit>Initialize", "<prefix><unit>Finalize"): the host runs the
+// first after loading and the second before closing the library.
+extern const char* const kUnitEntryPrefix;
+extern const char* const kUnitsWithEntries[2];
 
 // Every group of host functions, installed by the Host constructor.
 void InstallHostFunctions(Host& host);

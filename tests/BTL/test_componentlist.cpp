@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "BTL_ComponentList.h"
+#include "BTL_FormIni.h"
 #include "ui/vcl.h"
 
 namespace {
@@ -58,7 +59,9 @@ TEST(FormExtension, RefocusPutsTheFocusBackOnTheActiveControl) {
     ext.RestoreGeometry(false);
     ext.SaveGeometry(true);
     ext.RestoreGrids();
-    BTL::CFormExtension::SetGeometryHandler({});
+    // The form files' handler that the library installs at load comes back
+    // for the tests that follow in this process.
+    BTL::CFormIni::Install();
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].first, BTL::CFormExtension::EGeometry::Restore);
     EXPECT_TRUE(calls[1].second);

@@ -1,7 +1,10 @@
 // The entry export and handshake through the stand-in host with the real
-// library. Every test runs in its own process (CTest), so each one sees a
-// freshly loaded library.
+// library. The host closes the library when it ends, so each test sees a
+// freshly loaded library, whether it runs in a process of its own or not.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <string>
 
@@ -31,6 +34,43 @@ TEST(CallLog, KeepsTheNewestLinesWithinItsLimit) {
     EXPECT_GE(h.CallLog().size(), host::Host::kCallLogLimit / 2);
     EXPECT_EQ(h.CallLog().back(), "call " + std::to_string(calls - 1));
     EXPECT_EQ(h.CallLog().front(), "call " + std::to_string(calls - h.CallLog().size()));
+}
+
+bool Resident(const std::filesystem::path& library) {
+    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle) dlclose(handle);
+    return handle != nullptr;
+}
+
+// A host ends the add-in and closes the library after every command, and a
+// later command loads it again in the same process: the second entry is a
+// first one again (handshake, registration, the class registry handed over).
+TEST(Unload, ClosesTheLibraryAndALoadAgainHandsTheClassesOverAgain) {
+    testpaths::TempDir home;
+    host::Host h(Options(home));
+    h.Load();
+    ASSERT_TRUE(h.HandshakeAccepted());
+    const std::vector<host::RegisteredClass> first = h.Classes();
+    ASSERT_FALSE(first.empty());
+    ASSERT_TRUE(Resident(testpaths::AddInLibrary()));
+
+    h.Unload();
+    EXPECT_FALSE(h.Loaded());
+    EXPECT_FALSE(Resident(testpaths::AddInLibrary())) << "the library's static finalisers did not run";
+    EXPECT_TRUE(h.Classes().empty());
+    EXPECT_EQ(h.AddInObject(), nullptr);
+    const auto& log = h.CallLog();
+    const auto at = [&log](const std::string& line) { return std::find(log.begin(), log.end(), line) - log.begin(); };
+    EXPECT_LT(at("AAddIn.BeforeDelete"), at("finalise units"));
+    EXPECT_LT(at("finalise units"), long(log.size()));
+
+    h.Load();
+    ASSERT_TRUE(h.HandshakeAccepted());
+    ASSERT_EQ(h.Classes().size(), first.size());
+    for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(h.Classes()[i].typeName, first[i].typeName);
+    EXPECT_NE(h.AddInObject(), nullptr);
+    EXPECT_EQ(h.CountCalls("RegisterAddIn"), 2u);
+    EXPECT_EQ(plat::ToUtf8(h.AddInName()), "QX_Rorevurerad::Quavistar_480_RCD_OXL");
 }
 
 TEST(Entry, RefusedHandshakeLeavesTheRecordAsTheHostFilledIt) {

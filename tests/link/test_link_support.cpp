@@ -1,4 +1,7 @@
 // Link support, lists and result containers against the stand-in host.
+#include <cstdio>
+#include <cstdlib>
+
 #include "AW_HostServices.h"
 #include "AW_Lists.h"
 #include "AW_MenuItem.h"
@@ -89,26 +92,40 @@ TEST_F(LinkTest, NewObjectWithHandleZeroIsReportedAndMakesNoHostCall) {
     EXPECT_TRUE(LinkCalls().empty());
 }
 
+// Each call site binds its host function once for the life of the library,
+// and other tests of this process bind these pairs first: the case runs in a
+// freshly started copy of this program, where no pair is bound yet.
 TEST_F(LinkTest, MissingNewLinkOrDelLinkIsReportedAndNeverCalled) {
-    AnswerBoxes(plat::IDNO);
-    H().RemoveFunction("CScript", "NewLink");
-    H().RemoveFunction("CTransfers", "DelLink");
-    {
-        AW::CScript s(0, 1);
-        EXPECT_EQ(s.GetLink(), 0);
-    }
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("_AW_LinkSupport\nLine 52"), std::string::npos);
-    {
-        AW::CTransfers t(0, 1);
-        EXPECT_NE(t.GetLink(), 0);
-    }
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_NE(boxes[1].find("_AW_LinkSupport\nLine 67"), std::string::npos);
-    // With nobody at the screen the report of a missing NewLink throws.
-    plat::SetMessageBoxHandler({});
-    H().RemoveFunction("CEvalItems", "NewLink");
-    EXPECT_ANY_THROW(AW::CEvalItems e(0, 1));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            AnswerBoxes(plat::IDNO);
+            H().RemoveFunction("CScript", "NewLink");
+            H().RemoveFunction("CTransfers", "DelLink");
+            {
+                AW::CScript s(0, 1);
+                EXPECT_EQ(s.GetLink(), 0);
+            }
+            if (boxes.size() == 1u) {
+                EXPECT_NE(boxes[0].find("_AW_LinkSupport\nLine 52"), std::string::npos);
+            }
+            EXPECT_EQ(boxes.size(), 1u);
+            {
+                AW::CTransfers t(0, 1);
+                EXPECT_NE(t.GetLink(), 0);
+            }
+            if (boxes.size() == 2u) {
+                EXPECT_NE(boxes[1].find("_AW_LinkSupport\nLine 67"), std::string::npos);
+            }
+            EXPECT_EQ(boxes.size(), 2u);
+            // With nobody at the screen the report of a missing NewLink throws.
+            plat::SetMessageBoxHandler({});
+            H().RemoveFunction("CEvalItems", "NewLink");
+            EXPECT_ANY_THROW(AW::CEvalItems e(0, 1));
+            std::fflush(nullptr);
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(LinkTest, InventoryListCountsAndWalksTheHostsDevices) {
