@@ -73,6 +73,8 @@ void CAddIn::DoInit() {
     if (settings.LoggingActive()) OpenLogStream();
 }
 
+void CAddIn::BeforeDelete() { cmdReceiver_.ReleaseMenus(); }
+
 void CAddIn::GetSupportFiles(std::vector<std::u16string>& files) { files.push_back(GetWorkingDatabaseFileName()); }
 
 namespace {

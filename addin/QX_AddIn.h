@@ -28,6 +28,9 @@ public:
 
     // The add-in's own initialisation: texts, menus, log file.
     void DoInit() override;
+    // The host is about to end the add-in: its menu entries go while the
+    // host still answers (nothing else would release them).
+    void BeforeDelete() override;
     // Adds the working copy of an imported tester database.
     void GetSupportFiles(std::vector<std::u16string>& files) override;
 

@@ -85,6 +85,14 @@ void CCmdReceiver::CreateMenus() {
     LoadBitmap(fHelp5, u"BMP_HELP");
 }
 
+void CCmdReceiver::ReleaseMenus() {
+    for (AW::CMenuItem** item : {&fManual2, &fHelp2, &fInfo2, &fManual5, &fHelp5, &fInfo5, &fOptions2, &fImport5,
+                                 &fExport5, &fOptions5, &fSubMenu2, &fSubMenu5}) {
+        delete *item;
+        *item = nullptr;
+    }
+}
+
 void CCmdReceiver::LoadBitmap(AW::CMenuItem* item, const char16_t* resource) {
     // The host's visual item takes the add-in's bitmap resource.
     if (vcl::TMenuItem* visual = item->GetMenuItem()) visual->Bitmap.LoadFromResourceName(resource);

@@ -25,6 +25,10 @@ public:
 
     // Builds every entry; called once by the add-in's initialisation.
     void CreateMenus();
+    // Releases every entry (the sub items before the entries they hang
+    // beneath), each pair through its link; a later CreateMenus builds them
+    // anew.
+    void ReleaseMenus();
     // Runs one command. A failure leaves as a vcl::Exception with its own
     // message, followed by the host's last error text when the host has one.
     void OnCommand(int32_t command) override;
