@@ -27,6 +27,23 @@ std::filesystem::path DefaultHome() {
 
 std::filesystem::path HostDatabasePath(const std::filesystem::path& home) { return home / "host.db"; }
 
+std::string CheckHome(const std::filesystem::path& home) {
+    std::error_code ec;
+    const std::filesystem::path db = HostDatabasePath(home);
+    const std::string create = " (only \"addin-host --home " + home.string() + " init\" creates one)";
+    if (!std::filesystem::is_directory(home, ec)) return "there is no host home " + home.string() + create;
+    if (!std::filesystem::is_regular_file(db, ec))
+        return "the folder " + home.string() + " is no host home: it has no host database host.db" + create;
+    sqlite3* handle = nullptr;
+    std::string why;
+    if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+        sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+        why = "the host database " + db.string() + " cannot be read: " +
+              (handle ? sqlite3_errmsg(handle) : "out of memory");
+    sqlite3_close(handle);
+    return why;
+}
+
 bool InitHome(const std::filesystem::path& home) {
     bool created = false;
     for (const char* sub : {"", "Log", "UserData", "Texts"}) {

@@ -13,6 +13,11 @@ std::filesystem::path DefaultHome();
 
 std::filesystem::path HostDatabasePath(const std::filesystem::path& home);
 
+// Why a command other than init cannot use the home: "" when the home has a
+// host database that SQLite can read; otherwise a message that names the
+// folder or file and says how to make one. Creates nothing.
+std::string CheckHome(const std::filesystem::path& home);
+
 // Creates the folder layout and the host database file when missing.
 // Running it again changes nothing. Answers true when something was created.
 bool InitHome(const std::filesystem::path& home);

@@ -16,6 +16,7 @@
 #include "ClassNumbers.h"
 #include "Host.h"
 #include "HostLinks.h"
+#include "HostMenu.h"
 #include "HostRecords.h"
 #include "HostStore.h"
 #include "text/utf.h"
@@ -32,8 +33,14 @@ constexpr int32_t kImportCommand = 204;
 // terminal that the next log line replaces.
 class ImportWatcher {
 public:
-    ImportWatcher(std::ostream& out, std::ostream& err, bool colour, bool progress, size_t messagesBefore)
-        : out_(out), err_(err), colour_(colour), progress_(progress), messagesSeen_(messagesBefore) {}
+    ImportWatcher(std::ostream& out, std::ostream& err, bool colour, bool errColour, bool progress,
+                  size_t messagesBefore)
+        : out_(out),
+          err_(err),
+          colour_(colour),
+          errColour_(errColour),
+          progress_(progress),
+          messagesSeen_(messagesBefore) {}
 
     void Look() {
         ShowMessages();
@@ -84,21 +91,25 @@ private:
         if (green) NoteCountLine(plat::ToUtf8(line.text));
         // A log line may hold line breaks: each piece is marked.
         std::string text = plat::ToUtf8(line.text);
+        // A red line is a warning or an error: it goes where failures go.
+        std::ostream& to = red ? err_ : out_;
+        if (red) out_.flush();
         size_t start = 0;
         for (;;) {
             size_t end = text.find('\n', start);
             std::string piece = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            const bool colour = red ? errColour_ : colour_;
             if (piece.empty())
-                out_ << "\n";
-            else if (colour_)
-                out_ << (red ? "\033[31m" : green ? "\033[32m" : "") << piece << (red || green ? "\033[0m" : "") << "\n";
+                to << "\n";
+            else if (colour)
+                to << (red ? "\033[31m" : green ? "\033[32m" : "") << piece << (red || green ? "\033[0m" : "") << "\n";
             else
-                out_ << (red ? "ERROR: " : green ? "OK: " : "") << piece << "\n";
+                to << (red ? "ERROR: " : green ? "OK: " : "") << piece << "\n";
             if (end == std::string::npos) break;
             start = end + 1;
         }
         ++printed_;
-        out_.flush();
+        to.flush();
     }
 
     void NoteCountLine(const std::string& text) {
@@ -116,9 +127,14 @@ private:
             const ui::MessageRecord& m = messages[messagesSeen_];
             if (m.source == "MessageBox") continue;
             ClearProgress();
-            err_ << "[" << (m.caption.empty() ? std::string(ui::KindName(m.kind)) : plat::ToUtf8(m.caption)) << "] "
-                 << plat::ToUtf8(m.text) << "\n"
-                 << std::flush;
+            // Warnings and errors go where failures go; what the run tells
+            // the person otherwise is part of its report.
+            const bool failure = m.kind == ui::DialogKind::Warning || m.kind == ui::DialogKind::Error;
+            std::ostream& to = failure ? err_ : out_;
+            out_.flush();
+            to << "[" << (m.caption.empty() ? std::string(ui::KindName(m.kind)) : plat::ToUtf8(m.caption)) << "] "
+               << plat::ToUtf8(m.text) << "\n"
+               << std::flush;
         }
     }
 
@@ -139,7 +155,7 @@ private:
 
     std::ostream& out_;
     std::ostream& err_;
-    bool colour_, progress_;
+    bool colour_, errColour_, progress_;
     std::vector<Line> seen_;
     size_t printed_ = 0;
     size_t messagesSeen_ = 0;
@@ -184,6 +200,35 @@ std::map<std::string, long long> RowsInWorkingCopy(const std::filesystem::path& 
     }
     sqlite3_close(db);
     return rows;
+}
+
+// The results of the working copy that have no tester's name.
+long long ResultsWithoutTesterName(const std::filesystem::path& copy) {
+    long long n = 0;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(copy, ec)) return 0;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT count(*) FROM \"Ergebnisse\" WHERE trim(coalesce(\"Ergebnisse_Pruefername\", ''))"
+                               " = ''",
+                               -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            n = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return n;
+}
+
+// Whether the run told the person that results without a tester's name are
+// not taken (the tester-name prompt was refused).
+bool TesterNameRefused(size_t messagesBefore) {
+    const auto& messages = ui::Record().messages;
+    for (size_t i = messagesBefore; i < messages.size(); ++i)
+        if (messages[i].text.find(u"kein Prüfername") != std::u16string::npos) return true;
+    return false;
 }
 
 Outcome TransactionOutcome(const HostStore& store, uint64_t from) {
@@ -265,17 +310,7 @@ std::vector<ClassCount> CountImportedClasses(Host& host) {
 }
 
 int RunImport(Host& h, const ImportRequest& request, std::ostream& out, std::ostream& err) {
-    h.Load();
-    if (!h.HandshakeAccepted()) {
-        err << "addin-host: the add-in refused the handshake\n";
-        return kImportFailed;
-    }
-    auto* init = h.Export<void(void*)>("AAddIn", "Init");
-    if (!init) {
-        err << "addin-host: the add-in has no initialisation\n";
-        return kImportFailed;
-    }
-    init(h.AddInObject());
+    if (!InitialiseAddIn(h, err)) return kImportFailed;
     int32_t entry = 0;
     for (const auto& [handle, item] : h.Links().MenuItems())
         if (item.command == kImportCommand) entry = handle;
@@ -286,7 +321,8 @@ int RunImport(Host& h, const ImportRequest& request, std::ostream& out, std::ost
 
     const std::vector<ClassCount> before = CountImportedClasses(h);
     const uint64_t eventsBefore = h.Records().Store().TransactionEvents();
-    ImportWatcher watcher(out, err, request.colour, request.progress, ui::Record().messages.size());
+    const size_t messagesBefore = ui::Record().messages.size();
+    ImportWatcher watcher(out, err, request.colour, request.errColour, request.progress, messagesBefore);
     ui::SetScreenWatcher([&watcher] { watcher.Look(); });
     struct Unwatch {
         ~Unwatch() { ui::SetScreenWatcher({}); }
@@ -314,13 +350,23 @@ int RunImport(Host& h, const ImportRequest& request, std::ostream& out, std::ost
             // Rows the reading left out without a word (results of no
             // accepted device, for one) make the run one with rows left out.
             long long leftOut = 0;
-            for (const auto& [table, read] :
-                 RowsInWorkingCopy(h.Options().home / "UserData" / "Temp" / "QX_Quavistar480_RCD_OXL_DB.DB")) {
+            const std::filesystem::path copy = h.Options().home / "UserData" / "Temp" / "QX_Quavistar480_RCD_OXL_DB.DB";
+            for (const auto& [table, read] : RowsInWorkingCopy(copy)) {
                 const auto kept = watcher.RowsKept().find(table);
                 const long long used = kept == watcher.RowsKept().end() ? 0 : kept->second;
                 if (read > used) {
-                    out << "  rows of table " << table << " not used: " << read - used << " of " << read << "\n";
+                    err << "addin-host: " << read - used << " of " << read << (read == 1 ? " row" : " rows")
+                        << " of table " << table << " not used\n";
                     leftOut += read - used;
+                }
+            }
+            if (TesterNameRefused(messagesBefore)) {
+                const long long unnamed = ResultsWithoutTesterName(copy);
+                if (unnamed > 0) {
+                    err << "addin-host: " << unnamed << (unnamed == 1 ? " result" : " results")
+                        << " without a tester's name left out (the tester-name prompt was refused; "
+                           "--tester-name NAME gives one)\n";
+                    leftOut += unnamed;
                 }
             }
             code = watcher.SawRedLine() || leftOut > 0 ? kImportWithWarnings : kImportCommitted;

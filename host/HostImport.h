@@ -38,6 +38,7 @@ struct ImportRequest {
     std::filesystem::path file;                 // the tester's database file
     std::optional<std::u16string> testerName;   // the answer of the tester-name prompt
     bool colour = false;                        // the log's colours as ANSI escapes (else prefixes)
+    bool errColour = false;                     // the same for the red lines, which go to the error stream
     bool progress = false;                      // a progress line on the error stream
 };
 

@@ -86,6 +86,8 @@ public:
 
     // Menus.
     std::map<int32_t, MenuItemState>& MenuItems() { return menuItems_; }
+    // The menu entries in the order the add-in made them.
+    const std::vector<int32_t>& MenuOrder() const { return menuOrder_; }
     MenuItemState* MenuItem(int32_t handle);
     // The user picks an entry: "CMenuItem.Click" on its add-in side. False
     // when the item has no add-in side.

@@ -1,4 +1,5 @@
-// addin-host: the stand-in host's command line.
+// addin-host: the stand-in host's command line. Each subcommand is one
+// function below; main parses the command line and hands over.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -13,18 +14,35 @@
 #include <thread>
 #include <utility>
 
+#include "ClassTable.h"
 #include "Host.h"
 #include "HostExport.h"
 #include "HostHome.h"
 #include "HostImport.h"
 #include "HostLinks.h"
+#include "HostMenu.h"
 #include "HostRecords.h"
 #include "HostStore.h"
 #include "msgbox/msgbox.h"
 #include "text/utf.h"
 #include "ui/script.h"
 
+#ifndef ADDIN_HOST_VERSION
+#define ADDIN_HOST_VERSION "unknown"
+#endif
+
 namespace {
+
+constexpr int kOk = 0;
+constexpr int kFailed = 1;  // a failure or a usage error: nothing was changed
+
+// Options that every subcommand takes, before or after its name.
+struct Globals {
+    std::string home;
+    std::string library;
+    std::string script;
+    bool trace = false;
+};
 
 std::filesystem::path ExecutableFolder() {
     std::error_code ec;
@@ -42,18 +60,38 @@ std::filesystem::path DefaultLibrary() {
 #endif
 }
 
-// Every box is printed; it gets the answer the dialog script gives it (a box
+// Help texts wrapped to the width of a terminal; `indent` blanks begin every
+// line after the first (the help's description column).
+std::string Wrap(const std::string& text, size_t width = 48) {
+    std::string out, line, word;
+    std::istringstream words(text);
+    while (words >> word) {
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return out + line;
+}
+
+// Every box is printed: warnings and errors on the error stream, other boxes
+// with the run's report. It gets the answer the dialog script gives it (a box
 // with only OK is answered OK), else the caller's no-user answer.
-void ShowBoxesOnStderr() {
+void PrintBoxes() {
     plat::SetMessageBoxHandler([answer = ui::DefaultMessageBoxHandler()](const plat::MessageBoxRequest& box) {
-        std::cerr << "[" << plat::ToUtf8(box.caption) << "] " << plat::ToUtf8(box.text) << "\n";
+        const unsigned icon = box.flags & 0xF0;
+        const bool failure = icon == plat::MB_ICONERROR || icon == plat::MB_ICONWARNING;
+        std::cout.flush();
+        (failure ? std::cerr : std::cout) << "[" << plat::ToUtf8(box.caption) << "] " << plat::ToUtf8(box.text) << "\n"
+                                          << std::flush;
         return answer(box);
     });
 }
 
 // The dialog answers: those of the script file first; a form that the
 // script does not answer gets the answer of a person who reads the first-use
-// information once and ticks it away, or imports plainly (HostImport.h).
+// information once and ticks it away, or does the plain task.
 void LoadDialogScript(const std::string& file) {
     if (!file.empty()) {
         std::ifstream in(file, std::ios::binary);
@@ -80,10 +118,48 @@ host::HostStore::SaveHook HoldAtSave(int n, std::filesystem::path file) {
 
 bool Terminal(int fd) { return ::isatty(fd) == 1; }
 
-int RunLoad(host::Host& h) {
+host::HostOptions MakeOptions(const Globals& g) {
+    host::HostOptions options;
+    options.home = g.home.empty() ? host::DefaultHome() : std::filesystem::path(g.home);
+    options.library = g.library.empty() ? DefaultLibrary() : std::filesystem::path(g.library);
+    options.trace = g.trace;
+    return options;
+}
+
+// Every command but init: an existing home, then the host's installation,
+// the boxes and the dialog script. False, with the reason printed, when the
+// home cannot be used.
+bool PrepareHome(const host::HostOptions& options, const Globals& g) {
+    if (std::string why = host::CheckHome(options.home); !why.empty()) {
+        std::cerr << "addin-host: " << why << "\n";
+        return false;
+    }
+    host::UseHomeAsInstallation(options.home, ExecutableFolder().parent_path() / "ProgramData");
+    PrintBoxes();
+    LoadDialogScript(g.script);
+    return true;
+}
+
+// ---- the subcommands -------------------------------------------------------------
+
+int Init(const Globals& g) {
+    const host::HostOptions options = MakeOptions(g);
+    const bool created = host::InitHome(options.home);
+    host::UseHomeAsInstallation(options.home, ExecutableFolder().parent_path() / "ProgramData");
+    std::cout << (created ? "created " : "unchanged ") << options.home.string() << "\n";
+    return kOk;
+}
+
+int Load(const Globals& g) {
+    const host::HostOptions options = MakeOptions(g);
+    if (!PrepareHome(options, g)) return kFailed;
+    host::Host h(options);
     h.Load();
     std::cout << "handshake: " << (h.HandshakeAccepted() ? "accepted" : "refused") << "\n";
-    if (!h.HandshakeAccepted()) return 2;
+    if (!h.HandshakeAccepted()) {
+        std::cerr << "addin-host: the add-in refused the handshake\n";
+        return kFailed;
+    }
     std::cout << "add-in: " << plat::ToUtf8(h.AddInName()) << "\n";
     for (const auto& c : h.Classes()) std::cout << "class: " << c.typeName << "\n";
     if (auto* init = h.Export<void(void*)>("AAddIn", "Init")) {
@@ -93,139 +169,273 @@ int RunLoad(host::Host& h) {
         for (const auto& m : ui::Record().modals)
             std::cout << "dialog: " << m.className << " \"" << plat::ToUtf8(m.caption) << "\" -> " << m.result << "\n";
     }
-    return 0;
+    std::cout.flush();
+    return kOk;
+}
+
+int Classes() {
+    for (const classtable::ClassDef& c : classtable::All())
+        std::cout << c.classNo << "\t" << c.name << (c.container ? "\t(list)" : "") << "\n";
+    return kOk;
+}
+
+int Dump(const Globals& g, int32_t classNo) {
+    const host::HostOptions options = MakeOptions(g);
+    if (std::string why = host::CheckHome(options.home); !why.empty()) {
+        std::cerr << "addin-host: " << why << "\n";
+        return kFailed;
+    }
+    if (!classtable::Find(classNo)) {
+        std::cerr << "addin-host: there is no class " << classNo << " (addin-host dump --classes lists them)\n";
+        return kFailed;
+    }
+    host::HostStore store(host::Schema::Default(), host::HostDatabasePath(options.home).string());
+    store.Dump(classNo, std::cout);
+    return kOk;
+}
+
+struct ImportArgs {
+    std::string file;
+    std::string testerName;
+    bool hasTesterName = false;
+    int refuseSave = 0;
+    std::pair<int, std::string> holdSave{0, ""};
+};
+
+int Import(const Globals& g, const ImportArgs& a) {
+    const host::HostOptions options = MakeOptions(g);
+    // A tester file that cannot be read changes nothing.
+    if (std::string why = host::CheckTesterFile(a.file); !why.empty()) {
+        std::cerr << "addin-host: " << why << "\n";
+        return host::kImportFailed;
+    }
+    if (!PrepareHome(options, g)) return host::kImportFailed;
+    host::ImportRequest request;
+    request.file = a.file;
+    if (a.hasTesterName) request.testerName = plat::ToUtf16(a.testerName);
+    request.colour = Terminal(STDOUT_FILENO) && !std::getenv("NO_COLOR");
+    request.errColour = Terminal(STDERR_FILENO) && !std::getenv("NO_COLOR");
+    request.progress = Terminal(STDERR_FILENO);
+    host::AnswerPlainImport(request);
+    // One import at a time: a second one stops at once, before it reads or
+    // writes anything of the host.
+    host::ImportLock lock(options.home);
+    if (!lock.Taken()) {
+        std::cerr << "addin-host: " << lock.Refusal() << "\n";
+        return host::kImportFailed;
+    }
+    host::Host h(options);
+    if (a.refuseSave > 0) h.Records().Store().RefuseSave(a.refuseSave);
+    if (a.holdSave.first > 0) h.Records().Store().OnSave(HoldAtSave(a.holdSave.first, a.holdSave.second));
+    return host::RunImport(h, request, std::cout, std::cerr);
+}
+
+struct ExportArgs {
+    std::string file;
+    bool existing = false;
+    std::vector<std::string> customers;
+    bool createTest = false;
+};
+
+int Export(const Globals& g, const ExportArgs& a) {
+    const host::HostOptions options = MakeOptions(g);
+    if (!PrepareHome(options, g)) return kFailed;
+    host::ExportRequest request;
+    request.file = a.file;
+    request.existing = a.existing;
+    request.customers = a.customers;
+    request.createTest = a.createTest;
+    host::AnswerPlainExport(request);
+    host::Host h(options);
+    return host::RunExport(h, request, std::cout, std::cerr);
+}
+
+int Menu(const Globals& g) {
+    const host::HostOptions options = MakeOptions(g);
+    if (!PrepareHome(options, g)) return kFailed;
+    host::Host h(options);
+    if (!host::InitialiseAddIn(h, std::cerr)) return kFailed;
+    host::PrintMenu(h, std::cout);
+    return kOk;
+}
+
+int Run(const Globals& g, const std::string& command) {
+    const host::HostOptions options = MakeOptions(g);
+    if (!PrepareHome(options, g)) return kFailed;
+    host::AnswerPlainCommand(std::cout);
+    host::Host h(options);
+    if (!host::InitialiseAddIn(h, std::cerr)) return kFailed;
+    const int rc = host::RunAddInCommand(h, command, std::cout, std::cerr);
+    if (rc == kOk && (command == "205" || command == "Options")) {
+        // The settings the options dialog wrote: the add-in's settings file.
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(options.home / "UserData", ec))
+            if (entry.path().filename() == "QX_Quavistar480_RCD_OXL.ini") std::cout << "settings: " << entry.path().string() << "\n";
+    }
+    return rc;
+}
+
+const char* const kScriptHelp = R"(The dialog script (--script FILE) answers the add-in's dialogs, one
+instruction a line; '#' starts a comment:
+
+  modal <class-or-name> [xN|always]: <step>; <step>; ...
+      the next showing (N showings, every showing) of the form
+  pump <n> <class-or-name>: <step>; ...
+      steps run at the n-th message pump while the form is shown
+  message [kind] ["text part"] -> ok|cancel|yes|no|abort|retry|ignore [xN]
+      the answer of a message box (kind: warning, error, information,
+      confirmation)
+  file <path> | file cancel
+      the answer of the next file dialog
+  popup <menu> -> <item>
+      the item chosen in a popup menu
+
+Steps: click NAME, dblclick NAME, text NAME "value", type NAME "keys",
+paste NAME "value", focus NAME, check NAME on|off, select NAME INDEX,
+selecttext NAME "value", enter, esc, close,
+drop NAME "path" ["path" ...] (files dropped on the control).
+NAME is a control's name as the form has it (fBtn_OK, fEdit_ImportFile).
+
+Forms the script does not name get the answers of a person doing the
+plain task (see the help of each command). Example:
+
+  modal TDLG_Import_Options: click fBtn_OK
+  message information -> ok
+)";
+
+const char* const kFooter = R"(Exit codes: 0 success; 3 import committed, but rows or results were left out
+(a line on the error stream says which and how many); 1 failure or usage
+error, nothing changed. Reports and data go to standard output; warnings,
+errors and failure reasons to standard error.
+
+Environment: ADDIN_HOST_HOME the home folder (else $XDG_DATA_HOME/addin-host,
+else ~/.local/share/addin-host); NO_COLOR: no colours in the import's log.
+Only init creates a home. addin-host --help-script shows the dialog script.)";
+
+void AddGlobalOptions(CLI::App& app, Globals& g) {
+    app.add_option("--home", g.home, Wrap("host home folder (default: $ADDIN_HOST_HOME, else $XDG_DATA_HOME/addin-host, "
+                                          "else ~/.local/share/addin-host)"));
+    app.add_option("--addin", g.library, Wrap("path of the add-in library (default: the one beside the program)"));
+    app.add_flag("--trace", g.trace, Wrap("print the host calls as they happen (standard error)"));
+    app.add_option("--script", g.script, Wrap("file of dialog answers (see --help-script)"));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Stand-in host for the safety-tester add-in"};
-    app.require_subcommand(1);
-    std::string home;
-    std::string library;
-    bool trace = false;
-    app.add_option("--home", home, "host home folder (default: ~/.local/share/addin-host)");
-    app.add_option("--addin", library, "path of the add-in library");
-    app.add_flag("--trace", trace, "print the host calls as they happen");
-    std::string script;
-    app.add_option("--script", script, "file of dialog answers (modal, message and file lines)");
+    CLI::App app{"addin-host: the stand-in host of the safety-tester add-in"};
+    app.require_subcommand(0, 1);
+    app.footer(kFooter);
+    app.set_version_flag("--version", std::string("addin-host ") + ADDIN_HOST_VERSION);
+    Globals g;
+    AddGlobalOptions(app, g);
+    bool scriptHelp = false;
+    app.add_flag("--help-script", scriptHelp, "print the grammar of the dialog script and exit");
 
-    auto* load = app.add_subcommand("load", "load the add-in, handshake and initialise it; print what it handed over");
-    auto* init = app.add_subcommand("init", "create the home folder layout and the host database if missing");
-    auto* dump = app.add_subcommand("dump", "print the records of a class of the host database as JSON lines");
-    int32_t dumpClass = 0;
-    dump->add_option("CLASS", dumpClass, "class number")->required();
-    auto* import = app.add_subcommand(
-        "import",
-        "import a tester file as a person does it with the import dialog; prints the dialog's log and what the "
-        "host database holds. Exit 0: committed; 3: committed, but rows were left out; 1: failed or rolled back. "
-        "A --script answers the forms it names; the others get the answers of a plain import");
-    std::string importFile;
-    std::string testerName;
-    import->add_option("FILE", importFile, "the tester's database file")->required();
-    int refuseSave = 0;
-    auto* refuseOption = import->add_option("--refuse-save", refuseSave,
-                                            "fault injection: the host refuses its N-th record save (N from 1)");
-    std::pair<int, std::string> holdSave{0, ""};
-    import
-        ->add_option("--hold-save", holdSave,
-                     "for tests: at its N-th record save the host creates FILE and waits until FILE is removed")
-        ->excludes(refuseOption);
-    auto* testerNameOption = import->add_option(
-        "--tester-name", testerName,
-        "the tester's name for results that have none (without it such results are left out)");
+    auto command = [&](const char* name, const std::string& what, const std::string& detail) {
+        CLI::App* sub = app.add_subcommand(name, Wrap(what));
+        if (!detail.empty()) sub->footer(Wrap(detail, 76) + "\n\n" + kFooter);
+        AddGlobalOptions(*sub, g);
+        return sub;
+    };
 
-    auto* exportCommand = app.add_subcommand(
-        "export",
-        "export the host's inventory devices into a tester file as a person does a plain export (the options "
-        "confirmed with \"Create Test\" cleared unless --create-test, the file chosen, an existing file replaced); prints the run's "
-        "messages and what the tester file holds. Exit 0: the tester file was written and committed; 1: nothing "
-        "was written. A --script answers the forms it names");
-    std::string exportFile;
-    bool exportExisting = false;
-    std::vector<std::string> exportCustomers;
-    exportCommand->add_option("FILE", exportFile, "the tester's database file")->required();
-    exportCommand->add_flag("--existing", exportExisting, "merge into an existing tester file (default: a new file)");
-    exportCommand->add_option("--customer", exportCustomers,
-                              "export only the devices of the customer with this number (repeatable)");
-    bool exportCreateTest = false;
-    exportCommand->add_flag("--create-test", exportCreateTest,
-                            "tick \"Create Test\" in the options: the device list comes first (without a script, "
-                            "the first known procedure goes to every device that has none, then Start export)");
+    auto* init = command("init", "create the home folder and its host database if missing", "");
+    auto* load = command("load", "load the add-in, handshake, initialise; print what it handed over",
+                         "Prints the classes, menu entries, form classes and dialogs of the add-in's start.");
+    auto* classes = command("classes", "list the host's class numbers and names", "");
+    auto* dump = command("dump", "print the records of a class of the host database as JSON lines",
+                         "Date fields carry their ISO text beside the day count (FIELD_ISO). "
+                         "dump --classes (or the classes command) lists the class numbers.");
+    int32_t dumpClass = -1;
+    bool dumpClasses = false;
+    auto* dumpClassOption = dump->add_option("CLASS", dumpClass, Wrap("class number (1 customers, 10 devices, "
+                                                                       "25 test reports)"));
+    dump->add_flag("--classes", dumpClasses, Wrap("list number and name of every class instead"))->excludes(dumpClassOption);
 
-    CLI11_PARSE(app, argc, argv);
+    auto* import = command(
+        "import", "import a tester file as a person does with the import dialog",
+        "Prints the dialog's log (red lines on the error stream) and what the host database holds. "
+        "Without a script: the options are confirmed, the file's path typed in, Start pressed, the tester-name prompt "
+        "answered with --tester-name for all results (without it refused: such results are left out) and the dialog "
+        "closed. Exit 0: committed; 3: committed, but rows or results were left out; 1: failed or rolled back.");
+    ImportArgs importArgs;
+    import->add_option("FILE", importArgs.file, "the tester's database file")->required();
+    auto* testerNameOption = import->add_option("--tester-name", importArgs.testerName,
+                                                Wrap("the tester's name for results that have none"));
+    // Test-only: kept out of the user's help.
+    auto* refuseOption = import->add_option("--refuse-save", importArgs.refuseSave,
+                                            "fault injection: the host refuses its N-th record save")
+                             ->group("");
+    import->add_option("--hold-save", importArgs.holdSave, "at the N-th record save create FILE and wait for its removal")
+        ->excludes(refuseOption)
+        ->group("");
+
+    auto* exportCommand = command(
+        "export", "export the host's inventory devices into a tester file",
+        "As a person does a plain export: the options confirmed with \"Create Test\" cleared unless --create-test, "
+        "the file chosen, an existing file replaced (merged with --existing). Prints the run's messages and what the "
+        "tester file holds. Exit 0: the tester file was written and committed; 3: written, but devices were left "
+        "out; 1: nothing was written.");
+    ExportArgs exportArgs;
+    exportCommand->add_option("FILE", exportArgs.file, "the tester's database file")->required();
+    exportCommand->add_flag("--existing", exportArgs.existing, Wrap("merge into an existing tester file"));
+    exportCommand->add_option("--customer", exportArgs.customers,
+                              Wrap("export only the devices of the customer with this number (repeatable)"));
+    exportCommand->add_flag("--create-test", exportArgs.createTest,
+                            Wrap("tick \"Create Test\": the device list comes first (without a script the first "
+                                 "known procedure goes to every device that has none, then Start export)"));
+
+    auto* menu = command("menu", "print the add-in's menu entries as the host shows them",
+                         "One line per entry: command number, caption, visible, enabled; then the named commands.");
+    auto* run = command("run", "run one command of the add-in as a click",
+                        "COMMAND is a command number of the menus (200 refresh, 201 info, 202 manual, 203 help, "
+                        "204 import, 205 options, 206 export) or a named command (Options, Import). Without a "
+                        "script the info dialog's texts are printed and it is closed, the options are confirmed "
+                        "unchanged (the settings file is written), launched documents are printed; import and "
+                        "export need a --script (the import and export commands are their plain paths).");
+    std::string runCommand;
+    run->add_option("COMMAND", runCommand, "command number or named command")->required();
 
     try {
-        host::HostOptions options;
-        options.home = home.empty() ? host::DefaultHome() : std::filesystem::path(home);
-        options.library = library.empty() ? DefaultLibrary() : std::filesystem::path(library);
-        options.trace = trace;
-        // A tester file that cannot be read changes nothing, not even the home.
-        if (import->parsed()) {
-            if (std::string why = host::CheckTesterFile(importFile); !why.empty()) {
-                std::cerr << "addin-host: " << why << "\n";
-                return host::kImportFailed;
-            }
-        }
-        host::UseHomeAsInstallation(options.home, ExecutableFolder().parent_path() / "ProgramData");
-        ShowBoxesOnStderr();
-        LoadDialogScript(script);
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "addin-host: " << e.what() << "\naddin-host: run addin-host --help for the commands\n";
+        return kFailed;
+    }
+    if (scriptHelp) {
+        std::cout << kScriptHelp;
+        return kOk;
+    }
+    importArgs.hasTesterName = testerNameOption->count() > 0;
 
-        if (init->parsed()) {
-            bool created = host::InitHome(options.home);
-            std::cout << (created ? "created " : "unchanged ") << options.home.string() << "\n";
-            return 0;
-        }
+    try {
+        if (init->parsed()) return Init(g);
+        if (load->parsed()) return Load(g);
+        if (classes->parsed() || (dump->parsed() && dumpClasses)) return Classes();
         if (dump->parsed()) {
-            host::InitHome(options.home);
-            host::HostStore store(host::Schema::Default(), host::HostDatabasePath(options.home).string());
-            store.Dump(dumpClass, std::cout);
-            return 0;
-        }
-        if (import->parsed()) {
-            host::ImportRequest request;
-            request.file = importFile;
-            if (testerNameOption->count()) request.testerName = plat::ToUtf16(testerName);
-            request.colour = Terminal(STDOUT_FILENO) && !std::getenv("NO_COLOR");
-            request.progress = Terminal(STDERR_FILENO);
-            host::AnswerPlainImport(request);
-            // One import at a time: a second one stops at once, before it
-            // reads or writes anything of the host.
-            host::ImportLock lock(options.home);
-            if (!lock.Taken()) {
-                std::cerr << "addin-host: " << lock.Refusal() << "\n";
-                return host::kImportFailed;
+            if (!dumpClassOption->count()) {
+                std::cerr << "addin-host: dump needs a CLASS number (addin-host dump --classes lists them)\n";
+                return kFailed;
             }
-            host::InitHome(options.home);
-            host::Host h(options);
-            if (refuseSave > 0) h.Records().Store().RefuseSave(refuseSave);
-            if (holdSave.first > 0) h.Records().Store().OnSave(HoldAtSave(holdSave.first, holdSave.second));
-            return host::RunImport(h, request, std::cout, std::cerr);
+            return Dump(g, dumpClass);
         }
-        if (exportCommand->parsed()) {
-            host::ExportRequest request;
-            request.file = exportFile;
-            request.existing = exportExisting;
-            request.customers = exportCustomers;
-            request.createTest = exportCreateTest;
-            host::AnswerPlainExport(request);
-            host::InitHome(options.home);
-            host::Host h(options);
-            return host::RunExport(h, request, std::cout, std::cerr);
-        }
-        if (load->parsed()) {
-            host::InitHome(options.home);
-            host::Host h(options);
-            int rc = RunLoad(h);
-            std::cout.flush();
-            return rc;
-        }
+        if (import->parsed()) return Import(g, importArgs);
+        if (exportCommand->parsed()) return Export(g, exportArgs);
+        if (menu->parsed()) return Menu(g);
+        if (run->parsed()) return Run(g, runCommand);
+        std::cerr << "addin-host: a command is required\naddin-host: run addin-host --help for the commands\n";
+        return kFailed;
     } catch (const std::exception& e) {
         std::cerr << "addin-host: " << e.what() << "\n";
-        return 1;
+        return kFailed;
     } catch (const ui::EScriptFailure& e) {
         std::cerr << "addin-host: the dialog script has no answer: " << e.what() << "\n";
-        return 1;
+        return kFailed;
     }
-    return 0;
 }

@@ -171,6 +171,8 @@ int main(int argc, char** argv) {
         for (size_t k = 0; k < hosts.size(); ++k) {
             const fs::path home = work / ("home_" + std::to_string(k));
             fs::remove_all(home);
+            // Only init creates a home; its time is not the import's.
+            benchsupport::RunProgram({hosts[k], "--home", home.string(), "init"});
             Result r;
             r.host = hosts[k];
             r.devices = size;

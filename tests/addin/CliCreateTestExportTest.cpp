@@ -112,7 +112,7 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     testsupport::HostRun Host(std::vector<std::string> args, const std::string& script = "") {
-        std::vector<std::string> all{"--home", (dir_ / "home").string()};
+        std::vector<std::string> all{"--home", testsupport::InitialisedHome(dir_ / "home")};
         if (!script.empty()) {
             std::ofstream(dir_ / "script.txt") << script;
             all.push_back("--script");

@@ -44,7 +44,7 @@ bool HasLine(const std::string& text, const std::string& line) {
 fs::path HostDatabase(const fs::path& home) { return home / "host.db"; }
 
 std::vector<nlohmann::json> Dump(const fs::path& home, int classNo) {
-    HostRun r = RunHost({"--home", home.string(), "dump", std::to_string(classNo)});
+    HostRun r = RunHost({"--home", testsupport::InitialisedHome(home), "dump", std::to_string(classNo)});
     std::vector<nlohmann::json> rows;
     for (const std::string& line : Lines(r.out)) rows.push_back(nlohmann::json::parse(line));
     return rows;
@@ -66,7 +66,7 @@ TEST(Cli, InitCreatesTheHomeOnceThenChangesNothing) {
 
 TEST(Cli, LoadPrintsTheHandshakeTheNameAndTheClassesInOrder) {
     testpaths::TempDir tmp;
-    HostRun r = RunHost({"--home", tmp.path().string(), "load"});
+    HostRun r = RunHost({"--home", testsupport::InitialisedHome(tmp.path()), "load"});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(r.out.rfind("handshake: accepted\nadd-in: QX_Rorevurerad::Quavistar_480_RCD_OXL\n"
                           "class: QX_Quavistar480_RCD_OXL::CAddIn\n",
@@ -79,7 +79,7 @@ TEST(Cli, LoadPrintsTheHandshakeTheNameAndTheClassesInOrder) {
 // the two that the add-in base makes for itself included.
 TEST(Cli, LoadListsEveryFormClassOfTheAddIn) {
     testpaths::TempDir tmp;
-    HostRun r = RunHost({"--home", tmp.path().string(), "load"});
+    HostRun r = RunHost({"--home", testsupport::InitialisedHome(tmp.path()), "load"});
     ASSERT_EQ(r.exitCode, 0) << r.out;
     std::set<std::string> forms;
     std::istringstream lines(r.out);
@@ -93,9 +93,9 @@ TEST(Cli, LoadListsEveryFormClassOfTheAddIn) {
 
 TEST(Cli, FailuresExitNonZero) {
     testpaths::TempDir tmp;
-    HostRun missing = RunHost({"--home", tmp.path().string(), "--addin", (tmp.path() / "none.so").string(), "load"});
+    HostRun missing = RunHost({"--home", testsupport::InitialisedHome(tmp.path()), "--addin", (tmp.path() / "none.so").string(), "load"});
     EXPECT_NE(missing.exitCode, 0);
-    HostRun unknown = RunHost({"--home", tmp.path().string(), "no-such-command"});
+    HostRun unknown = RunHost({"--home", testsupport::InitialisedHome(tmp.path()), "no-such-command"});
     EXPECT_NE(unknown.exitCode, 0);
 }
 
@@ -150,7 +150,7 @@ TEST(CliImport, ImportsTheFileWithItsLogAndSummaryAndSkipsWhatIsThereOnTheSecond
     testpaths::TempDir tmp;
     const fs::path file = tmp.path() / "tester.db", home = tmp.path() / "home";
     BuildTesterFile(file);
-    HostRun r = RunHost({"--home", home.string(), "import", file.string()});
+    HostRun r = RunHost({"--home", testsupport::InitialisedHome(home), "import", file.string()});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     // Not a terminal: prefixes, no colours, no progress line.
     EXPECT_EQ(r.out.find('\033'), std::string::npos);
@@ -169,7 +169,7 @@ TEST(CliImport, ImportsTheFileWithItsLogAndSummaryAndSkipsWhatIsThereOnTheSecond
     EXPECT_EQ(reports[0]["TESTER_NAME"], "M. Berger");
 
     // The same file again: every result finds its report, nothing is added.
-    HostRun again = RunHost({"--home", home.string(), "import", file.string()});
+    HostRun again = RunHost({"--home", testsupport::InitialisedHome(home), "import", file.string()});
     EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
     EXPECT_TRUE(HasLine(again.out, "  test reports (class 25): 2")) << again.out;
     EXPECT_EQ(Dump(home, 1).size(), 2u);
@@ -181,7 +181,7 @@ TEST(CliImport, AFileNameWithALineFeedImportsLikeAnyOther) {
     testpaths::TempDir tmp;
     const fs::path file = tmp.path() / "tester\nneu.db", home = tmp.path() / "home";
     BuildTesterFile(file);
-    HostRun r = RunHost({"--home", home.string(), "import", file.string()});
+    HostRun r = RunHost({"--home", testsupport::InitialisedHome(home), "import", file.string()});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_TRUE(HasLine(r.out, "import committed")) << r.out;
     EXPECT_EQ(Dump(home, 10).size(), 2u);
@@ -222,6 +222,7 @@ TEST(CliImport, AWalFileInAReadOnlyFolderImportsWithAllItsRowsAndStaysAsItWas) {
     const auto before = snapshot();
     ASSERT_EQ(before.size(), 2u);  // the file and its -wal
 
+    ASSERT_EQ(RunHost({"--home", home.string(), "init"}, user).exitCode, 0);
     HostRun r = RunHost({"--home", home.string(), "import", file.string()}, user);
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
@@ -246,10 +247,10 @@ TEST(CliImport, ARowLeftOutWithoutAWordStillExitsThree) {
                   SQLITE_OK);
         sqlite3_close(db);
     }
-    HostRun r = RunHost({"--home", home.string(), "import", file.string()});
+    HostRun r = RunHost({"--home", testsupport::InitialisedHome(home), "import", file.string()});
     EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
     EXPECT_EQ(r.out.find("ERROR:"), std::string::npos) << r.out;  // the log stays as it is
-    EXPECT_TRUE(HasLine(r.out, "  rows of table Ergebnisse not used: 1 of 3")) << r.out;
+    EXPECT_TRUE(HasLine(r.err, "addin-host: 1 of 3 rows of table Ergebnisse not used")) << r.err;
     EXPECT_TRUE(HasLine(r.out, "import committed with warnings: some rows were not imported")) << r.out;
     EXPECT_EQ(Dump(home, 25).size(), 2u);
 }
@@ -259,9 +260,9 @@ TEST(CliImport, ASaveTheHostRefusesInTheMiddleLeavesTheHostDatabaseAsItWas) {
     const fs::path file = tmp.path() / "tester.db", home = tmp.path() / "home";
     BuildTesterFile(file);
     ASSERT_EQ(RunHost({"--home", home.string(), "init"}).exitCode, 0);
-    HostRun r = RunHost({"--home", home.string(), "import", file.string(), "--refuse-save", "4"});
+    HostRun r = RunHost({"--home", testsupport::InitialisedHome(home), "import", file.string(), "--refuse-save", "4"});
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-    EXPECT_NE(r.out.find("ERROR:"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("ERROR:"), std::string::npos) << r.err;  // red lines go with the failures
     EXPECT_EQ(r.out.find("import committed"), std::string::npos) << r.out;
     for (int cls : {1, 5, 6, 8, 9, 10, 25, 27, 29}) EXPECT_TRUE(Dump(home, cls).empty()) << "class " << cls;
 }
@@ -273,7 +274,7 @@ TEST(CliImport, TracePrintsEveryHostCall) {
     testpaths::TempDir tmp;
     const fs::path file = tmp.path() / "tester.db", home = tmp.path() / "home";
     BuildTesterFile(file);
-    HostRun r = RunHost({"--home", home.string(), "--trace", "import", file.string()});
+    HostRun r = RunHost({"--home", testsupport::InitialisedHome(home), "--trace", "import", file.string()});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     const auto count = [&](const std::string& line) {
         const auto lines = Lines(r.err);
@@ -298,14 +299,14 @@ TEST(CliImport, TheSampleFileWritesTheRecordedHostData) {
     const HostRun made = testsupport::RunProgram(
         (fs::path(ADDIN_BINARY_DIR) / "tools" / "make_sample_tester_file").string(), {file.string()});
     ASSERT_EQ(made.exitCode, 0) << made.err;
-    HostRun r = RunHost({"--home", home.string(), "import", file.string(), "--tester-name", "A. Neumann"});
+    HostRun r = RunHost({"--home", testsupport::InitialisedHome(home), "import", file.string(), "--tester-name", "A. Neumann"});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
 
     const std::regex clock("\"(RA_INSERT_TIMESTAMP|RA_UPDATE_TIMESTAMP)\":[0-9.e+-]+");
     std::string dump;
     for (int cls : {1, 5, 6, 8, 9, 10, 25, 27, 29}) {
         dump += "== class " + std::to_string(cls) + "\n";
-        const HostRun d = RunHost({"--home", home.string(), "dump", std::to_string(cls)});
+        const HostRun d = RunHost({"--home", testsupport::InitialisedHome(home), "dump", std::to_string(cls)});
         ASSERT_EQ(d.exitCode, 0) << d.err;
         dump += std::regex_replace(d.out, clock, "\"$1\":\"T\"");
     }
@@ -335,19 +336,23 @@ TEST(CliImport, TheTesterNameAnswersThePromptElseUnnamedResultsAreLeftOut) {
     const fs::path file = tmp.path() / "tester.db";
     BuildTesterFile(file, /*unnamed=*/true);
     const fs::path named = tmp.path() / "named", plain = tmp.path() / "plain";
-    HostRun withName = RunHost({"--home", named.string(), "import", file.string(), "--tester-name", "Erika Muster"});
+    HostRun withName = RunHost({"--home", testsupport::InitialisedHome(named), "import", file.string(), "--tester-name", "Erika Muster"});
     EXPECT_EQ(withName.exitCode, 0) << withName.out << withName.err;
     std::vector<std::string> names;
     for (const auto& report : Dump(named, 25)) names.push_back(report["TESTER_NAME"]);
     EXPECT_EQ(names, (std::vector<std::string>{"M. Berger", "Erika Muster"}));
 
-    HostRun without = RunHost({"--home", plain.string(), "import", file.string()});
-    EXPECT_EQ(without.exitCode, 0) << without.out << without.err;
+    HostRun without = RunHost({"--home", testsupport::InitialisedHome(plain), "import", file.string()});
+    // Committed, but a result was left out: exit 3 and a line naming it.
+    EXPECT_EQ(without.exitCode, 3) << without.out << without.err;
     EXPECT_EQ(Dump(plain, 25).size(), 1u);
-    // The refusal for all results is said once.
-    EXPECT_NE(without.err.find("Prüfberichte ohne Prüfername werden in diesem Import nicht übernommen."),
-              std::string::npos)
+    EXPECT_TRUE(HasLine(without.err, "addin-host: 1 result without a tester's name left out (the tester-name prompt "
+                                     "was refused; --tester-name NAME gives one)"))
         << without.err;
+    // The refusal for all results is said once, as part of the run's report.
+    EXPECT_NE(without.out.find("Prüfberichte ohne Prüfername werden in diesem Import nicht übernommen."),
+              std::string::npos)
+        << without.out;
 }
 
 // A dialog script answers the forms it names; the others keep the answers
@@ -357,7 +362,7 @@ TEST(CliImport, AScriptAnswersTheFormsItNames) {
     const fs::path file = tmp.path() / "tester.db", script = tmp.path() / "answers.txt";
     BuildTesterFile(file);
     std::ofstream(script) << "modal TDLG_Import_Options: click BitBtn1\n";
-    HostRun r = RunHost({"--home", (tmp.path() / "home").string(), "--script", script.string(), "import",
+    HostRun r = RunHost({"--home", testsupport::InitialisedHome((tmp.path() / "home")), "--script", script.string(), "import",
                          file.string()});
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     EXPECT_TRUE(HasLine(r.out, "OK: 2 Datensätze wurde aus der Tabelle Kunden ausgelesen.")) << r.out;
@@ -378,9 +383,9 @@ TEST(CliImport, ADamagedOrForeignFileLogsTheErrorAndChangesNothing) {
     for (const fs::path& file : {garbage, foreign}) {
         SCOPED_TRACE(file.filename().string());
         const fs::path home = tmp.path() / ("home-" + file.stem().string());
-        HostRun r = RunHost({"--home", home.string(), "import", file.string()});
+        HostRun r = RunHost({"--home", testsupport::InitialisedHome(home), "import", file.string()});
         EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-        EXPECT_NE(r.out.find("\nERROR: "), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find("ERROR: "), std::string::npos) << r.err;
         EXPECT_TRUE(HasLine(r.out, "  customers (class 1): 0")) << r.out;
         EXPECT_NE(r.out.find("the host database is unchanged"), std::string::npos) << r.out;
     }
@@ -432,19 +437,19 @@ TEST(CliImport, EveryRefusedSaveOfARunLeavesTheHostAsItWasAndTheFirstFullRunComp
     BuildTesterFile(part, false, 1);
     BuildTesterFile(file);
     const fs::path home = tmp.path() / "home", reference = tmp.path() / "reference";
-    ASSERT_EQ(RunHost({"--home", home.string(), "import", part.string()}).exitCode, 0);
+    ASSERT_EQ(RunHost({"--home", testsupport::InitialisedHome(home), "import", part.string()}).exitCode, 0);
     fs::copy(home, reference, fs::copy_options::recursive);
-    ASSERT_EQ(RunHost({"--home", reference.string(), "import", file.string()}).exitCode, 0);
+    ASSERT_EQ(RunHost({"--home", testsupport::InitialisedHome(reference), "import", file.string()}).exitCode, 0);
     const std::string before = HostContent(home), complete = HostContent(reference);
     ASSERT_NE(before, complete);
 
     int n = 1;
     for (; n <= 100; ++n) {
-        HostRun r = RunHost({"--home", home.string(), "import", file.string(), "--refuse-save", std::to_string(n)});
+        HostRun r = RunHost({"--home", testsupport::InitialisedHome(home), "import", file.string(), "--refuse-save", std::to_string(n)});
         if (r.exitCode == 0) break;
         SCOPED_TRACE("save " + std::to_string(n) + " refused");
         EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-        EXPECT_NE(r.out.find("the host refused to save"), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find("the host refused to save"), std::string::npos) << r.err;
         ASSERT_EQ(HostContent(home), before);
     }
     // The run makes several saves, all of them refused once above.
@@ -464,7 +469,7 @@ TEST(CliImport, ADumpReadsBesideARunningImportAndASecondImportStopsAtOnce) {
 
     HostRun first;
     std::thread running([&] {
-        first = RunHost({"--home", home.string(), "import", file.string(), "--hold-save", "3", hold.string()});
+        first = RunHost({"--home", testsupport::InitialisedHome(home), "import", file.string(), "--hold-save", "3", hold.string()});
     });
     struct LetGo {
         const fs::path& hold;
@@ -480,7 +485,7 @@ TEST(CliImport, ADumpReadsBesideARunningImportAndASecondImportStopsAtOnce) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(fs::exists(hold)) << "the import did not reach its third save";
 
-    HostRun dump = RunHost({"--home", home.string(), "dump", "1"});
+    HostRun dump = RunHost({"--home", testsupport::InitialisedHome(home), "dump", "1"});
     EXPECT_EQ(dump.exitCode, 0) << dump.err;
     EXPECT_EQ(dump.out, "") << "the dump saw uncommitted records";
     // The host database keeps a write-ahead log (header bytes 18 and 19 are 2),
@@ -489,7 +494,7 @@ TEST(CliImport, ADumpReadsBesideARunningImportAndASecondImportStopsAtOnce) {
     std::ifstream(HostDatabase(home), std::ios::binary).read(header.data(), 20);
     EXPECT_EQ(header.substr(18, 2), std::string("\2\2"));
 
-    HostRun second = RunHost({"--home", home.string(), "import", file.string()});
+    HostRun second = RunHost({"--home", testsupport::InitialisedHome(home), "import", file.string()});
     EXPECT_EQ(second.exitCode, 1);
     EXPECT_NE(second.err.find("addin-host: another import into this host database is running"), std::string::npos)
         << second.err;

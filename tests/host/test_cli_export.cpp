@@ -138,7 +138,7 @@ private:
 };
 
 std::vector<nlohmann::json> Dump(const fs::path& home, int classNo) {
-    HostRun r = RunHost({"--home", home.string(), "dump", std::to_string(classNo)});
+    HostRun r = RunHost({"--home", testsupport::InitialisedHome(home), "dump", std::to_string(classNo)});
     std::vector<nlohmann::json> rows;
     std::istringstream in(r.out);
     for (std::string line; std::getline(in, line);) rows.push_back(nlohmann::json::parse(line));
@@ -180,7 +180,7 @@ class CliExport : public ::testing::Test {
 protected:
     void SetUp() override {
         WriteFixture(Fixture());
-        HostRun imported = RunHost({"--home", Home().string(), "import", Fixture().string()});
+        HostRun imported = RunHost({"--home", testsupport::InitialisedHome(Home()), "import", Fixture().string()});
         ASSERT_EQ(imported.exitCode, 0) << imported.out << imported.err;
     }
     fs::path Fixture() const { return tmp_.path() / "fixture.db"; }
@@ -253,7 +253,7 @@ TEST_F(CliExport, ExportedDevicesCarryTheirColumnsAndReturnThroughTheTester) {
     }
 
     const fs::path second = tmp_.path() / "second";
-    HostRun again = RunHost({"--home", second.string(), "import", Out().string()});
+    HostRun again = RunHost({"--home", testsupport::InitialisedHome(second), "import", Out().string()});
     ASSERT_EQ(again.exitCode, 0) << again.out << again.err;
     const auto customers = [](const fs::path& home) {
         std::set<std::pair<std::string, std::string>> out;
@@ -276,7 +276,7 @@ TEST_F(CliExport, ExportedDevicesCarryTheirColumnsAndReturnThroughTheTester) {
 TEST_F(CliExport, OnlyTheDevicesOfTheNamedCustomers) {
     HostRun exported = Export(Out(), {});
     ASSERT_EQ(exported.exitCode, 0);
-    HostRun some = RunHost({"--home", Home().string(), "export", Out("some.db").string(), "--customer", "K-3",
+    HostRun some = RunHost({"--home", testsupport::InitialisedHome(Home()), "export", Out("some.db").string(), "--customer", "K-3",
                             "--customer", "K-1"});
     ASSERT_EQ(some.exitCode, 0) << some.out << some.err;
     TesterFile file(Out("some.db"));
@@ -285,7 +285,7 @@ TEST_F(CliExport, OnlyTheDevicesOfTheNamedCustomers) {
     EXPECT_EQ(idents, (std::set<std::string>{"INV-1", "INV-2", "MED-1"}));
     EXPECT_EQ(file.Count("Kunden"), 2);
 
-    HostRun unknown = RunHost({"--home", Home().string(), "export", Out("none.db").string(), "--customer", "K-9"});
+    HostRun unknown = RunHost({"--home", testsupport::InitialisedHome(Home()), "export", Out("none.db").string(), "--customer", "K-9"});
     EXPECT_EQ(unknown.exitCode, 1);
     EXPECT_NE(unknown.err.find("K-9"), std::string::npos) << unknown.err;
     EXPECT_FALSE(fs::exists(Out("none.db")));
@@ -372,7 +372,7 @@ TEST_F(CliExport, ExportingIntoTheSameFileAgainAddsNoSecondRow) {
             counts[t] = file.Count(t);
     }
     for (int run = 0; run < 2; ++run) {
-        HostRun merged = RunHost({"--home", Home().string(), "export", Out().string(), "--existing"});
+        HostRun merged = RunHost({"--home", testsupport::InitialisedHome(Home()), "export", Out().string(), "--existing"});
         ASSERT_EQ(merged.exitCode, 0) << merged.out << merged.err;
         TesterFile file(Out());
         for (const auto& [table, n] : counts) EXPECT_EQ(file.Count(table), n) << table << " after run " << run;
@@ -395,7 +395,7 @@ TEST_F(CliExport, AFileWithTheTestersOwnRowsTakesTheExport) {
                                  {"manufacturerId", i}, {"departmentId", i}});
         }
     }
-    HostRun merged = RunHost({"--home", Home().string(), "export", Out().string(), "--existing"});
+    HostRun merged = RunHost({"--home", testsupport::InitialisedHome(Home()), "export", Out().string(), "--existing"});
     ASSERT_EQ(merged.exitCode, 0) << merged.out << merged.err;
     TesterFile file(Out());
     EXPECT_EQ(file.Count("Geraete"), 5 + static_cast<int64_t>(Devices().size()));

@@ -46,7 +46,7 @@ struct Home {
     fs::path ini = home / "UserData/Ini/QX_Quavistar480_RCD_OXL.ini";
     fs::path log = home / "UserData/Log/QX_Quavistar480_RCD_OXL.log";
     Home() { std::ofstream(script) << "modal TDLG_FirstUseInfo: check fCB_DontShowAgain on; click fBtn_Ok\n"; }
-    HostRun Load() { return RunHost({"--home", home.string(), "--script", script.string(), "load"}); }
+    HostRun Load() { return RunHost({"--home", testsupport::InitialisedHome(home), "--script", script.string(), "load"}); }
 };
 
 TEST(CliInit, FirstInitShowsTheFirstUseDialogOnceAndWritesSettingsAndLog) {
@@ -80,7 +80,7 @@ TEST(CliInit, LoggingOffCreatesNoLogAndAMissingTextFileIsNamed) {
     fs::create_directories(h.tmp.path() / "AddIn");
     fs::path library = h.tmp.path() / "AddIn" / testpaths::AddInLibrary().filename();
     fs::create_symlink(fs::absolute(testpaths::AddInLibrary()), library);
-    HostRun r = RunHost({"--home", h.home.string(), "--addin", library.string(), "load"});
+    HostRun r = RunHost({"--home", testsupport::InitialisedHome(h.home), "--addin", library.string(), "load"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(fs::exists(h.log));
     EXPECT_NE(r.err.find("IDS File \n'" + (h.tmp.path() / "AddIn/Data/AddIn_QX_Quavistar_480_RCD_OXL_German.ids").string() +

@@ -121,7 +121,7 @@ TEST(RecordsLibrary, DumpPrintsTheRecordsOfAClassAsJsonLines) {
             store.Save(*c);
         }
     }
-    HostRun r = RunHost({"--home", home.string(), "dump", "1"});
+    HostRun r = RunHost({"--home", testsupport::InitialisedHome(home), "dump", "1"});
     ASSERT_EQ(r.exitCode, 0) << r.out;
     std::istringstream lines(r.out);
     std::vector<nlohmann::json> rows;
@@ -132,10 +132,10 @@ TEST(RecordsLibrary, DumpPrintsTheRecordsOfAClassAsJsonLines) {
     EXPECT_EQ(rows[1]["F_ACRONYM"], "Ölwerk \"Nord\"");
     EXPECT_TRUE(rows[1]["MEMO"].is_null());
 
-    HostRun list = RunHost({"--home", home.string(), "dump", "26"});
+    HostRun list = RunHost({"--home", testsupport::InitialisedHome(home), "dump", "26"});
     EXPECT_NE(list.exitCode, 0);
     EXPECT_NE(list.err.find("is a list"), std::string::npos) << list.err;
-    HostRun unknown = RunHost({"--home", home.string(), "dump", "34"});
+    HostRun unknown = RunHost({"--home", testsupport::InitialisedHome(home), "dump", "34"});
     EXPECT_NE(unknown.exitCode, 0);
     EXPECT_NE(unknown.err.find("no class 34"), std::string::npos) << unknown.err;
 }

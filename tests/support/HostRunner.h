@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cerrno>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,6 +100,13 @@ inline HostRun RunProgram(const std::string& program, const std::vector<std::str
 
 inline HostRun RunHost(const std::vector<std::string>& args, std::optional<uid_t> asUser = std::nullopt) {
     return RunProgram(testpaths::HostProgram().string(), args, asUser);
+}
+
+// The home, made by "addin-host init" when it has no host database yet:
+// every command but init refuses a home that does not exist.
+inline std::string InitialisedHome(const std::filesystem::path& home) {
+    if (!std::filesystem::exists(home / "host.db")) RunHost({"--home", home.string(), "init"});
+    return home.string();
 }
 
 }  // namespace testsupport
