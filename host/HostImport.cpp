@@ -246,9 +246,15 @@ bool AnswersForm(const std::vector<std::string>& keys, const std::string& formCl
                        [&](const std::string& k) { return k == formClass || k == formName; });
 }
 
-void AnswerFirstUse() {
+void AnswerFirstUse(std::ostream& out) {
     if (AnswersForm(ui::User().ModalKeys(), "TDLG_FirstUseInfo")) return;
-    ui::User().OnModal("TDLG_FirstUseInfo", {ui::Check("fCB_DontShowAgain", true), ui::Click("fBtn_Ok")});
+    ui::User().OnModal("TDLG_FirstUseInfo", {ui::Do("read the first-use information",
+                                                    [&out](vcl::TForm& form) {
+                                                        out << "first-use dialog \"" << plat::ToUtf8(form.Caption())
+                                                            << "\":\n";
+                                                        PrintFormTexts(form, out);
+                                                    }),
+                                             ui::Check("fCB_DontShowAgain", true), ui::Click("fBtn_Ok")});
 }
 
 std::string CheckTesterFile(const std::filesystem::path& file) {

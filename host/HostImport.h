@@ -31,8 +31,9 @@ class Host;
 // the class name without its leading "T").
 bool AnswersForm(const std::vector<std::string>& keys, const std::string& formClass);
 
-// The first-use dialog: read once and ticked away, unless scripted.
-void AnswerFirstUse();
+// The first-use dialog: read once (its texts printed to `out`) and ticked
+// away, unless scripted.
+void AnswerFirstUse(std::ostream& out);
 
 struct ImportRequest {
     std::filesystem::path file;                 // the tester's database file

@@ -15,11 +15,7 @@
 
 namespace host {
 
-namespace {
-
-// The texts a person reads on a form: captions of labels, memo and rich-text
-// lines, in the order the form holds its components.
-void PrintTexts(vcl::TComponent& parent, std::ostream& out) {
+void PrintFormTexts(vcl::TComponent& parent, std::ostream& out) {
     for (int i = 0; i < parent.ComponentCount(); ++i) {
         vcl::TComponent* c = parent.Components(i);
         std::u16string text;
@@ -31,11 +27,9 @@ void PrintTexts(vcl::TComponent& parent, std::ostream& out) {
             text = rich->AllText();
         while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' ')) text.pop_back();
         if (!text.empty()) out << "  " << plat::ToUtf8(c->Name()) << ": " << plat::ToUtf8(text) << "\n";
-        PrintTexts(*c, out);
+        PrintFormTexts(*c, out);
     }
 }
-
-}  // namespace
 
 bool InitialiseAddIn(Host& h, std::ostream& err) {
     h.Load();
@@ -78,7 +72,7 @@ void AnswerPlainCommand(std::ostream& out) {
                            {ui::Do("read the info dialog",
                                    [&out](vcl::TForm& form) {
                                        out << "info dialog \"" << plat::ToUtf8(form.Caption()) << "\":\n";
-                                       PrintTexts(form, out);
+                                       PrintFormTexts(form, out);
                                    }),
                             ui::Do("close the info dialog", [](vcl::TForm& form) { form.Close(); })},
                            -1);

@@ -11,6 +11,10 @@
 #include <ostream>
 #include <string>
 
+namespace vcl {
+class TComponent;
+}
+
 namespace host {
 
 class Host;
@@ -20,6 +24,10 @@ enum RunExit : int {
     kRunDone = 0,     // the command ran
     kRunFailed = 1,   // unknown command, refused handshake, or the command failed
 };
+
+// The texts a person reads on a form (labels, memos, rich-text boxes), one
+// "  name: text" line each, in the order the form holds its components.
+void PrintFormTexts(vcl::TComponent& form, std::ostream& out);
 
 // Loads and initialises the add-in (the caller's host); false, with the reason
 // on `err`, when the add-in refused or has no initialisation.

@@ -100,7 +100,7 @@ void LoadDialogScript(const std::string& file) {
         text << in.rdbuf();
         ui::LoadScript(text.str());
     }
-    host::AnswerFirstUse();
+    host::AnswerFirstUse(std::cout);
 }
 
 // Holds the run at its n-th save: `file` tells the caller that the run is

@@ -18,6 +18,9 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include <filesystem>
+
+#include "ToolArgs.h"
 
 namespace {
 
@@ -140,12 +143,28 @@ int Run(const std::string& file, const std::string& day) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 3) {
-        std::cerr << "usage: add_tester_results <tester.db> [YYYY-MM-DD]\n";
+    std::vector<std::string> args;
+    if (auto rc = toolargs::Parse(argc, argv, "add_tester_results", "add_tester_results <tester.db> [YYYY-MM-DD]",
+                                  "Plays the tester's part after an export: every device of the existing tester\n"
+                                  "file gets one passed result on that day (default: today) from 08:00 on, one\n"
+                                  "every four minutes, in one transaction. Prints how many were added.\n",
+                                  1, 2, args))
+        return *rc;
+    const std::string day = args.size() == 2 ? args[1] : Today();
+    int y = 0, m = 0, d = 0;
+    char rest = 0;
+    if (day.size() != 10 || std::sscanf(day.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &rest) != 3 || m < 1 || m > 12 ||
+        d < 1 || d > 31) {
+        std::cerr << "add_tester_results: " << day << " is no date of the form YYYY-MM-DD\n";
         return 2;
     }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(args[0], ec)) {
+        std::cerr << "add_tester_results: " << args[0] << " is no tester file (it does not exist or is no file)\n";
+        return 1;
+    }
     try {
-        return Run(argv[1], argc == 3 ? argv[2] : Today());
+        return Run(args[0], day);
     } catch (const std::exception& e) {
         std::cerr << "add_tester_results: " << e.what() << "\n";
         return 1;

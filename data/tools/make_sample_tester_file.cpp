@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "TesterFileBuilder.h"
+#include "ToolArgs.h"
 
 namespace {
 
@@ -142,13 +144,19 @@ void AddVisualChecks(TesterFileBuilder& b) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: make_sample_tester_file <output.db>\n";
-        return 2;
-    }
+    std::vector<std::string> args;
+    if (auto rc = toolargs::Parse(argc, argv, "make_sample_tester_file", "make_sample_tester_file <output.db>",
+                                  "Writes a small tester database file (3 customers, 5 devices, 6 test results,\n"
+                                  "one without a tester's name) for addin-host import. An existing file is\n"
+                                  "replaced; the folder must exist. Prints the file's name.\n",
+                                  1, 1, args))
+        return *rc;
     try {
-        const std::filesystem::path output = argv[1];
-        if (output.has_parent_path()) std::filesystem::create_directories(output.parent_path());
+        const std::filesystem::path output = args[0];
+        if (std::string why = toolargs::FolderMissing(output); !why.empty()) {
+            std::cerr << "make_sample_tester_file: " << why << "\n";
+            return 1;
+        }
         TesterFileBuilder builder(output);
         AddCustomers(builder);
         AddDevices(builder);

@@ -4,6 +4,7 @@
 // complete, so an interrupted build never leaves a half-built database.
 //
 // Usage: make_tester_db <output.db> [contents.sql ...]
+#include "ToolArgs.h"
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -39,21 +40,27 @@ bool Exec(sqlite3* db, const std::string& sql, const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::cerr << "usage: make_tester_db <output.db> [contents.sql ...]\n";
-        return 2;
+    std::vector<std::string> args;
+    if (auto rc = toolargs::Parse(argc, argv, "make_tester_db", "make_tester_db <output.db> [contents.sql ...]",
+                                  "Builds a tester database with every table of the tester schema, then runs\n"
+                                  "the SQL files in one transaction; the file appears only when all went well.\n",
+                                  1, size_t(-1), args))
+        return *rc;
+    const fs::path output = args[0];
+    if (std::string why = toolargs::FolderMissing(output); !why.empty()) {
+        std::cerr << "make_tester_db: " << why << "\n";
+        return 1;
     }
-    const fs::path output = argv[1];
     fs::path temporary = output;
     temporary += ".part";
     std::error_code ec;
     fs::remove(temporary, ec);
 
     std::string script = "begin;\n" + QX_Quavistar480_RCD_OXL::TesterDbCreateSql();
-    for (int i = 2; i < argc; ++i) {
+    for (size_t i = 1; i < args.size(); ++i) {
         std::string contents;
-        if (!ReadFile(argv[i], contents)) {
-            std::cerr << "make_tester_db: cannot read " << argv[i] << '\n';
+        if (!ReadFile(args[i], contents)) {
+            std::cerr << "make_tester_db: cannot read " << args[i] << '\n';
             return 1;
         }
         script += contents;
