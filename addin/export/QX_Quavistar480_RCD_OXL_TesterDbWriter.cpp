@@ -206,6 +206,15 @@ CTesterDbWriter::CStatement& CTesterDbWriter::statement(const std::string& sql) 
     return s->Reset();
 }
 
+CTesterDbWriter::CStatement& CTesterDbWriter::insertStatement(const char* table, const CCells& cells) {
+    std::vector<const char*> shape{table};
+    shape.reserve(cells.size() + 1);
+    for (const auto& cell : cells) shape.push_back(cell.first);
+    CStatement*& s = mInserts[std::move(shape)];
+    if (!s) return *(s = &statement(InsertSql(table, cells)));
+    return s->Reset();
+}
+
 void CTesterDbWriter::exec(const char* sql) {
     CStatement s(mConnection, sql);
     s.Run();
@@ -291,7 +300,7 @@ CTesterDbWriter::CNamedRows CTesterDbWriter::readNamedRows(const char* table, co
 }
 
 void CTesterDbWriter::insert(const char* table, const CCells& cells) {
-    CStatement& s = statement(InsertSql(table, cells));
+    CStatement& s = insertStatement(table, cells);
     for (const auto& cell : cells) s.Bind(cell.second);
     s.Run();
 }
@@ -465,7 +474,7 @@ void CTesterDbWriter::exportDevices(CDeviceList& devices) {
         else if (n > 1000 && i != 0 && i % 1000 == 0)
             mProgress.StepBy(1000);
 
-        CDevice device = devices[i];
+        CDevice& device = devices[i];
         if (device.mKeyLetter == kKeyLetterOwn) writeProcedure(device, procedures);
 
         const auto key = std::make_pair(plat::ToUtf8(device.Geraete_ID), device.Geraete_Kunden_Index);

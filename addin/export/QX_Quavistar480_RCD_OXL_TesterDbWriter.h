@@ -105,6 +105,9 @@ private:
     struct CNamedRows;
     struct CProcedureRows;
     CStatement& statement(const std::string& sql);
+    // The INSERT of these cells' columns into the table, found without
+    // writing its text again.
+    CStatement& insertStatement(const char* table, const CCells& cells);
     void exec(const char* sql);
     void insert(const char* table, const CCells& cells);
     void update(const char* table, const CCells& cells, int64_t rowid);
@@ -123,6 +126,8 @@ private:
     bool mHasDeviceType = false;
     std::map<std::string, std::vector<std::string>> mColumns;  // per table, as the file has them
     std::map<std::string, std::unique_ptr<CStatement>> mStatements;
+    // By the table and the column names, the schema's own constants.
+    std::map<std::vector<const char*>, CStatement*> mInserts;
     // Host ids of this run and the ids of the file's rows they were written to.
     std::map<int64_t, int64_t> mCustomerIds;
     std::map<int64_t, int64_t> mManufacturerIds;
