@@ -358,7 +358,7 @@ void CDataExporter::writeOrShowDeviceList(TDLG_Export& form) {
         if (!deviceList.GetForm())
             UTL::Assert("Func: CDataExporter::Execute(), Err: deviceListDlg is NULL", kSource, 188);
         if (!deviceList.HasForm() || !deviceList->Execute(mDevices, mProcedures)) return;
-        mDevices = deviceList->Devices();
+        mDevices = deviceList->TakeDevices();
     }
     // The lists move to the form, not copied; the form takes them for the
     // writing once a file is chosen, and what it did not take (the user gave

@@ -30,6 +30,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "export/QX_Quavistar480_RCD_OXL_TestProcedure.h"
@@ -71,6 +72,9 @@ public:
     // The dialog's lists: the devices with the assignments made here, the
     // procedures extended by the composed ones.
     const CDeviceList& Devices() const { return mDevices; }
+    // The devices with the assignments, moved out: the run takes them back
+    // without a copy (the dialog's list is empty afterwards).
+    CDeviceList TakeDevices() { return std::move(mDevices); }
     const CTestProcedureList& Procedures() const { return mProcedures; }
 
     // The host device record of this inventory number and host customer id, or null.
