@@ -167,12 +167,14 @@ CDataImporter::~CDataImporter() {
 }
 
 TDLG_Import* CDataImporter::GetImportDialog() {
-    if (!mImportDLG) {
-        vcl::Screen()->SetCursor(vcl::crHourGlass);
-        mImportDLG = std::make_unique<TDLG_Import>(nullptr, *mEnvironment);
-        vcl::Screen()->SetCursor(vcl::crArrow);
+    // The scoped form pointer makes the dialog on first use (hourglass
+    // meanwhile) with this run's environment and destroys it with the importer.
+    if (!mImportDLG) mImportDLG.emplace();
+    if (!mImportDLG->HasForm()) {
+        CImportEnvironmentScope scope(*mEnvironment);
+        mImportDLG->GetForm();
     }
-    return mImportDLG.get();
+    return mImportDLG->GetForm();
 }
 
 bool CDataImporter::Execute() {

@@ -15,6 +15,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+
+#include "BTL_AFC_AAuto_FormCreator.h"
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -220,7 +223,8 @@ private:
     std::u16string TvIniFile() const;
 
     std::unique_ptr<AImportEnvironment> mEnvironment;
-    std::unique_ptr<TDLG_Import> mImportDLG;
+    // The import dialog's scoped form pointer; emptied first when the importer ends.
+    std::optional<BTL::GAuto_FormPtr<TDLG_Import>> mImportDLG;
     CDriver* mDriver = nullptr;
     std::unique_ptr<TVRX::AwCDatabase> mDatabase;
     CDeviceList mDevices;

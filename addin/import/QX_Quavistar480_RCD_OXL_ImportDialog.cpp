@@ -1,5 +1,7 @@
 #include "import/QX_Quavistar480_RCD_OXL_ImportDialog.h"
 
+#include "BTL_AFC_AAuto_FormCreator.h"
+
 #include <memory>
 
 #include "BTL_MakeControl.h"
@@ -66,6 +68,26 @@ void ConvertEscapingFailure() {
 }
 
 }  // namespace
+
+namespace {
+AImportEnvironment* gScopedEnvironment = nullptr;
+}  // namespace
+
+CImportEnvironmentScope::CImportEnvironmentScope(AImportEnvironment& environment) : previous_(gScopedEnvironment) {
+    gScopedEnvironment = &environment;
+}
+
+CImportEnvironmentScope::~CImportEnvironmentScope() { gScopedEnvironment = previous_; }
+
+AImportEnvironment& CImportEnvironmentScope::Current() {
+    if (!gScopedEnvironment) throw vcl::Exception(u"an import dialog needs the environment of an import run");
+    return *gScopedEnvironment;
+}
+
+TDLG_Import* DLG_Import = nullptr;
+BTL::GAuto_FormCreator<TDLG_Import> gDLG_Import(&DLG_Import, false, false);
+
+TDLG_Import::TDLG_Import(vcl::TComponent* owner) : TDLG_Import(owner, CImportEnvironmentScope::Current()) {}
 
 TDLG_Import::TDLG_Import(vcl::TComponent* owner, AImportEnvironment& environment)
     : vcl::TForm(owner), mEnvironment(environment), mReader(*this, mState) {
@@ -332,7 +354,11 @@ void TDLG_Import::runImport() {
             } closeDatabase{mImporter};
             mImporter->SetRecords(mReader.takeCustomers(), mReader.takeDevices(), mReader.takeResults());
             {
-                auto options = std::make_unique<TDLG_Import_Options>(nullptr, mEnvironment);
+                BTL::GAuto_FormPtr<TDLG_Import_Options> options;
+                {
+                    CImportEnvironmentScope scope(mEnvironment);
+                    options.GetForm();
+                }
                 if (options->loadTaskKinds(mImporter->ChosenTaskKind()))
                     mImporter->SetStandardTaskKind(options->getSelectedTaskKind());
                 else

@@ -29,6 +29,9 @@ class TDLG_Import : public vcl::TForm, public CImportDialogServices {
     VCL_CLASS(TDLG_Import, vcl::TForm, "TDLG_Import")
 public:
     TDLG_Import(vcl::TComponent* owner, AImportEnvironment& environment);
+    // The form creators' constructor: the environment of the open
+    // CImportEnvironmentScope.
+    explicit TDLG_Import(vcl::TComponent* owner);
     ~TDLG_Import() override;
 
     // Keeps the importer and shows the dialog modally; returns when it closes.
@@ -108,5 +111,10 @@ private:
     AImportRun* mImporter = nullptr;
     bool mRunStarted = false;
 };
+
+// The unit's form pointer and its static standard creator (which records the
+// class in the library's class registry); the importer makes its dialogs
+// through a scoped form pointer of its own, never through these.
+extern TDLG_Import* DLG_Import;
 
 }  // namespace QX_Quavistar480_RCD_OXL

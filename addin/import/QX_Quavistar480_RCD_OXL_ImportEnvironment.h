@@ -53,6 +53,24 @@ public:
     virtual std::u16string GetLastErrorMessage() = 0;
 };
 
+// The environment of the import dialogs that a form creator makes: a form
+// creator passes only an owner, so whoever asks a creator for an import
+// dialog names the environment for the time of that creation.
+class CImportEnvironmentScope {
+public:
+    explicit CImportEnvironmentScope(AImportEnvironment& environment);
+    ~CImportEnvironmentScope();
+    CImportEnvironmentScope(const CImportEnvironmentScope&) = delete;
+    CImportEnvironmentScope& operator=(const CImportEnvironmentScope&) = delete;
+
+    // The environment of the innermost scope; throws vcl::Exception when no
+    // scope is open (a form asked of a creator outside an import run).
+    static AImportEnvironment& Current();
+
+private:
+    AImportEnvironment* previous_;
+};
+
 // A failure that a writing step of the import has already handled: the host
 // transaction is rolled back, the dialog's error flag is set and the message
 // is in the log. Whoever catches it passes it on without logging it again.

@@ -1,10 +1,21 @@
 #include "import/QX_Quavistar480_RCD_OXL_ImportOptions.h"
 
+#include "BTL_AFC_AAuto_FormCreator.h"
 #include "BTL_MakeControl.h"
 #include "testerfile/QX_Quavistar480_RCD_OXL_TesterRecords.h"
 #include "vcl/sysutils.h"
 
 namespace QX_Quavistar480_RCD_OXL {
+
+TDLG_Import_Options* DLG_Import_Options = nullptr;
+
+namespace {
+// The unit's add-in form creator: registers the form class with the host.
+AWE::GAuto_FormCreator<TDLG_Import_Options> formCreator(&DLG_Import_Options, false, false);
+}  // namespace
+
+TDLG_Import_Options::TDLG_Import_Options(vcl::TComponent* owner)
+    : TDLG_Import_Options(owner, CImportEnvironmentScope::Current()) {}
 
 TDLG_Import_Options::TDLG_Import_Options(vcl::TComponent* owner, AImportEnvironment& environment)
     : vcl::TForm(owner), mEnvironment(environment) {

@@ -17,6 +17,9 @@ public:
     static constexpr int64_t kStandardTaskKind = -2;
 
     TDLG_Import_Options(vcl::TComponent* owner, AImportEnvironment& environment);
+    // The form creators' constructor: the environment of the open
+    // CImportEnvironmentScope.
+    explicit TDLG_Import_Options(vcl::TComponent* owner);
     ~TDLG_Import_Options() override;
 
     // Fills the window, shows it and stores the choice in the place when the
@@ -41,5 +44,9 @@ private:
     std::vector<int64_t> mTaskKindIds;
     int64_t mStandardTaskKind = -1;
 };
+
+// The unit's form pointer, bound to its static add-in form creator, which
+// registers the form class with the host; nothing opens the window through it.
+extern TDLG_Import_Options* DLG_Import_Options;
 
 }  // namespace QX_Quavistar480_RCD_OXL

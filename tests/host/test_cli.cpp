@@ -87,7 +87,7 @@ TEST(Cli, LoadListsEveryFormClassOfTheAddIn) {
     for (std::string line; std::getline(lines, line);)
         if (line.rfind(prefix, 0) == 0) forms.insert(line.substr(prefix.size()));
     for (const char* form : {"TDLG_Export", "TDLG_FirstUseInfo", "TDLG_MeasureTripleValue", "TDLG_PROGRESSBAR",
-                             "TDLG_ReadMe", "TINFO_DLG"})
+                             "TDLG_ReadMe", "TINFO_DLG", "TDLG_Import_Options"})
         EXPECT_EQ(forms.count(form), 1u) << form << "\n" << r.out;
 }
 

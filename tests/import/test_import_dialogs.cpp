@@ -11,6 +11,7 @@
 #include "test_paths.h"
 #include "import/QX_Quavistar480_RCD_OXL_ImportDialog.h"
 #include "import/QX_Quavistar480_RCD_OXL_ImportOptions.h"
+#include "BTL_AFC_AAuto_FormCreator.h"
 
 using testsupport::TesterFileBuilder;
 using testsupport::TesterFileLayout;
@@ -534,4 +535,46 @@ TEST_F(ImportOptions, FailingHostGivesItsLastError) {
         EXPECT_EQ(e.Message(), u"Host: kein Zugriff auf die Tätigkeiten");
     }
     EXPECT_EQ(place, 5);
+}
+
+// The dialogs made through form creators (which pass only an owner) take the
+// environment of the innermost scope that asks for them; outside an import
+// run a creator cannot make one. The import dialog's static standard creator
+// records its class in the library's class registry.
+TEST(ImportFormCreators, ScopedPointersMakeTheDialogsWithTheScopesEnvironment) {
+    struct Titled : FakeEnvironment {
+        std::u16string title;
+        explicit Titled(std::u16string t) : title(std::move(t)) {}
+        std::u16string GetTitle() override { return title; }
+    };
+    ui::User().Reset();
+    Titled outer(u"Outer"), inner(u"Inner");
+    {
+        BTL::GAuto_FormPtr<QX::TDLG_Import_Options> options;
+        EXPECT_THROW(options.GetForm(), vcl::Exception);
+        EXPECT_FALSE(options.HasForm());
+        BTL::GAuto_FormPtr<QX::TDLG_Import> dialog;
+        {
+            QX::CImportEnvironmentScope a(outer);
+            {
+                QX::CImportEnvironmentScope b(inner);
+                ASSERT_NE(options.GetForm(), nullptr);
+            }
+            ASSERT_NE(dialog.GetForm(), nullptr);
+        }
+        EXPECT_EQ(options->Caption(), u"[Inner] Importoptionen");
+        // A second GetForm gives the same form, with no scope needed.
+        EXPECT_EQ(options.GetForm(), options.GetForm());
+        EXPECT_EQ(dialog->Name(), u"DLG_Import");
+        // The static creators make nothing themselves.
+        EXPECT_EQ(QX::DLG_Import, nullptr);
+        EXPECT_EQ(QX::DLG_Import_Options, nullptr);
+    }
+    // The scopes have ended: none is current any more.
+    EXPECT_THROW(QX::CImportEnvironmentScope::Current(), vcl::Exception);
+
+    bool recorded = false;
+    for (const auto& [file, module] : BTL::GetClassModules().Items())
+        if (module->Classes().Find(u"TDLG_Import")) recorded = true;
+    EXPECT_TRUE(recorded);
 }
