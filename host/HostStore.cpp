@@ -1,5 +1,8 @@
 #include "HostStore.h"
 
+#include "text/utf.h"
+#include "vcl/sysutils.h"
+
 #include <charconv>
 #include <cstring>
 #include <cmath>
@@ -842,8 +845,13 @@ void HostStore::Dump(int32_t classNo, std::ostream& out) {
             if (auto* i = std::get_if<int64_t>(&v)) {
                 if (f.type == FieldType::Bool) j[f.name] = *i != 0;
                 else j[f.name] = *i;
-            } else if (auto* d = std::get_if<double>(&v)) j[f.name] = *d;
-            else if (auto* s = std::get_if<std::string>(&v)) j[f.name] = *s;
+            } else if (auto* d = std::get_if<double>(&v)) {
+                j[f.name] = *d;
+                // A day count is hard to read: a date's ISO text stands beside it.
+                int year = 0, month = 0, day = 0;
+                if ((f.type == FieldType::Date || f.type == FieldType::TimeStamp) && vcl::DecodeDate(*d, year, month, day))
+                    j[f.name + "_ISO"] = plat::ToUtf8(vcl::FormatDateTime(u"yyyy-mm-dd hh:nn:ss", *d));
+            } else if (auto* s = std::get_if<std::string>(&v)) j[f.name] = *s;
             else j[f.name] = nullptr;
         }
         out << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";

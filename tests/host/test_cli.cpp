@@ -302,13 +302,13 @@ TEST(CliImport, TheSampleFileWritesTheRecordedHostData) {
     HostRun r = RunHost({"--home", testsupport::InitialisedHome(home), "import", file.string(), "--tester-name", "A. Neumann"});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
 
-    const std::regex clock("\"(RA_INSERT_TIMESTAMP|RA_UPDATE_TIMESTAMP)\":[0-9.e+-]+");
+    const std::regex clock("\"(RA_INSERT_TIMESTAMP|RA_UPDATE_TIMESTAMP)(_ISO)?\":(\"[^\"]*\"|[0-9.e+-]+)");
     std::string dump;
     for (int cls : {1, 5, 6, 8, 9, 10, 25, 27, 29}) {
         dump += "== class " + std::to_string(cls) + "\n";
         const HostRun d = RunHost({"--home", testsupport::InitialisedHome(home), "dump", std::to_string(cls)});
         ASSERT_EQ(d.exitCode, 0) << d.err;
-        dump += std::regex_replace(d.out, clock, "\"$1\":\"T\"");
+        dump += std::regex_replace(d.out, clock, "\"$1$2\":\"T\"");
     }
     dump += "== host_links\n";
     sqlite3* db = nullptr;
