@@ -60,8 +60,8 @@ std::filesystem::path DefaultLibrary() {
 #endif
 }
 
-// Help texts wrapped to the width of a terminal; `indent` blanks begin every
-// line after the first (the help's description column).
+// Help texts wrapped at `width` columns (the help's description column
+// indents every line after the first by itself).
 std::string Wrap(const std::string& text, size_t width = 48) {
     std::string out, line, word;
     std::istringstream words(text);
