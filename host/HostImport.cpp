@@ -19,6 +19,7 @@
 #include "HostMenu.h"
 #include "HostRecords.h"
 #include "HostStore.h"
+#include "files/files.h"
 #include "text/utf.h"
 #include "ui/vcl.h"
 
@@ -264,14 +265,12 @@ std::string CheckTesterFile(const std::filesystem::path& file) {
     if (std::filesystem::is_directory(status)) return "the tester file " + file.string() + " is a folder";
     // Opened without waiting: a FIFO or a device swapped in after the look
     // above must not block the check; what was opened is what is judged.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return "the tester file " + file.string() + " cannot be read: " + std::strerror(errno);
-    struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ::close(fd);
-    if (!regular)
+    const plat::OpenedFile opened = plat::OpenRegularFile(file, O_RDONLY, true);
+    if (opened.kind == plat::FileKind::Other)
         return "the tester file " + file.string() +
                " is not a regular file (a pipe, a device or a socket) and cannot be imported";
+    if (opened.kind != plat::FileKind::Regular)
+        return "the tester file " + file.string() + " cannot be read: " + std::strerror(opened.error);
     return {};
 }
 

@@ -15,6 +15,7 @@
 #include <limits>
 
 #include "BTL_DateTimeUtilities.h"
+#include "files/files.h"
 #include "text/utf.h"
 
 namespace QX_Quavistar480_RCD_OXL {
@@ -33,14 +34,6 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 
 namespace {
 
-// A file descriptor closed when it goes out of scope.
-struct CFd {
-    int fd = -1;
-    ~CFd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 [[noreturn]] void FailCopy(const std::filesystem::path& copy, const std::string& reason) {
     throw vcl::Exception(u"Die Arbeitskopie \"" + plat::ToUtf16(copy.string()) + u"\" konnte nicht angelegt werden: " +
                          plat::ToUtf16(reason));
@@ -50,34 +43,17 @@ struct CFd {
 bool CopyOneFile(const std::filesystem::path& from, const std::filesystem::path& to,
                  const std::filesystem::path& copyName, bool required) {
     // Without waiting: a pipe in place of the file has no writer.
-    CFd in{::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
-    if (in.fd < 0) {
-        if (errno == ENOENT && !required) return false;
-        FailCopy(copyName, from.string() + ": " + std::strerror(errno));
-    }
-    struct stat st {};
-    if (::fstat(in.fd, &st) != 0) FailCopy(copyName, from.string() + ": " + std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) FailCopy(copyName, from.string() + " ist keine gewöhnliche Datei");
-    CFd out{::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600)};
-    if (out.fd < 0) FailCopy(copyName, to.string() + ": " + std::strerror(errno));
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        const ssize_t n = ::read(in.fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) FailCopy(copyName, from.string() + ": " + std::strerror(errno));
-        if (n == 0) break;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out.fd, buffer.data() + done, static_cast<std::size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w < 0) FailCopy(copyName, to.string() + ": " + std::strerror(errno));
-            done += w;
-        }
-    }
-    if (::close(out.fd) != 0) {
-        out.fd = -1;
-        FailCopy(copyName, to.string() + ": " + std::strerror(errno));
-    }
-    out.fd = -1;
+    plat::OpenedFile in = plat::OpenRegularFile(from, O_RDONLY, true);
+    if (in.kind == plat::FileKind::Missing && !required && in.error == ENOENT) return false;
+    if (in.kind == plat::FileKind::Other) FailCopy(copyName, from.string() + " ist keine gewöhnliche Datei");
+    if (in.kind != plat::FileKind::Regular)
+        FailCopy(copyName, from.string() + ": " + std::strerror(in.error ? in.error : ENOENT));
+    plat::FileHandle out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!out) FailCopy(copyName, to.string() + ": " + std::strerror(errno));
+    bool failedRead = false;
+    if (const int error = plat::CopyContents(in.handle.Get(), out.Get(), failedRead))
+        FailCopy(copyName, (failedRead ? from : to).string() + ": " + std::strerror(error));
+    if (const int error = out.Close()) FailCopy(copyName, to.string() + ": " + std::strerror(error));
     return true;
 }
 

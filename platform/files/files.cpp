@@ -1,0 +1,124 @@
+#include "files/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace plat {
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = other.Release();
+    }
+    return *this;
+}
+
+int FileHandle::Close() {
+    if (fd_ < 0) return 0;
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    return rc == 0 ? 0 : errno;
+}
+
+std::string OpenedFile::Why(const std::filesystem::path& name) const {
+    switch (kind) {
+        case FileKind::Regular: return {};
+        case FileKind::Missing: return name.string() + ": does not exist";
+        case FileKind::Other:
+            return name.string() + ": is not a regular file (a folder, a pipe, a device, a socket or a link)";
+        case FileKind::Unusable: break;
+    }
+    return name.string() + ": " + std::strerror(error);
+}
+
+OpenedFile OpenRegularFile(const std::filesystem::path& file, int flags, bool followLink) {
+    OpenedFile opened;
+    const int fd = ::open(file.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        opened.error = errno;
+        struct stat st {};
+        if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG)
+            opened.kind = FileKind::Missing;
+        else if (errno == ELOOP && !followLink)
+            opened.kind = FileKind::Other;  // the name is a symbolic link
+        else if (errno == EISDIR || errno == ENXIO)
+            opened.kind = FileKind::Other;  // a folder opened for writing, a socket or a pipe without reader
+        else if ((followLink ? ::stat(file.c_str(), &st) : ::lstat(file.c_str(), &st)) == 0 && !S_ISREG(st.st_mode))
+            opened.kind = FileKind::Other;
+        else
+            opened.kind = FileKind::Unusable;
+        return opened;
+    }
+    FileHandle handle(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        opened.error = errno;
+        opened.kind = FileKind::Unusable;
+        return opened;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        opened.kind = FileKind::Other;
+        return opened;
+    }
+    // A regular file: reads and writes may wait as usual.
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    opened.kind = FileKind::Regular;
+    opened.handle = std::move(handle);
+    return opened;
+}
+
+FileKind LookAtFile(const std::filesystem::path& file, bool followLink, std::string* why) {
+    OpenedFile opened = OpenRegularFile(file, O_RDONLY, followLink);
+    if (opened.kind == FileKind::Unusable && opened.error == EACCES) {
+        // No permission to read: its kind still tells whether it is a file.
+        struct stat st {};
+        if ((followLink ? ::stat(file.c_str(), &st) : ::lstat(file.c_str(), &st)) == 0)
+            opened.kind = S_ISREG(st.st_mode) ? FileKind::Regular : FileKind::Other;
+    }
+    if (why) *why = opened.kind == FileKind::Regular ? std::string() : opened.Why(file);
+    return opened.kind;
+}
+
+int CopyContents(int from, int to, bool& failedRead) {
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t n = ::read(from, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            failedRead = true;
+            return errno;
+        }
+        if (n == 0) return 0;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(to, buffer.data() + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) {
+                failedRead = false;
+                return errno;
+            }
+            done += w;
+        }
+    }
+}
+
+bool IdentityOf(const std::filesystem::path& file, bool followLink, FileIdentity& identity) {
+    struct stat st {};
+    if ((followLink ? ::stat(file.c_str(), &st) : ::lstat(file.c_str(), &st)) != 0) return false;
+    identity = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+    return true;
+}
+
+bool IdentityOf(int fd, FileIdentity& identity) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    identity = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+    return true;
+}
+
+}  // namespace plat

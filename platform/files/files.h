@@ -1,0 +1,78 @@
+// Files that come from outside, opened and judged without waiting on them.
+//
+// A name may stand for a pipe without a writer, a device or a socket, or be
+// swapped for one between a look and an open: opening such a thing for
+// reading blocks for ever. Every open here uses O_NONBLOCK and judges the
+// object that was opened (fstat), never an earlier look at the name.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace plat {
+
+enum class FileKind {
+    Missing,   // nothing under the name (or a name too long to exist)
+    Regular,   // a regular file
+    Other,     // a folder, a pipe, a device, a socket (or, not following links, a symbolic link)
+    Unusable,  // there, but it cannot be opened (no permission, a loop of links, ...)
+};
+
+// An open file descriptor, closed when it goes out of scope.
+class FileHandle {
+public:
+    FileHandle() = default;
+    explicit FileHandle(int fd) : fd_(fd) {}
+    FileHandle(FileHandle&& other) noexcept : fd_(other.Release()) {}
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() { Close(); }
+
+    int Get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    int Release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    // 0, or the errno of a failed close.
+    int Close();
+
+private:
+    int fd_ = -1;
+};
+
+struct OpenedFile {
+    FileKind kind = FileKind::Missing;
+    FileHandle handle;  // open (close-on-exec, blocking reads again) only for a regular file
+    int error = 0;      // errno of a failed open
+    // "<name>: <why>" for anything but a regular file.
+    std::string Why(const std::filesystem::path& name) const;
+};
+
+// Opens `file` with `flags` (O_RDONLY or O_RDWR) without waiting on it; with
+// `followLink` false a final symbolic link is not followed and counts as
+// Other. Only a regular file stays open.
+OpenedFile OpenRegularFile(const std::filesystem::path& file, int flags, bool followLink);
+
+// What stands under the name, judged as OpenRegularFile judges it (a file
+// without read permission is judged by its kind all the same).
+FileKind LookAtFile(const std::filesystem::path& file, bool followLink, std::string* why = nullptr);
+
+// Copies everything readable from `from` to `to` (both open); 0 or the errno
+// of the failed read or write, `failedRead` telling which.
+int CopyContents(int from, int to, bool& failedRead);
+
+// Device and inode of a file: two names of one file have the same.
+struct FileIdentity {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// The identity of what the name stands for (following links when asked);
+// false when there is nothing.
+bool IdentityOf(const std::filesystem::path& file, bool followLink, FileIdentity& identity);
+bool IdentityOf(int fd, FileIdentity& identity);
+
+}  // namespace plat
