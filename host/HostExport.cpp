@@ -3,12 +3,18 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
 #include "ClassNumbers.h"
 #include "Host.h"
+#include "HostHome.h"
 #include "HostImport.h"
+#include "HostSchema.h"
+#include "files/files.h"
 #include "HostLinks.h"
 #include "HostRecords.h"
 #include "HostStore.h"
@@ -85,6 +91,12 @@ void AnswerPlainExport(const ExportRequest& request) {
     question.kind = ui::DialogKind::Warning;
     question.textContains = request.existing ? path + u" ist nicht vorhanden" : path + u"\n";
     ui::User().AnswerMessage(question, request.existing ? vcl::mrNo : vcl::mrYes);
+    // The add-in appends ".DB" to a name without ".db" and asks about the
+    // file of that name.
+    if (!request.existing) {
+        question.textContains = path + u".DB\n";
+        ui::User().AnswerMessage(question, vcl::mrYes);
+    }
 }
 
 std::vector<int64_t> InventoryDevices(Host& h, const std::vector<std::string>& customers) {
@@ -103,10 +115,25 @@ std::vector<int64_t> InventoryDevices(Host& h, const std::vector<std::string>& c
 }
 
 void PrintTesterFile(const std::filesystem::path& file, std::ostream& out) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) {
+    std::string why;
+    const plat::FileKind kind = plat::LookAtFile(file, true, &why);
+    if (kind == plat::FileKind::Missing) {
         out << "tester file " << file.string() << ": does not exist\n";
         return;
+    }
+    if (kind != plat::FileKind::Regular) {
+        out << "tester file " << why << "\n";
+        return;
+    }
+    // SQLite opens the companions by name: one that is no regular file (a
+    // pipe) would make the reading wait for ever.
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const std::filesystem::path companion(file.string() + suffix);
+        if (plat::LookAtFile(companion, false, &why) != plat::FileKind::Missing &&
+            plat::LookAtFile(companion, false, &why) != plat::FileKind::Regular) {
+            out << "tester file " << file.string() << ": not read, beside it " << why << "\n";
+            return;
+        }
     }
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
@@ -128,6 +155,38 @@ void PrintTesterFile(const std::filesystem::path& file, std::ostream& out) {
     }
     sqlite3_close(db);
 }
+
+namespace {
+
+// The stored procedure assignment of every host device (DEV_ID -> its three
+// fields), to tell which records a run changed.
+using Assignments = std::map<int64_t, std::array<Value, 3>>;
+
+Assignments DeviceAssignments(Host& h) {
+    HostStore& store = h.Records().Store();
+    const SchemaClass* device = store.GetSchema().Find(kDeviceClass);
+    const int32_t fields[] = {device->FieldNo("EDBL_S_KEY"), device->FieldNo("EDBL_S_VALUE_1"),
+                              device->FieldNo("EDBL_S_VALUE_2")};
+    Assignments out;
+    for (int64_t id : store.Select(kDeviceClass, {}, {}, {kDevice_DEV_ID})) {
+        RowPtr row = store.Load(kDeviceClass, {Value(id)}, {kDevice_DEV_ID});
+        if (!row) continue;
+        auto& stored = out[id];
+        for (size_t i = 0; i < 3; ++i) stored[i] = store.Get(*row, fields[i]);
+    }
+    return out;
+}
+
+size_t ChangedRecords(const Assignments& before, const Assignments& after) {
+    size_t changed = 0;
+    for (const auto& [id, fields] : after) {
+        const auto was = before.find(id);
+        if (was == before.end() || was->second != fields) ++changed;
+    }
+    return changed;
+}
+
+}  // namespace
 
 int RunExport(Host& h, const ExportRequest& request, std::ostream& out, std::ostream& err) {
     h.Load();
@@ -152,24 +211,83 @@ int RunExport(Host& h, const ExportRequest& request, std::ostream& out, std::ost
 
     const size_t messagesBefore = ui::Record().messages.size();
     const size_t writesBefore = ui::Record().fileWrites.size();
+    // The device list stores procedure assignments in the host's devices.
+    const bool deviceList = MayShowDeviceList(request);
+    const Assignments assignedBefore = deviceList ? DeviceAssignments(h) : Assignments{};
+    const auto hostChanges = [&] { return deviceList ? ChangedRecords(assignedBefore, DeviceAssignments(h)) : 0; };
     out << "inventory list: " << h.Links().InventoryDeviceIds().size() << " devices\n";
     try {
         h.Links().ClickMenuItem(entry);
     } catch (...) {
         PrintMessages(messagesBefore, out);
+        if (const size_t changed = hostChanges())
+            out << "host device records changed by the device list: " << changed
+                << " (their procedure assignments are stored and stay stored)\n";
         out.flush();
         throw;
     }
     PrintMessages(messagesBefore, out);
 
+    // The run's own account of its file: the name it chose and whether it
+    // committed.
     const auto& writes = ui::Record().fileWrites;
-    const bool committed = std::any_of(writes.begin() + static_cast<std::ptrdiff_t>(writesBefore), writes.end(),
-                                       [](const ui::FileWriteRecord& w) { return w.committed; });
+    const ui::FileWriteRecord* write =
+        writes.size() > writesBefore ? &writes.back() : nullptr;
+    const bool committed = write && write->committed;
+    std::filesystem::path file = request.file;
     out << "\n";
-    PrintTesterFile(request.file, out);
-    out << (committed ? "export committed\n" : "export failed: nothing was written, the tester file is as it was\n");
+    if (write && !write->file.empty()) {
+        file = std::filesystem::path(plat::ToUtf8(write->file));
+        if (write->nameChanged)
+            out << "the add-in appended \".DB\" to the name " << request.file.string() << ": the tester file is "
+                << file.string() << "\n";
+    }
+    PrintTesterFile(file, out);
+    long long leftOut = 0;
+    if (committed) {
+        for (const auto& [why, count] : write->leftOut) {
+            out << "  devices left out: " << count << " (" << why << ")\n";
+            leftOut += count;
+        }
+    }
+    const size_t changed = hostChanges();
+    if (deviceList) out << "host device records changed by the device list: " << changed << "\n";
+    int code = kExportFailed;
+    if (committed && leftOut == 0) {
+        code = kExportCommitted;
+        out << "export committed\n";
+    } else if (committed) {
+        code = kExportWithDevicesLeftOut;
+        out << "export committed, but " << leftOut << " of the inventory list's devices are not in the tester file\n";
+    } else if (changed > 0) {
+        out << "export failed: the tester file is as it was; the procedure assignments stored in " << changed
+            << " host device records by the device list stay stored\n";
+    } else {
+        out << "export failed: nothing was written, the tester file is as it was\n";
+    }
     out.flush();
-    return committed ? kExportCommitted : kExportFailed;
+    return code;
+}
+
+bool MayShowDeviceList(const ExportRequest& request) {
+    return request.createTest || AnswersForm(ui::User().ModalKeys(), "TDLG_Device_List2");
+}
+
+int ExportCommand(const HostOptions& options, const ExportRequest& request, std::ostream& out, std::ostream& err) {
+    // The device list writes into host records: like an import, under the
+    // home's lock, so that the two never meet in the host database.
+    std::optional<ImportLock> lock;
+    if (MayShowDeviceList(request)) {
+        lock.emplace(options.home);
+        if (!lock->Taken()) {
+            err << "addin-host: another import, or an export with the device list, is writing into this host "
+                   "database; this export did not start and nothing was written. Run it again when the other one "
+                   "has finished.\n";
+            return kExportFailed;
+        }
+    }
+    Host h(options);
+    return RunExport(h, request, out, err);
 }
 
 }  // namespace host

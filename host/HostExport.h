@@ -12,7 +12,13 @@
 // it names; its file and message answers come before these.
 //
 // The exit code is the outcome that the tester-file writer itself reported
-// for the run: 0 only when the file was written and committed, 1 otherwise.
+// for the run: 0 when the file was written and committed with every device
+// of the inventory list, 3 when it was committed but devices were left out
+// or merged into another device's row (a line says how many and why), 1 when
+// nothing was written. The report names the file the add-in actually wrote
+// (it appends ".DB" to a name without ".db") and, with the device list, how
+// many host device records got a new procedure assignment: those stay
+// stored even when the tester file then fails.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +30,7 @@
 namespace host {
 
 class Host;
+struct HostOptions;
 
 struct ExportRequest {
     std::filesystem::path file;          // the tester's database file
@@ -35,8 +42,9 @@ struct ExportRequest {
 };
 
 enum ExportExit : int {
-    kExportCommitted = 0,  // the tester file was written and committed
-    kExportFailed = 1,     // nothing written: the user's file is as it was
+    kExportCommitted = 0,           // the tester file was written and committed
+    kExportFailed = 1,              // the tester file not written: the user's file is as it was
+    kExportWithDevicesLeftOut = 3,  // committed, but devices of the list are not in the file as themselves
 };
 
 // Queues the answers of a plain export for the forms not yet answered.
@@ -55,5 +63,15 @@ void PrintTesterFile(const std::filesystem::path& file, std::ostream& out);
 // export command (menu command 206), prints the run's messages and the
 // tester file's rows.
 int RunExport(Host& host, const ExportRequest& request, std::ostream& out, std::ostream& err);
+
+// Whether the run may show the device list (which stores procedure
+// assignments in the host's device records): "Create Test" asked for, or a
+// script that answers the list.
+bool MayShowDeviceList(const ExportRequest& request);
+
+// The export command with its answers queued: a run that may show the device
+// list takes the home's import lock first (and does not start while an
+// import or another such export holds it); then the host on the home.
+int ExportCommand(const HostOptions& options, const ExportRequest& request, std::ostream& out, std::ostream& err);
 
 }  // namespace host

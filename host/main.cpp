@@ -246,8 +246,7 @@ int Export(const Globals& g, const ExportArgs& a) {
     request.customers = a.customers;
     request.createTest = a.createTest;
     host::AnswerPlainExport(request);
-    host::Host h(options);
-    return host::RunExport(h, request, std::cout, std::cerr);
+    return host::ExportCommand(options, request, std::cout, std::cerr);
 }
 
 int Menu(const Globals& g) {

@@ -1,7 +1,9 @@
 #include "export/QX_Quavistar480_RCD_OXL_DataExporter.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <exception>
 #include <filesystem>
 #include <utility>
@@ -144,6 +146,8 @@ bool CDataExporter::Execute() {
     vcl::TDataSet::TBookmark bookmark = data ? data->GetBookmark() : nullptr;
     bool result = true;
     mCommitted = false;
+    mRowsWithoutRecord = 0;
+    mRowsWithLongNumbers = 0;
     try {
         CDriver::checkSqlCeProvider();
         BTL::GAuto_FormPtr<TDLG_Export> exportDlg;
@@ -208,9 +212,12 @@ void CDataExporter::walkRows(vcl::TDataSet& data) {
             if (inventory <= kMaxExportedNumber && serial <= kMaxExportedNumber) {
                 gatherRow();
             } else {
+                ++mRowsWithLongNumbers;
                 if (inventory > kMaxExportedNumber) warnLength(true);
                 if (serial > kMaxExportedNumber) warnLength(false);
             }
+        } else {
+            ++mRowsWithoutRecord;
         }
         data.Next();
     }
@@ -369,15 +376,34 @@ void CDataExporter::writeOrShowDeviceList(TDLG_Export& form) {
         mManufacturers = std::move(form.mManufacturers);
         mDepartments = std::move(form.mDepartments);
     };
+    // The run's account of the file for whoever watches: the name chosen,
+    // the outcome and the devices that did not reach it as themselves.
+    static const std::string kLongNumbers =
+        "inventory or serial number longer than " + std::to_string(kMaxExportedNumber) + " characters";
+    ui::FileWriteRecord record{"tester file", false, {}, false, {}};
+    const auto note = [&] {
+        record.file = form.ChosenFile();
+        record.nameChanged = form.NameChanged();
+        const std::pair<const char*, int64_t> leftOut[] = {
+            {"no host device record", mRowsWithoutRecord},
+            {kLongNumbers.c_str(), mRowsWithLongNumbers},
+            {"merged into the tester row of another device with the same inventory number and customer",
+             form.Written().mergedDevices}};
+        for (const auto& [why, count] : leftOut)
+            if (count > 0) record.leftOut.emplace_back(why, count);
+        ui::Record().fileWrites.push_back(record);
+    };
     try {
         mCommitted = form.exportData(std::move(mDevices), std::move(mCustomers), &bar, mProcedures,
                                      std::move(mManufacturers), std::move(mDepartments));
     } catch (...) {
         takeBack();
+        note();
         throw;
     }
     takeBack();
-    ui::Record().fileWrites.push_back({"tester file", mCommitted});
+    record.committed = mCommitted;
+    note();
 }
 
 void CDataExporter::end(vcl::TDataSet* data, void* bookmark) noexcept {
@@ -462,8 +488,9 @@ void CDataExporter::determineTestInterval() {
     if (hazard < 0 || hazard >= kIntervalEntries) hazard = 0;
     const bool medical = type->GetF_IS_MEDICAL_DEVICE();
 
-    int32_t value = -1;
-    int32_t factor = 1;
+    // Counted in 64 bits: a count of years times 12 may leave 32 bits.
+    int64_t value = -1;
+    int64_t factor = 1;
     bool found = false;
     {
         const std::vector<CTaskValues>& tasks = type->tasks;
@@ -491,7 +518,7 @@ void CDataExporter::determineTestInterval() {
             } else {
                 continue;
             }
-            value = task->GetF_INTERVAL(hazard) * factor;
+            value = int64_t{task->GetF_INTERVAL(hazard)} * factor;
             found = true;
         }
     }
@@ -504,7 +531,7 @@ void CDataExporter::determineTestInterval() {
             value = type->GetF_INTERVAL(hazard);
         } else if (unit == kUnitYears) {
             factor = 12;
-            value = type->GetF_INTERVAL(hazard) * 12;
+            value = int64_t{type->GetF_INTERVAL(hazard)} * 12;
         } else {
             fallback = false;
         }
@@ -512,12 +539,16 @@ void CDataExporter::determineTestInterval() {
     if (fallback) {
         for (int h = hazard; value <= 0 && h > 0;) {
             --h;
-            value = type->GetF_INTERVAL(h) * factor;
+            value = int64_t{type->GetF_INTERVAL(h)} * factor;
         }
     }
     if (value <= 0) value = type->GetTEST_INTERVAL();
 
-    mCurrent.Geraete_Pruefintervall = value;
+    // The tester's column holds 32 bits; the next test date is reckoned with
+    // at most the months that the date arithmetic takes.
+    mCurrent.Geraete_Pruefintervall =
+        static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                 std::numeric_limits<int32_t>::max()));
     const int32_t protectionClass = type->GetCLASS_EQUIP();
     mCurrent.Geraete_SK = protectionClass == -1 ? 0 : protectionClass;
 
@@ -525,7 +556,10 @@ void CDataExporter::determineTestInterval() {
     if (testDate == 0) testDate = record.GetF_NEXT_STANDARD_TEST();
     if (testDate == 0) testDate = BTL::Today();
     mCurrent.Geraete_Pruefdatum = testDate;
-    mCurrent.Geraete_Datum_Naechste_Pruefung = CDriver::calcNextTestDate(static_cast<int16_t>(value), testDate);
+    mCurrent.Geraete_Datum_Naechste_Pruefung = CDriver::calcNextTestDate(
+        static_cast<int16_t>(std::clamp<int64_t>(value, std::numeric_limits<int16_t>::min(),
+                                                 std::numeric_limits<int16_t>::max())),
+        testDate);
 }
 
 void CDataExporter::readProcedureAssignment() {

@@ -92,6 +92,10 @@ public:
     const CTestProcedureList& Procedures() const { return mProcedures; }
     // Whether the export form wrote and committed the tester file in this run.
     bool Committed() const { return mCommitted; }
+    // Rows of the inventory list that the run left out: no host device
+    // record, an inventory or serial number too long for the tester.
+    int64_t RowsWithoutRecord() const { return mRowsWithoutRecord; }
+    int64_t RowsWithLongNumbers() const { return mRowsWithLongNumbers; }
 
     // The row's device record and the device being gathered; set by the run
     // for each row (tests set them to run a single step).
@@ -140,6 +144,8 @@ private:
     std::unordered_map<int64_t, size_t> mDepartmentAt;
     std::set<std::pair<std::u16string, int64_t>> mProcedureKeys;
     bool mCommitted = false;
+    int64_t mRowsWithoutRecord = 0;
+    int64_t mRowsWithLongNumbers = 0;
 };
 
 }  // namespace QX_Quavistar480_RCD_OXL

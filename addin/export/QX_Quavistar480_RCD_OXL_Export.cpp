@@ -1,11 +1,15 @@
 #include "export/QX_Quavistar480_RCD_OXL_Export.h"
 
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "AW_HostServices.h"
 #include "BTL_AFC_AAuto_FormCreator.h"
 #include "BTL_Paths.h"
 #include "QX_AddIn.h"
+#include "TVRX_AwCDatabase.h"
+#include "files/files.h"
 #include "export/QX_Quavistar480_RCD_OXL_ExportProgress.h"
 #include "QX_Quavistar480_RCD_OXL_i18n.h"
 #include "text/utf.h"
@@ -23,6 +27,28 @@ std::filesystem::path ToPath(const std::u16string& text) { return std::filesyste
 bool Exists(const std::u16string& path) {
     std::error_code ec;
     return !path.empty() && std::filesystem::exists(ToPath(path), ec);
+}
+
+// The host's database and the add-in's own files: an export never writes
+// into them, whatever name they are chosen under.
+std::vector<CProtectedFile> ProtectedFiles() {
+    const std::u16string data = TheAddIn().GetDataFolder(true);
+    const std::u16string temp = BTL::GetTempFolder();
+    const std::u16string fixed = plat::ToUtf16(kFixedProceduresFile);
+    std::vector<CProtectedFile> files{
+        {ToPath(data + fixed), u"die Datei der festen Prüfabläufe"},
+        {ToPath(temp + fixed), u"die Arbeitskopie der festen Prüfabläufe"},
+        // The import's working copy of a tester file.
+        {ToPath(temp + u"QX_Quavistar480_RCD_OXL_DB.DB"), u"die Arbeitskopie des Imports"},
+        {ToPath(TheAddIn().GetWorkingDatabaseFileName()), u"die Arbeitsdatenbank des Add-ins"},
+    };
+    try {
+        TVRX::AwCDatabase host(0);
+        files.push_back({ToPath(host.GetPath()), u"die Datenbank des Hostprogramms"});
+    } catch (...) {
+        // No host database to keep: nothing to add.
+    }
+    return files;
 }
 
 void GiveUp() { vcl::MessageDlg(getText(275), vcl::TMsgDlgType::mtWarning, vcl::mbOK, 0); }
@@ -71,6 +97,9 @@ bool TDLG_Export::exportData(CDeviceList devices, CCustomerList customers, TDLG_
     mDepartments = std::move(departments);
     TDLG_PROGRESSBAR* taken = nullptr;
     bool result = false;
+    mChosenFile.clear();
+    mNameChanged = false;
+    mWritten = CWriteOutcome{};
     auto close = [&] {
         vcl::Screen()->SetCursor(vcl::crArrow);
         if (taken) taken->Finish();
@@ -105,20 +134,28 @@ bool TDLG_Export::runExport(TDLG_PROGRESSBAR** progress, TDLG_PROGRESSBAR*& take
     taken = progress ? *progress : nullptr;
     vcl::TOpenDialog* dialog = mNewDatabase ? fSaveDlg_Database : fOpenDialog_Database;
     std::u16string path = dialog->FileName;
-    if (path.find(u".DB") == std::u16string::npos && path.find(u".db") == std::u16string::npos) path += u".DB";
+    mNameChanged = path.find(u".DB") == std::u16string::npos && path.find(u".db") == std::u16string::npos;
+    if (mNameChanged) path += u".DB";
+    std::optional<plat::FileIdentity> replaces;
 
     // An existing file that the user agrees to replace stays in place until
     // the new one is complete and takes its place; a failed export keeps it.
     if (mNewDatabase) {
         while (Exists(path)) {
-            if (vcl::MessageDlg(path + getText(265), vcl::TMsgDlgType::mtWarning, vcl::mbYesNo, 0) == vcl::mrYes)
+            if (vcl::MessageDlg(path + getText(265), vcl::TMsgDlgType::mtWarning, vcl::mbYesNo, 0) == vcl::mrYes) {
+                // The file as it is now is the one the user agreed to
+                // replace; another one put there meanwhile is not.
+                plat::FileIdentity agreed;
+                if (plat::IdentityOf(ToPath(path), false, agreed)) replaces = agreed;
                 break;
+            }
             dialog->FileName.clear();
             if (!dialog->Execute()) {
                 GiveUp();
                 return false;
             }
             path = dialog->FileName;
+            mNameChanged = false;
         }
     } else {
         while (!Exists(path)) {
@@ -133,8 +170,10 @@ bool TDLG_Export::runExport(TDLG_PROGRESSBAR** progress, TDLG_PROGRESSBAR*& take
                 return false;
             }
             path = dialog->FileName;
+            mNameChanged = false;
         }
     }
+    mChosenFile = path;
 
     if (!taken) throw vcl::Exception(u"Func:TDLG_Export::exportData(), Err: progress is NULL");
     taken->SetupExport();
@@ -148,8 +187,13 @@ bool TDLG_Export::runExport(TDLG_PROGRESSBAR** progress, TDLG_PROGRESSBAR*& take
     mDevices.clear();
     mDepartments.clear();
     mManufacturers.clear();
-    writeTesterFile(ToPath(path), mNewDatabase ? EExportTarget::NewFile : EExportTarget::ExistingFile,
-                    ToPath(TheAddIn().GetDataFolder(true) + u"TemplateDataBase.db"), std::move(data), options, bar);
+    CWriteRequest request;
+    request.target = ToPath(path);
+    request.mode = mNewDatabase ? EExportTarget::NewFile : EExportTarget::ExistingFile;
+    request.templateFile = ToPath(TheAddIn().GetDataFolder(true) + u"TemplateDataBase.db");
+    request.replaces = replaces;
+    request.protectedFiles = ProtectedFiles();
+    mWritten = writeTesterFile(request, std::move(data), options, bar);
     // Only a file that is committed (and, when new, in its place) is reported
     // as written; a failed commit leaves above with its own message.
     taken->Fill();

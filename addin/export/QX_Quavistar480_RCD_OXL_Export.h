@@ -45,11 +45,21 @@ public:
     CManufacturerMap mManufacturers;
     CTestProcedureList mProcedures;
 
+    // The file of the last exportData: the name after the ".DB" rule (empty
+    // when no file was chosen), whether that rule changed the name the user
+    // gave, and what the writing did (set when it committed).
+    const std::u16string& ChosenFile() const { return mChosenFile; }
+    bool NameChanged() const { return mNameChanged; }
+    const CWriteOutcome& Written() const { return mWritten; }
+
 private:
     bool runExport(TDLG_PROGRESSBAR** progress, TDLG_PROGRESSBAR*& taken);
 
     std::unique_ptr<CIniFile> mIni;
     bool mNewDatabase = true;
+    std::u16string mChosenFile;
+    bool mNameChanged = false;
+    CWriteOutcome mWritten;
 };
 
 // The form pointer of the export unit's form creator.

@@ -1,9 +1,18 @@
 #include "export/QX_Quavistar480_RCD_OXL_TesterDbWriter.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <set>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -42,11 +51,18 @@ std::string InsertSql(const char* table, const CCellList& cells) {
     return sql + ") VALUES (" + marks + ")";
 }
 
-// The row is named by its rowid, bound after the cells.
-std::string UpdateSql(const char* table, const CCellList& cells) {
+// The row is named by its rowid (under a name that no column of the table
+// shadows), bound after the cells.
+std::string UpdateSql(const char* table, const CCellList& cells, const std::string& rowid) {
     std::string sql = "UPDATE " + QuoteIdentifier(table) + " SET ";
     for (std::size_t i = 0; i < cells.size(); ++i) sql += (i ? ", " : "") + QuoteIdentifier(cells[i].first) + " = ?";
-    return sql + " WHERE rowid = ?";
+    return sql + " WHERE " + rowid + " = ?";
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
 }
 
 // A whole number of a floating-point value, cut toward zero; none when it is
@@ -148,6 +164,7 @@ bool CTesterDbWriter::hasAllTables(const std::vector<std::string>& tableNames) {
 void CTesterDbWriter::connectDatabase(const std::filesystem::path& file) {
     disconnect();
     mConnection.ConnectForWriting(file);
+    sqlite3_busy_timeout(mConnection.Handle(), std::max(0, mOptions.busyTimeoutMs));
     if (!hasAllTables(mConnection.GetTableNames())) {
         disconnect();
         throw vcl::Exception(std::string_view(kIncompatible));
@@ -157,6 +174,15 @@ void CTesterDbWriter::connectDatabase(const std::filesystem::path& file) {
     } catch (...) {
         disconnect();
         throw;
+    }
+}
+
+void CTesterDbWriter::requireNoRows(const std::u16string& what) {
+    for (const std::string& table : mConnection.GetTableNames()) {
+        if (table.rfind("sqlite_", 0) == 0) continue;
+        if (mConnection.RecordCount(table) > 0)
+            throw EDatabaseError(what + u" enthält schon Daten (Tabelle " + plat::ToUtf16(table) +
+                                 u") und wird für eine neue Datei nicht verwendet.");
     }
 }
 
@@ -196,6 +222,23 @@ void CTesterDbWriter::requireColumns() {
     const auto& G = gColumns_Geraete;
     require(kGeraete, {G[0], G[1], G[2], G[3], G[4], G[5], G[6], G[7], G[8], G[9], G[10], G[11], G[12], G[13],
                        G[14], G[22], G[23], G[26], G[27], G[28], G[29], G[30], G[31]});
+    // A row is addressed by its rowid. A column named "rowid" (or "_rowid_",
+    // "oid") hides the rowid under that name, and an update addressed through
+    // it would change some other row or none; the first of the three names
+    // that no column takes is used.
+    for (const auto& [table, names] : mColumns) {
+        std::string& rowid = mRowid[table];
+        for (const char* alias : {"rowid", "_rowid_", "oid"}) {
+            if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return SameName(n, alias); })) {
+                rowid = alias;
+                break;
+            }
+        }
+        if (rowid.empty())
+            throw EDatabaseError(u"Die Tabelle " + plat::ToUtf16(table) +
+                                 u" hat Spalten namens rowid, _rowid_ und oid: ihre Zeilen können nicht sicher "
+                                 u"angesprochen werden.");
+    }
     mHasCustomerNumber = hasColumn(kKunden, K[1]);
     mHasDeviceType = hasColumn(kGeraete, G[45]);
 }
@@ -286,10 +329,11 @@ struct CTesterDbWriter::CNamedRows {
 CTesterDbWriter::CNamedRows CTesterDbWriter::readNamedRows(const char* table, const char* idColumn,
                                                            const char* nameColumn) {
     CNamedRows rows(table);
-    CStatement& scan = statement("SELECT rowid, " + QuoteIdentifier(idColumn) + ", typeof(" +
+    const std::string& rowid = mRowid.at(table);
+    CStatement& scan = statement("SELECT " + rowid + ", " + QuoteIdentifier(idColumn) + ", typeof(" +
                                  QuoteIdentifier(idColumn) + "), " + QuoteIdentifier(nameColumn) + ", typeof(" +
-                                 QuoteIdentifier(nameColumn) + ") FROM " + QuoteIdentifier(table) +
-                                 " ORDER BY rowid");
+                                 QuoteIdentifier(nameColumn) + ") FROM " + QuoteIdentifier(table) + " ORDER BY " +
+                                 rowid);
     while (scan.Step()) {
         const bool hasId = scan.Text(2) != "null";
         if (hasId) rows.ids.Use(scan.Int64(1));
@@ -303,12 +347,26 @@ void CTesterDbWriter::insert(const char* table, const CCells& cells) {
     CStatement& s = insertStatement(table, cells);
     for (const auto& cell : cells) s.Bind(cell.second);
     s.Run();
+    requireOneRow(table, u"angefügt");
 }
 
 void CTesterDbWriter::update(const char* table, const CCells& cells, int64_t rowid) {
-    CStatement& s = statement(UpdateSql(table, cells));
+    CStatement& s = statement(UpdateSql(table, cells, mRowid.at(table)));
     for (const auto& cell : cells) s.Bind(cell.second);
     s.Bind(rowid).Run();
+    requireOneRow(table, u"geändert");
+}
+
+// Every statement of a writer changes exactly the one row it names; anything
+// else (a row gone, a file that shadows the address) ends the run, which then
+// rolls back, instead of a success with rows that were never written.
+void CTesterDbWriter::requireOneRow(const char* table, const char16_t* what) {
+    const int changed = sqlite3_changes(mConnection.Handle());
+    if (changed != 1)
+        throw EDatabaseError(u"In der Tabelle " + plat::ToUtf16(table) + u" wurde" +
+                             (changed == 0 ? std::u16string(u" keine Zeile ")
+                                           : u"n " + plat::ToUtf16(std::to_string(changed)) + u" Zeilen statt einer ") +
+                             what + u".");
 }
 
 // An id of this run as the file knows it; an id that no row of this run
@@ -413,7 +471,8 @@ CTesterDbWriter::CProcedureRows CTesterDbWriter::readProcedures() {
     const auto& P = gColumns_Pruefung;
     CProcedureRows rows;
     CStatement& scan = statement("SELECT " + QuoteIdentifier(P[0]) + ", " + QuoteIdentifier(P[2]) + ", typeof(" +
-                                 QuoteIdentifier(P[2]) + ") FROM " + QuoteIdentifier(kPruefung) + " ORDER BY rowid");
+                                 QuoteIdentifier(P[2]) + ") FROM " + QuoteIdentifier(kPruefung) + " ORDER BY " +
+                                 mRowid.at(kPruefung));
     while (scan.Step())
         if (scan.Text(2) == "integer") rows.idOfCode.emplace(scan.Int64(1), scan.Int64(0));
     scan.Reset();
@@ -456,10 +515,12 @@ void CTesterDbWriter::exportDevices(CDeviceList& devices) {
     std::map<std::pair<std::string, int64_t>, int64_t> rowOfDevice;
     CIds deviceIds(kGeraete);
     {
-        CStatement& scan = statement("SELECT rowid, " + QuoteIdentifier(G[1]) + ", " + QuoteIdentifier(G[2]) +
-                                     ", typeof(" + QuoteIdentifier(G[1]) + "), typeof(" + QuoteIdentifier(G[2]) +
-                                     "), " + QuoteIdentifier(G[0]) + ", typeof(" + QuoteIdentifier(G[0]) +
-                                     ") FROM " + QuoteIdentifier(kGeraete) + " ORDER BY rowid");
+        const std::string& rowid = mRowid.at(kGeraete);
+        CStatement& scan = statement("SELECT " + rowid + ", " + QuoteIdentifier(G[1]) + ", " +
+                                     QuoteIdentifier(G[2]) + ", typeof(" + QuoteIdentifier(G[1]) + "), typeof(" +
+                                     QuoteIdentifier(G[2]) + "), " + QuoteIdentifier(G[0]) + ", typeof(" +
+                                     QuoteIdentifier(G[0]) + ") FROM " + QuoteIdentifier(kGeraete) + " ORDER BY " +
+                                     rowid);
         while (scan.Step()) {
             if (scan.Text(3) == "text" && scan.Text(4) == "integer")
                 rowOfDevice.emplace(std::make_pair(scan.Text(1), scan.Int64(2)), scan.Int64(0));
@@ -467,6 +528,7 @@ void CTesterDbWriter::exportDevices(CDeviceList& devices) {
         }
         scan.Reset();
     }
+    std::set<std::pair<std::string, int64_t>> writtenRows;
     const std::size_t n = devices.size();
     for (std::size_t i = 0; i < n; ++i) {
         if (n >= 100 && n < 1000 && i != 0 && i % 100 == 0)
@@ -480,6 +542,9 @@ void CTesterDbWriter::exportDevices(CDeviceList& devices) {
         const auto key = std::make_pair(plat::ToUtf8(device.Geraete_ID), device.Geraete_Kunden_Index);
         const auto known = rowOfDevice.find(key);
         const bool found = known != rowOfDevice.end();
+        // A second device of this run for the same row overwrites the first:
+        // one device fewer reaches the file.
+        if (!writtenRows.insert(key).second) ++mMergedDevices;
 
         CCells cells;
         if (!found) {
@@ -528,30 +593,243 @@ void CTesterDbWriter::exportDevices(CDeviceList& devices) {
 
 // ---- one whole write --------------------------------------------------------
 
-void writeTesterFile(const std::filesystem::path& target, EExportTarget mode,
-                     const std::filesystem::path& templateFile, CExportData data, const CExportWriteOptions& options,
-                     CExportProgress& progress) {
-    const bool newFile = mode == EExportTarget::NewFile;
-    std::filesystem::path work = target;
-    std::error_code ec;
-    if (newFile) {
-        // Built beside the target, so that the final rename stays on one file system.
-        work = target.parent_path() / ("." + target.filename().string() + ".part");
-        if (!std::filesystem::is_regular_file(templateFile, ec))
-            throw EDatabaseError(u"Die Vorlage '" + plat::ToUtf16(templateFile.string()) +
-                                 u"' konnte nicht kopiert werden.");
-        std::filesystem::remove(work, ec);
-        if (!std::filesystem::copy_file(templateFile, work, std::filesystem::copy_options::overwrite_existing, ec) ||
-            ec) {
-            const std::u16string reason = plat::ToUtf16(ec.message());
-            std::filesystem::remove(work, ec);
-            throw EDatabaseError(u"Im Ordner '" + plat::ToUtf16(target.parent_path().string()) +
-                                 u"' kann keine Datei angelegt werden: " + reason);
+namespace {
+
+namespace fs = std::filesystem;
+
+// The files SQLite keeps beside a database and opens by name.
+constexpr const char* kCompanions[] = {"-journal", "-wal", "-shm"};
+
+fs::path Beside(const fs::path& file, const char* suffix) { return fs::path(file.string() + suffix); }
+
+std::u16string Shown(const fs::path& file) { return u"'" + plat::ToUtf16(file.string()) + u"'"; }
+
+fs::path FolderOf(const fs::path& file) {
+    return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
+
+[[noreturn]] void Refuse(const std::u16string& text) { throw EDatabaseError(text); }
+
+// A companion that is no regular file would make SQLite wait for ever (a
+// pipe) or write where the name points (a link); it is refused. Answers
+// whether a regular journal or write-ahead log lies beside the file.
+bool CheckCompanions(const fs::path& database) {
+    bool log = false;
+    for (const char* suffix : kCompanions) {
+        const fs::path companion = Beside(database, suffix);
+        std::string why;
+        switch (plat::LookAtFile(companion, false, &why)) {
+            case plat::FileKind::Missing:
+                break;
+            case plat::FileKind::Regular:
+                if (std::string_view(suffix) != "-shm") log = true;
+                break;
+            case plat::FileKind::Other:
+                Refuse(u"Neben der Datenbank liegt " + Shown(companion) +
+                       u", das keine gewöhnliche Datei ist (ein Ordner, eine Pipe, ein Gerät oder eine "
+                       u"Verknüpfung); die Datenbank wird nicht geöffnet.");
+            case plat::FileKind::Unusable:
+                Refuse(u"Neben der Datenbank liegt " + Shown(companion) +
+                       u", das nicht geprüft werden kann: " + plat::ToUtf16(why));
         }
     }
+    return log;
+}
+
+void RefuseProtected(const fs::path& target, const std::vector<CProtectedFile>& files) {
+    plat::FileIdentity chosen;
+    if (!plat::IdentityOf(target, true, chosen)) return;
+    for (const CProtectedFile& p : files) {
+        plat::FileIdentity id;
+        if (plat::IdentityOf(p.file, true, id) && id == chosen)
+            Refuse(u"Die Datei " + Shown(target) + u" ist " + p.what +
+                   u" und wird vom Export weder ersetzt noch beschrieben.");
+    }
+}
+
+// Removes a file of this export's own naming when it is still the file held
+// open; with its companions (regular files only).
+void RemoveWorkFile(const fs::path& work, int held) {
+    plat::FileIdentity mine, named;
+    if (plat::IdentityOf(held, mine) && plat::IdentityOf(work, false, named) && mine == named) ::unlink(work.c_str());
+    for (const char* suffix : kCompanions) {
+        const fs::path companion = Beside(work, suffix);
+        if (plat::LookAtFile(companion, false) == plat::FileKind::Regular) ::unlink(companion.c_str());
+    }
+}
+
+// Work files of earlier runs that were killed: a work file is locked while its
+// run lives, so one that can be locked now is left over; it and its
+// companions go. A companion whose work file is gone is left over too.
+void RemoveStaleWorkFiles(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(kWorkFilePrefix, 0) == 0) names.push_back(name);
+    }
+    const auto companionOf = [](const std::string& name) -> std::optional<std::string> {
+        for (const char* suffix : kCompanions) {
+            const std::string_view s(suffix);
+            if (name.size() > s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0)
+                return name.substr(0, name.size() - s.size());
+        }
+        return std::nullopt;
+    };
+    for (const std::string& name : names) {
+        if (companionOf(name)) continue;
+        const fs::path work = folder / name;
+        plat::OpenedFile file = plat::OpenRegularFile(work, O_RDWR, false);
+        if (file.kind != plat::FileKind::Regular) continue;
+        if (::flock(file.handle.Get(), LOCK_EX | LOCK_NB) != 0) continue;  // its run is alive
+        RemoveWorkFile(work, file.handle.Get());
+    }
+    for (const std::string& name : names) {
+        const auto base = companionOf(name);
+        if (!base || plat::LookAtFile(folder / *base, false) != plat::FileKind::Missing) continue;
+        if (plat::LookAtFile(folder / name, false) == plat::FileKind::Regular) ::unlink((folder / name).c_str());
+    }
+}
+
+// The work file of this run: created exclusively under a fresh name, locked
+// for as long as the run holds it, and given the template's content.
+struct CWorkFile {
+    fs::path path;
+    plat::FileHandle handle;
+};
+
+CWorkFile CreateWorkFile(const fs::path& folder, const fs::path& templateFile) {
+    plat::OpenedFile source = plat::OpenRegularFile(templateFile, O_RDONLY, true);
+    if (source.kind != plat::FileKind::Regular)
+        Refuse(u"Die Vorlage " + Shown(templateFile) + u" konnte nicht kopiert werden: " +
+               plat::ToUtf16(source.Why(templateFile)));
+    CWorkFile work;
+    for (int attempt = 0; attempt < 20 && !work.handle; ++attempt) {
+        std::string name = (folder / kWorkFilePrefix).string() + "XXXXXX";
+        plat::FileHandle fd(::mkostemp(name.data(), O_CLOEXEC));
+        if (!fd)
+            Refuse(u"Im Ordner " + Shown(folder) + u" kann keine Datei angelegt werden: " +
+                   plat::ToUtf16(std::strerror(errno)));
+        // Locked, then checked to be still under its name: the clean-up of
+        // another run may have taken it for a left-over in between.
+        plat::FileIdentity mine, named;
+        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 || !plat::IdentityOf(fd.Get(), mine) ||
+            !plat::IdentityOf(name, false, named) || !(mine == named))
+            continue;
+        work.path = name;
+        work.handle = std::move(fd);
+    }
+    if (!work.handle) Refuse(u"Im Ordner " + Shown(folder) + u" kann keine Arbeitsdatei angelegt werden.");
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    bool failedRead = false;
+    const int error = ::fchmod(work.handle.Get(), 0666 & ~mask) != 0
+                          ? errno
+                          : plat::CopyContents(source.handle.Get(), work.handle.Get(), failedRead);
+    if (error != 0 || ::fsync(work.handle.Get()) != 0) {
+        const int why = error ? error : errno;
+        RemoveWorkFile(work.path, work.handle.Get());
+        Refuse(u"Die Vorlage " + Shown(templateFile) + u" konnte nicht nach " + Shown(work.path) +
+               u" kopiert werden: " + plat::ToUtf16(std::strerror(why)));
+    }
+    return work;
+}
+
+// Puts the committed work file under the target's name. The last step of
+// every export into a folder runs under a lock of that folder, so that of two
+// runs for one new name one places its file and the other one fails instead
+// of replacing it unasked.
+void PutInPlace(const CWorkFile& work, const fs::path& target, const std::optional<plat::FileIdentity>& replaces) {
+    const fs::path folder = FolderOf(target);
+    plat::FileHandle dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) Refuse(u"Der Ordner " + Shown(folder) + u" kann nicht geöffnet werden: " +
+                     plat::ToUtf16(std::strerror(errno)));
+    bool locked = false;
+    for (int wait = 0; wait < 1000 && !locked; ++wait) {
+        locked = ::flock(dir.Get(), LOCK_EX | LOCK_NB) == 0;
+        if (!locked) ::usleep(10000);
+    }
+    if (!locked) Refuse(u"Der Ordner " + Shown(folder) + u" ist von einem anderen Export belegt.");
+
+    plat::FileIdentity now;
+    const bool exists = plat::IdentityOf(target, false, now);
+    if (exists && !(replaces && now == *replaces))
+        Refuse(u"Die Datei " + Shown(target) +
+               (replaces ? u" wurde während des Exports durch eine andere ersetzt"
+                         : u" wurde während des Exports von einem anderen Programm angelegt") +
+               u"; sie bleibt, wie sie ist, und dieser Export wird verworfen.");
+    // A journal beside the name would be taken for this file's own and played into it.
+    if (CheckCompanions(target))
+        Refuse(u"Neben " + Shown(target) +
+               u" liegt das Protokoll einer anderen Datenbank, das in die neue Datei übernommen würde; die Datei "
+               u"ist in Gebrauch oder wurde nicht sauber geschlossen.");
+    int rc = 0;
+    if (exists) {
+        rc = ::rename(work.path.c_str(), target.c_str());
+    } else {
+        rc = ::renameat2(AT_FDCWD, work.path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without the exclusive rename: a new link fails
+            // just as well when the name was taken meanwhile.
+            rc = ::link(work.path.c_str(), target.c_str());
+            if (rc == 0) ::unlink(work.path.c_str());
+        }
+    }
+    if (rc != 0)
+        Refuse(u"Die Datei " + Shown(target) + u" konnte nicht geschrieben werden: " +
+               plat::ToUtf16(std::strerror(errno)));
+    plat::FileIdentity mine, placed;
+    if (!plat::IdentityOf(work.handle.Get(), mine) || !plat::IdentityOf(target, false, placed) || !(mine == placed))
+        Refuse(u"Die Datei " + Shown(target) + u" ist nicht die Datei dieses Exports.");
+}
+
+}  // namespace
+
+CWriteOutcome writeTesterFile(const CWriteRequest& request, CExportData data, const CExportWriteOptions& options,
+                              CExportProgress& progress) {
+    const bool newFile = request.mode == EExportTarget::NewFile;
+    const fs::path& target = request.target;
+    std::vector<CProtectedFile> kept = request.protectedFiles;
+    kept.push_back({request.templateFile, u"die Vorlage der Prüfgerätedatenbanken"});
+    RefuseProtected(target, kept);
+
+    CWorkFile work;
+    if (newFile) {
+        std::string why;
+        const plat::FileKind there = plat::LookAtFile(target, false, &why);
+        if (there == plat::FileKind::Other) {
+            // Only a regular file (or a link) under the name is replaced.
+            std::error_code ec;
+            if (!fs::is_symlink(target, ec))
+                Refuse(u"Unter dem Namen " + Shown(target) + u" steht keine Datei; sie wird nicht ersetzt.");
+        }
+        if (CheckCompanions(target))
+            Refuse(u"Neben " + Shown(target) +
+                   u" liegt das Protokoll einer Datenbank, das in die neue Datei übernommen würde; die Datei ist in "
+                   u"Gebrauch oder wurde nicht sauber geschlossen.");
+        const fs::path folder = FolderOf(target);
+        RemoveStaleWorkFiles(folder);
+        work = CreateWorkFile(folder, request.templateFile);
+    } else {
+        plat::OpenedFile existing = plat::OpenRegularFile(target, O_RDONLY, true);
+        if (existing.kind == plat::FileKind::Missing)
+            Refuse(u"Die Datenbank-Datei " + Shown(target) + u" wurde nicht gefunden.");
+        if (existing.kind != plat::FileKind::Regular)
+            Refuse(u"Die Datenbank-Datei " + Shown(target) + u" ist keine gewöhnliche Datei: " +
+                   plat::ToUtf16(existing.Why(target)));
+        CheckCompanions(target);
+    }
+
+    CWriteOutcome outcome;
     CTesterDbWriter writer(options, progress);
     try {
-        writer.connectDatabase(work);
+        if (newFile) {
+            CheckCompanions(work.path);
+            writer.connectDatabase(work.path);
+            writer.requireNoRows(u"Die Vorlage " + Shown(request.templateFile));
+        } else {
+            writer.connectDatabase(target);
+        }
         const std::size_t items = data.customers.size() + data.manufacturers.size() + data.departments.size() +
                                   data.devices.size() + 50;
         progress.SetMax(static_cast<int>(std::min<std::size_t>(items, INT32_MAX)));
@@ -562,23 +840,27 @@ void writeTesterFile(const std::filesystem::path& target, EExportTarget mode,
         writer.exportDevices(data.devices);
         writer.commit();
         writer.disconnect();
-        if (newFile) {
-            std::filesystem::rename(work, target, ec);
-            if (ec) throw EDatabaseError(u"Die Datei '" + plat::ToUtf16(target.string()) +
-                                         u"' konnte nicht geschrieben werden: " + plat::ToUtf16(ec.message()));
-        }
+        if (newFile) PutInPlace(work, target, request.replaces);
     } catch (...) {
         writer.rollback();
         writer.disconnect();
-        if (newFile) {
-            std::error_code ignored;
-            std::filesystem::remove(work, ignored);
-            std::filesystem::path journal = work;
-            journal += "-journal";
-            std::filesystem::remove(journal, ignored);
-        }
+        if (newFile) RemoveWorkFile(work.path, work.handle.Get());
         throw;
     }
+    outcome.written = target;
+    outcome.mergedDevices = writer.mergedDevices();
+    return outcome;
+}
+
+CWriteOutcome writeTesterFile(const fs::path& target, EExportTarget mode, const fs::path& templateFile,
+                              CExportData data, const CExportWriteOptions& options, CExportProgress& progress) {
+    CWriteRequest request;
+    request.target = target;
+    request.mode = mode;
+    request.templateFile = templateFile;
+    plat::FileIdentity there;
+    if (plat::IdentityOf(target, false, there)) request.replaces = there;
+    return writeTesterFile(request, std::move(data), options, progress);
 }
 
 }  // namespace QX_Quavistar480_RCD_OXL

@@ -13,10 +13,12 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "export/QX_Quavistar480_RCD_OXL_TestProcedure.h"
+#include "files/files.h"
 #include "testerfile/QX_Quavistar480_RCD_OXL_TesterDb.h"
 #include "testerfile/QX_Quavistar480_RCD_OXL_TesterRecords.h"
 
@@ -39,6 +41,9 @@ public:
 struct CExportWriteOptions {
     bool exportLocationAsDepartment = false;  // setting "Export location as department"
     std::u16string placeholderProcedureName;  // add-in text 242: a device without a stored procedure
+    // How long the writer waits for a file that another program holds
+    // (reading or writing it) before it gives up and rolls back.
+    int busyTimeoutMs = 3000;
 };
 
 using CManufacturerMap = std::map<int64_t, std::u16string>;
@@ -61,8 +66,12 @@ public:
     // the 23 tables under its exact name (else a plain failure "incompatible",
     // the connection closed) and every column that the writers set (else a
     // database failure "Das Feld '<column>' wurde nicht gefunden"). Nothing is
-    // written by the check.
+    // written by the check. The connection waits up to the options' busy
+    // timeout for a file that another program holds.
     void connectDatabase(const std::filesystem::path& file);
+    // Fails when a table of the file (SQLite's own aside) holds a row: a new
+    // file must start empty. `what` names the file's origin in the message.
+    void requireNoRows(const std::u16string& what);
     static bool hasAllTables(const std::vector<std::string>& tableNames);
     void disconnect() noexcept;
     bool connected() const noexcept { return mConnection.Connected(); }
@@ -97,6 +106,10 @@ public:
     // own procedures (key letter "V") in "Pruefung" (found by code, else added
     // with a new id). The list is emptied afterwards.
     void exportDevices(CDeviceList& devices);
+    // Devices of the run that went into the row of an earlier device of the
+    // same run (the same identification and customer index): the earlier one
+    // does not reach the file as itself.
+    int64_t mergedDevices() const noexcept { return mMergedDevices; }
 
 private:
     class CStatement;
@@ -110,6 +123,7 @@ private:
     CStatement& insertStatement(const char* table, const CCells& cells);
     void exec(const char* sql);
     void insert(const char* table, const CCells& cells);
+    void requireOneRow(const char* table, const char16_t* what);
     void update(const char* table, const CCells& cells, int64_t rowid);
     void requireColumns();
     CNamedRows readNamedRows(const char* table, const char* idColumn, const char* nameColumn);
@@ -125,6 +139,7 @@ private:
     bool mHasCustomerNumber = false;
     bool mHasDeviceType = false;
     std::map<std::string, std::vector<std::string>> mColumns;  // per table, as the file has them
+    std::map<std::string, std::string> mRowid;                 // per table, the name its rowid goes by
     std::map<std::string, std::unique_ptr<CStatement>> mStatements;
     // By the table and the column names, the schema's own constants.
     std::map<std::vector<const char*>, CStatement*> mInserts;
@@ -132,6 +147,7 @@ private:
     std::map<int64_t, int64_t> mCustomerIds;
     std::map<int64_t, int64_t> mManufacturerIds;
     std::map<int64_t, int64_t> mDepartmentIds;
+    int64_t mMergedDevices = 0;
 };
 
 // Which file an export writes.
@@ -148,17 +164,60 @@ struct CExportData {
     CManufacturerMap manufacturers;
 };
 
-// One whole write of the tester file. A new file is built in a hidden copy of
-// the template beside the target and renamed onto the target only after the
-// commit; an existing file is written in one transaction that is committed
-// after all writers ran. Any failure (the commit and the rename included, or
-// the progress window's cancel signal) rolls back and passes on, so the
-// user's file stays exactly as it was and no half-written new file is left.
-// A normal return means the data are committed and in place: only then may
-// the caller report success.
-// The progress maximum becomes the number of items + 50.
-void writeTesterFile(const std::filesystem::path& target, EExportTarget mode,
-                     const std::filesystem::path& templateFile, CExportData data, const CExportWriteOptions& options,
-                     CExportProgress& progress);
+// A file that an export never writes, under whatever name it is chosen (a
+// link or a second name of it included), and what it is, for the message.
+struct CProtectedFile {
+    std::filesystem::path file;
+    std::u16string what;  // "die Datenbank des Hostprogramms", ...
+};
+
+struct CWriteRequest {
+    std::filesystem::path target;
+    EExportTarget mode = EExportTarget::NewFile;
+    std::filesystem::path templateFile;
+    // New file: the file under the target's name that the user agreed to
+    // replace, as it was then. Without one the name must still be free when
+    // the new file is put in place; with one it must still name that file.
+    std::optional<plat::FileIdentity> replaces;
+    // Besides the template, which is always kept.
+    std::vector<CProtectedFile> protectedFiles;
+};
+
+struct CWriteOutcome {
+    std::filesystem::path written;  // the file that now holds the run's rows
+    int64_t mergedDevices = 0;      // see CTesterDbWriter::mergedDevices
+};
+
+// The prefix of the hidden work file in which a new file is built, beside the
+// target: the prefix and six random characters, so that a target name of any
+// allowed length has a work name (and a journal name) within the limit.
+inline constexpr const char* kWorkFilePrefix = ".qxexport-";
+
+// One whole write of the tester file. A target that is the host's database,
+// the template or another protected file, or that has a companion SQLite
+// would use (journal, WAL, shared memory) that is no regular file, is refused
+// before anything is written.
+//
+// A new file is built in a work file of this run alone (created exclusively,
+// locked while the run lives) from a copy of the template that must hold no
+// rows, and put under the target's name only after the commit, under a lock
+// of the folder that the last step of every export takes, and only while the
+// name is free or still names the file the user agreed to replace. Work files
+// of earlier runs that were killed are removed; no other file is.
+// An existing file is written in one transaction that is committed after all
+// writers ran.
+//
+// Any failure (the commit and the placing included, or the progress window's
+// cancel signal) rolls back and passes on, so the user's file stays exactly
+// as it was and nothing half-written is left. A normal return means the
+// target holds this run's committed rows: only then may the caller report
+// success. The progress maximum becomes the number of items + 50.
+CWriteOutcome writeTesterFile(const CWriteRequest& request, CExportData data, const CExportWriteOptions& options,
+                              CExportProgress& progress);
+// The same with the file under the target's name, as it is now, agreed to be
+// replaced, and only the template protected.
+CWriteOutcome writeTesterFile(const std::filesystem::path& target, EExportTarget mode,
+                              const std::filesystem::path& templateFile, CExportData data,
+                              const CExportWriteOptions& options, CExportProgress& progress);
 
 }  // namespace QX_Quavistar480_RCD_OXL

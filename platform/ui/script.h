@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "msgbox/msgbox.h"
@@ -138,6 +139,11 @@ struct SoundRecord {
 struct FileWriteRecord {
     std::string what;  // "tester file"
     bool committed = false;
+    std::u16string file;       // the file the run chose (after its naming rule); empty when none was chosen
+    bool nameChanged = false;  // the run's naming rule changed the name that the user gave
+    // Items of the run that did not reach the file as themselves, by reason
+    // (why, how many), also of a run that committed.
+    std::vector<std::pair<std::string, long long>> leftOut;
 };
 
 struct Recorder {
