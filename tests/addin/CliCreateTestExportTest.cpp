@@ -3,7 +3,10 @@
 // device list by a script, the assignments stored in the host's device
 // records and written into the tester file; a second export shows them
 // again; Cancel writes nothing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -263,6 +266,40 @@ TEST_F(CliCreateTestExport, CancelWritesNothingAndPlainAnswersAssignTheFirstProc
     // script and no plain answer would close.
     const auto later = Host({"export", (dir_ / "later.db").string()});
     EXPECT_EQ(later.exitCode, 0) << later.out << later.err;
+}
+
+// The device list stores the assignments before the tester file is written.
+// When the file then fails, the run says plainly that the host records keep
+// them; while an import (or another such export) holds the home's lock, the
+// run does not start at all. A plain export needs no lock.
+TEST_F(CliCreateTestExport, HostRecordsChangedByTheDeviceListAreReportedAndLocked) {
+    const fs::path foreign = dir_ / "notes.db";
+    std::ofstream(foreign) << "not a tester file";
+    const auto failed = Host({"export", foreign.string(), "--existing", "--create-test"});
+    EXPECT_EQ(failed.exitCode, 1) << failed.out << failed.err;
+    // The two drills got the first known procedure; the drum kept its own.
+    EXPECT_NE(failed.out.find("export failed: the tester file is as it was; the procedure assignments stored in 2 "
+                              "host device records by the device list stay stored"),
+              std::string::npos)
+        << failed.out;
+    EXPECT_EQ(HostAssignments().size(), 3u);
+    const auto stored = Host({"dump", "10"}).out;
+
+    const int lock = ::open((dir_ / "home" / "import.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    const auto refused = Host({"export", (dir_ / "locked.db").string(), "--create-test"});
+    EXPECT_EQ(refused.exitCode, 1) << refused.out << refused.err;
+    EXPECT_NE(refused.err.find("this export did not start"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(dir_ / "locked.db"));
+    EXPECT_EQ(Host({"dump", "10"}).out, stored);
+    const auto plain = Host({"export", (dir_ / "plain.db").string()});
+    EXPECT_EQ(plain.exitCode, 0) << plain.out << plain.err;
+    ::close(lock);
+
+    const auto again = Host({"export", (dir_ / "again.db").string(), "--create-test"});
+    EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
+    EXPECT_NE(again.out.find("host device records changed by the device list: 0\n"), std::string::npos) << again.out;
 }
 
 }  // namespace

@@ -338,6 +338,11 @@ TEST_F(ExportRunTest, IntervalsFollowTheTaskListThenTheType) {
         {"medical task, unit of entry 2", true, 1, {{medicalKind, {{1, 30}}, {{2, 1}}}}, {}, {}, 0, 30},
         {"medical task, unit of entry 1 only", true, 0, {{medicalKind, {{0, 2}}, {{1, 2}}}}, {}, {}, 0, 24},
         {"hazard class outside the entries", false, 9, {}, {{0, 4}}, {{0, 2}}, 0, 4},
+        // Years beyond what 32 bits hold as months: clamped to the column.
+        {"task in years beyond 32 bits", false, 0, {{repair, {{0, 1000000000}}, {{0, 1}}}}, {}, {}, 0, INT32_MAX},
+        {"type in years beyond 32 bits", false, 0, {}, {{0, 1000000000}}, {{0, 1}}, 0, INT32_MAX},
+        {"type's entry below in years beyond 32 bits", false, 1, {}, {{0, 999999999}, {1, 0}}, {{1, 1}}, 0,
+         INT32_MAX},
     };
     std::vector<int64_t> devices;
     for (const Case& c : cases) {
@@ -372,7 +377,10 @@ TEST_F(ExportRunTest, IntervalsFollowTheTaskListThenTheType) {
         EXPECT_EQ(d->Geraete_Pruefintervall, c.months) << c.what;
         EXPECT_EQ(d->Geraete_SK, 0) << c.what;  // -1 is taken as 0
         EXPECT_EQ(d->Geraete_Pruefdatum, today) << c.what;
-        EXPECT_EQ(d->Geraete_Datum_Naechste_Pruefung, CDriver::calcNextTestDate(int16_t(c.months), today)) << c.what;
+        // The date arithmetic takes at most 32767 months.
+        EXPECT_EQ(d->Geraete_Datum_Naechste_Pruefung,
+                  CDriver::calcNextTestDate(int16_t(std::min<int32_t>(c.months, INT16_MAX)), today))
+            << c.what;
     }
     EXPECT_EQ(Gathered("safety")->Geraete_Pruefdatum, 45322.0);
     EXPECT_EQ(Gathered("safety")->Geraete_Datum_Naechste_Pruefung, 45351.0);  // 29.02.2024

@@ -1,0 +1,399 @@
+// What addin-host export reports, tried as a careless user and as an
+// attacker would: racing runs for one new file, pipes, folders and links
+// where SQLite keeps its companion files, left-overs of killed runs, the
+// host's own files as targets, a file whose column shadows the rowid,
+// devices left out, long names and the ".DB" rule. Every exit 0 must mean
+// that the target holds this run's rows; every exit 1 that nothing changed.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "HostRunner.h"
+#include "HostSchema.h"
+#include "HostStore.h"
+#include "TesterFileBuilder.h"
+#include "test_paths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::HostRun;
+using testsupport::RunHost;
+using testsupport::TesterFileBuilder;
+
+constexpr const char* kWorkPrefix = ".qxexport-";
+
+std::string Bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The inventory numbers of a tester file's devices; empty when the file
+// cannot be read as one.
+std::set<std::string> DeviceIdents(const fs::path& file) {
+    std::set<std::string> idents;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT Geraete_ID FROM Geraete", -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW) idents.insert(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return idents;
+}
+
+void Exec(const fs::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << sql;
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+std::vector<std::string> WorkFilesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().rfind(kWorkPrefix, 0) == 0) names.push_back(e.path().filename().string());
+    return names;
+}
+
+class CliExportOutcome : public ::testing::Test {
+protected:
+    // A home that imported devices <prefix>-1 .. <prefix>-n of one customer;
+    // a serial number given for a device replaces its short one.
+    fs::path MakeHome(const std::string& name, const std::string& prefix, int n,
+                      const std::map<int, std::string>& serials = {}) {
+        const fs::path in = dir_.path() / (name + "-in.db");
+        {
+            TesterFileBuilder b(in);
+            b.Insert("Kunden", {{"Kunden_Index", int64_t{1}}, {"Kunden_Nummer", std::string("K-1")},
+                                {"Kunden_Name", std::string("Kunde " + prefix)}});
+            for (int i = 1; i <= n; ++i) {
+                const auto serial = serials.find(i);
+                b.Insert("Geraete", {{"Geraete_Index", int64_t{i}},
+                                     {"Geraete_ID", prefix + "-" + std::to_string(i)},
+                                     {"Geraete_Kunden_Index", int64_t{1}},
+                                     {"Geraete_SN", serial == serials.end() ? "S-" + std::to_string(i) : serial->second}});
+                b.Insert("Ergebnisse", {{"Ergebnisse_Index", int64_t{i}},
+                                        {"Ergebnisse_Geraete_Index", int64_t{i}},
+                                        {"Ergebnisse_Datum", std::string("2026-03-02 09:00:00")},
+                                        {"Ergebnisse_Pruefablauf", int64_t{0}},
+                                        {"Ergebnisse_Pruefablauf_Ok", int64_t{0}},
+                                        {"Ergebnisse_Pruefername", std::string("M. Berger")},
+                                        {"Ergebnisse_Pruefung", int64_t{1}}});
+            }
+        }
+        const fs::path home = dir_.path() / name;
+        const HostRun r = RunHost({"--home", home.string(), "import", in.string()});
+        EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 3) << r.out << r.err;
+        return home;
+    }
+    std::set<std::string> Idents(const std::string& prefix, int n) {
+        std::set<std::string> idents;
+        for (int i = 1; i <= n; ++i) idents.insert(prefix + "-" + std::to_string(i));
+        return idents;
+    }
+    // addin-host export, given up after `seconds` (exit 124) so that a run
+    // that waits for ever fails the test instead of hanging it.
+    HostRun Export(const fs::path& home, const fs::path& file, std::vector<std::string> after = {},
+                   std::vector<std::string> before = {}, int seconds = 60) {
+        std::vector<std::string> args{std::to_string(seconds), testpaths::HostProgram().string(), "--home",
+                                      home.string()};
+        args.insert(args.end(), before.begin(), before.end());
+        args.insert(args.end(), {"export", file.string()});
+        args.insert(args.end(), after.begin(), after.end());
+        return testsupport::RunProgram("/usr/bin/timeout", args);
+    }
+    fs::path Script(const std::string& name, const std::string& text) {
+        const fs::path file = dir_.path() / name;
+        std::ofstream(file) << text;
+        return file;
+    }
+
+    testpaths::TempDir dir_;
+};
+
+// Two homes with different devices export into one new file at the same
+// moment, many times over. With the replace question answered Yes, each run
+// that says "committed" wrote the target; the target holds the rows of a
+// run that said so, never the empty template. With it answered No, only one
+// run can win: the other one fails and leaves the winner's file as it is.
+TEST_F(CliExportOutcome, RacingExportsToOneNewFile) {
+    const fs::path homeA = MakeHome("a", "A", 3), homeB = MakeHome("b", "B", 4);
+    const std::set<std::string> rowsOf[2] = {Idents("A", 3), Idents("B", 4)};
+    const struct {
+        const char* what;
+        bool replace;
+    } variants[] = {{"replace answered Yes", true}, {"replace answered No", false}};
+    for (const auto& v : variants) {
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(std::string(v.what) + ", round " + std::to_string(round));
+            const fs::path folder = dir_.path() / ("race-" + std::to_string(v.replace) + "-" + std::to_string(round));
+            fs::create_directories(folder);
+            const fs::path target = folder / "shared.db";
+            std::vector<std::string> before;
+            if (!v.replace)
+                before = {"--script", Script("no.txt", "file " + target.string() + "\nmessage warning \"" +
+                                                           target.string() + "\" -> no\nfile cancel\n")
+                                          .string()};
+            HostRun runs[2];
+            std::thread other([&] { runs[1] = Export(homeB, target, {}, before); });
+            runs[0] = Export(homeA, target, {}, before);
+            other.join();
+
+            const std::set<std::string> held = DeviceIdents(target);
+            int committed = 0;
+            for (int i = 0; i < 2; ++i) {
+                ASSERT_TRUE(runs[i].exitCode == 0 || runs[i].exitCode == 1) << runs[i].out << runs[i].err;
+                EXPECT_EQ(runs[i].exitCode == 0, runs[i].out.find("export committed\n") != std::string::npos)
+                    << runs[i].out;
+                if (runs[i].exitCode == 0) ++committed;
+                // A run that failed left the target to the other one (or absent).
+                if (runs[i].exitCode == 1 && fs::exists(target)) {
+                    EXPECT_EQ(held, rowsOf[1 - i]) << runs[i].out;
+                }
+            }
+            if (fs::exists(target)) {
+                EXPECT_TRUE(held == rowsOf[0] || held == rowsOf[1]) << "the target holds no run's rows";
+                const int holder = held == rowsOf[0] ? 0 : 1;
+                EXPECT_EQ(runs[holder].exitCode, 0) << "the run whose rows are in the target failed";
+            } else {
+                EXPECT_EQ(committed, 0);
+            }
+            if (!v.replace) {
+                EXPECT_LE(committed, 1);
+            }
+            EXPECT_GE(committed, 1) << runs[0].out << runs[0].err << runs[1].out << runs[1].err;
+            EXPECT_TRUE(WorkFilesIn(folder).empty());
+        }
+    }
+}
+
+// A pipe, a folder or a link under the name of a file that SQLite opens
+// beside the database: the export stops at once, writes nothing and leaves
+// the thing where it is.
+TEST_F(CliExportOutcome, CompanionsThatAreNoFilesAreRefused) {
+    const fs::path home = MakeHome("home", "D", 2);
+    const fs::path existing = dir_.path() / "existing.db";
+    ASSERT_EQ(Export(home, existing).exitCode, 0);
+    const std::string before = Bytes(existing);
+    enum class Kind { Pipe, Folder, Link };
+    const struct {
+        const char* what;
+        const char* suffix;
+        Kind kind;
+        bool existingMode;
+    } cases[] = {
+        {"pipe as journal, existing file", "-journal", Kind::Pipe, true},
+        {"pipe as write-ahead log, existing file", "-wal", Kind::Pipe, true},
+        {"folder as shared memory, existing file", "-shm", Kind::Folder, true},
+        {"link as journal, existing file", "-journal", Kind::Link, true},
+        {"pipe as journal, new file replacing it", "-journal", Kind::Pipe, false},
+        {"link as write-ahead log, new file replacing it", "-wal", Kind::Link, false},
+        {"folder as journal, new file replacing it", "-journal", Kind::Folder, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path companion(existing.string() + c.suffix);
+        switch (c.kind) {
+            case Kind::Pipe: ASSERT_EQ(::mkfifo(companion.c_str(), 0600), 0); break;
+            case Kind::Folder: fs::create_directory(companion); break;
+            case Kind::Link: fs::create_symlink(dir_.path() / "elsewhere", companion); break;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const HostRun r = Export(home, existing, c.existingMode ? std::vector<std::string>{"--existing"}
+                                                                : std::vector<std::string>{},
+                                 {}, 20);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_LT(took, std::chrono::seconds(10));
+        EXPECT_NE(r.out.find(companion.string()), std::string::npos) << r.out;
+        EXPECT_EQ(Bytes(existing), before);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(companion)));
+        EXPECT_FALSE(fs::exists(dir_.path() / "elsewhere"));
+        EXPECT_TRUE(WorkFilesIn(dir_.path()).empty());
+        fs::remove(companion);
+    }
+}
+
+// Work files left by killed runs go with the next export into the folder;
+// a work file whose run is alive (it holds the file's lock) stays.
+TEST_F(CliExportOutcome, LeftOversOfKilledRunsGoAndLiveWorkFilesStay) {
+    const fs::path home = MakeHome("home", "D", 2);
+    const fs::path folder = dir_.path() / "out";
+    fs::create_directories(folder);
+    for (const char* name : {".qxexport-Kil1ed", ".qxexport-Kil1ed-journal", ".qxexport-0rphan-journal"})
+        std::ofstream(folder / name) << "left over";
+    std::ofstream(folder / ".qxexport-L1ve00") << "in use";
+    const int live = ::open((folder / ".qxexport-L1ve00").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+
+    const HostRun r = Export(home, folder / "new.db");
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(DeviceIdents(folder / "new.db"), Idents("D", 2));
+    EXPECT_EQ(WorkFilesIn(folder), std::vector<std::string>{".qxexport-L1ve00"});
+    ::close(live);
+}
+
+// The host's database and the add-in's template are never export targets,
+// under their own name or another: refused, both unchanged.
+TEST_F(CliExportOutcome, TheHostsDatabaseAndTheTemplateAreRefused) {
+    const fs::path home = MakeHome("home", "D", 2);
+    const fs::path hostDb = home / "host.db";
+    const fs::path templateFile = testpaths::HostProgram().parent_path() / "Data" / "TemplateDataBase.db";
+    ASSERT_TRUE(fs::exists(templateFile));
+    const fs::path link = dir_.path() / "looks-harmless.db";
+    fs::create_symlink(hostDb, link);
+    const std::string dumpBefore = RunHost({"--home", home.string(), "dump", "10"}).out;
+    const std::string templateBefore = Bytes(templateFile);
+    const struct {
+        const char* what;
+        fs::path target;
+        bool existingMode;
+    } cases[] = {
+        {"host database, new file", hostDb, false},
+        {"host database, existing file", hostDb, true},
+        {"host database under a link", link, false},
+        {"template, new file", templateFile, false},
+        {"template, existing file", templateFile, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const HostRun r =
+            Export(home, c.target, c.existingMode ? std::vector<std::string>{"--existing"} : std::vector<std::string>{});
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_NE(r.out.find("wird vom Export weder ersetzt noch beschrieben"), std::string::npos) << r.out;
+        EXPECT_EQ(RunHost({"--home", home.string(), "dump", "10"}).out, dumpBefore);
+        EXPECT_EQ(Bytes(templateFile), templateBefore);
+        EXPECT_TRUE(fs::is_symlink(link));
+    }
+    // A later new file is still empty but for this export's rows.
+    const HostRun fresh = Export(home, dir_.path() / "fresh.db");
+    EXPECT_EQ(fresh.exitCode, 0) << fresh.out << fresh.err;
+    EXPECT_EQ(DeviceIdents(dir_.path() / "fresh.db"), Idents("D", 2));
+}
+
+// A tester file whose device and customer tables have a column named like
+// the rowid: the export either updates every device or fails and leaves the
+// file as it was; it never reports rows it did not write.
+TEST_F(CliExportOutcome, AColumnThatShadowsTheRowid) {
+    const fs::path home = MakeHome("home", "D", 3);
+    const struct {
+        const char* what;
+        std::vector<std::string> columns;  // added to Geraete and Kunden
+        bool written;
+    } cases[] = {
+        {"a column rowid", {"rowid"}, true},
+        {"columns rowid and _rowid_", {"rowid", "_rowid_"}, true},
+        {"all three names taken", {"rowid", "_rowid_", "oid"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = dir_.path() / "shadow.db";
+        fs::remove(file);
+        ASSERT_EQ(Export(home, file).exitCode, 0);
+        for (const char* table : {"Geraete", "Kunden"})
+            for (const std::string& column : c.columns)
+                Exec(file, std::string("ALTER TABLE ") + table + " ADD COLUMN \"" + column + "\" INTEGER DEFAULT 7");
+        Exec(file, "UPDATE Geraete SET Geraete_SN = 'alt', Geraete_Bemerkung = 'alt'");
+        const std::string before = Bytes(file);
+
+        const HostRun r = Export(home, file, {"--existing"});
+        if (c.written) {
+            EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+            sqlite3_stmt* st = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT Geraete_ID, Geraete_SN FROM Geraete ORDER BY Geraete_ID", -1, &st,
+                                         nullptr),
+                      SQLITE_OK);
+            int rows = 0;
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                ++rows;
+                const std::string ident = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                EXPECT_EQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), "S-" + ident.substr(2)) << ident;
+            }
+            sqlite3_finalize(st);
+            sqlite3_close(db);
+            EXPECT_EQ(rows, 3);
+        } else {
+            EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+            EXPECT_EQ(Bytes(file), before);
+        }
+    }
+}
+
+// Devices that do not reach the tester file as themselves make the exit 3
+// with a line that says how many and why; the others are written.
+TEST_F(CliExportOutcome, DevicesLeftOutOrMergedExitThree) {
+    const fs::path home = MakeHome("home", "D", 3, {{2, std::string(60, 'S')}});
+    const HostRun longSerial = Export(home, dir_.path() / "long.db");
+    EXPECT_EQ(longSerial.exitCode, 3) << longSerial.out << longSerial.err;
+    EXPECT_NE(longSerial.out.find("devices left out: 1 (inventory or serial number longer than 50 characters)"),
+              std::string::npos)
+        << longSerial.out;
+    EXPECT_EQ(DeviceIdents(dir_.path() / "long.db"), (std::set<std::string>{"D-1", "D-3"}));
+
+    // A second host device of the same customer with the inventory number
+    // D-1: both go into one tester row.
+    {
+        host::HostStore store(host::Schema::Default(), (home / "host.db").string());
+        const host::SchemaClass* device = store.GetSchema().Find(10);
+        const std::vector<int64_t> rows = store.Select(10, {}, {});
+        ASSERT_FALSE(rows.empty());
+        host::RowPtr first = store.LoadRow(*device, rows.front());
+        host::RowPtr twin = store.Create(10);
+        store.Set(*twin, device->FieldNo("DEV_NO"), store.Get(*first, device->FieldNo("DEV_NO")));
+        store.Set(*twin, device->FieldNo("CUST_ID"), store.Get(*first, device->FieldNo("CUST_ID")));
+        store.Set(*twin, device->FieldNo("SERIAL_NO"), std::string("S-twin"));
+        store.Save(*twin);
+    }
+    const HostRun merged = Export(home, dir_.path() / "merged.db");
+    EXPECT_EQ(merged.exitCode, 3) << merged.out << merged.err;
+    EXPECT_NE(merged.out.find("devices left out: 1 (merged into the tester row of another device"), std::string::npos)
+        << merged.out;
+    EXPECT_NE(merged.out.find("export committed, but 2 of the inventory list's devices"), std::string::npos)
+        << merged.out;
+}
+
+// Names: a target name of 250 bytes is written; a name without ".db" gets
+// ".DB", and the report is about that file; asked again, it is replaced.
+TEST_F(CliExportOutcome, LongNamesAndTheDbRule) {
+    const fs::path home = MakeHome("home", "D", 2);
+    const fs::path longName = dir_.path() / (std::string(247, 'n') + ".db");
+    const HostRun longRun = Export(home, longName);
+    EXPECT_EQ(longRun.exitCode, 0) << longRun.out << longRun.err;
+    EXPECT_EQ(DeviceIdents(longName), Idents("D", 2));
+    EXPECT_TRUE(WorkFilesIn(dir_.path()).empty());
+
+    const fs::path notes = dir_.path() / "notes.txt";
+    const fs::path written = dir_.path() / "notes.txt.DB";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const HostRun r = Export(home, notes);
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("the tester file is " + written.string()), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("tester file " + written.string() + ":\n  Kunden: 1 rows"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("not readable"), std::string::npos) << r.out;
+        EXPECT_FALSE(fs::exists(notes));
+        EXPECT_EQ(DeviceIdents(written), Idents("D", 2));
+    }
+}
+
+}  // namespace
