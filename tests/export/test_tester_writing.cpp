@@ -3,6 +3,9 @@
 // the department rule, the progress blocks, and failures that leave the
 // user's file exactly as it was.
 #include <gtest/gtest.h>
+#include <memory>
+#include <chrono>
+#include <thread>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -711,6 +714,33 @@ TEST_F(TesterWriting, AReadOnlyFolderFailsAndKeepsItsFiles) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"tester.db"});
+}
+
+// A reader that holds the file for a moment (the tester's own program, a
+// backup) does not make the export fail: the writer waits for it.
+TEST_F(TesterWriting, AFileHeldForAMomentIsWaitedFor) {
+    {
+        TesterFileBuilder b(file);
+        b.Insert("Kunden", {{"Kunden_Index", int64_t{1}}, {"Kunden_Name", std::string("Bestand")}});
+    }
+    const struct {
+        const char* hold;
+        const char16_t* device;
+    } cases[] = {{"BEGIN; SELECT count(*) FROM Kunden", u"D-1"}, {"BEGIN IMMEDIATE", u"D-2"}};
+    for (const auto& [hold, device] : cases) {
+        SCOPED_TRACE(hold);
+        CExportData data;
+        data.customers = {Customer(2, u"Neu")};
+        data.devices = {Device(1, device, 2)};
+        auto holder = std::make_unique<SecondConnection>(file, hold);
+        std::thread release([&holder] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            holder.reset();
+        });
+        EXPECT_NO_THROW(Write(data));
+        release.join();
+    }
+    EXPECT_EQ(Q("SELECT count(*) FROM Geraete"), "2");
 }
 
 // The writer keeps every text whole: an inventory or serial number of the
