@@ -158,7 +158,7 @@ void PrintTesterFile(const std::filesystem::path& file, std::ostream& out) {
 
 namespace {
 
-// The stored procedure assignment of every host device (DEV_ID -> its three
+// The stored procedure assignment of every host device (row -> its three
 // fields), to tell which records a run changed.
 using Assignments = std::map<int64_t, std::array<Value, 3>>;
 
@@ -168,8 +168,8 @@ Assignments DeviceAssignments(Host& h) {
     const int32_t fields[] = {device->FieldNo("EDBL_S_KEY"), device->FieldNo("EDBL_S_VALUE_1"),
                               device->FieldNo("EDBL_S_VALUE_2")};
     Assignments out;
-    for (int64_t id : store.Select(kDeviceClass, {}, {}, {kDevice_DEV_ID})) {
-        RowPtr row = store.Load(kDeviceClass, {Value(id)}, {kDevice_DEV_ID});
+    for (int64_t id : store.Select(kDeviceClass, {}, {})) {
+        RowPtr row = store.LoadRow(*device, id);
         if (!row) continue;
         auto& stored = out[id];
         for (size_t i = 0; i < 3; ++i) stored[i] = store.Get(*row, fields[i]);
