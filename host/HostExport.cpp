@@ -127,8 +127,11 @@ void PrintTesterFile(const std::filesystem::path& file, std::ostream& out) {
     }
     // SQLite opens the companions by name: one that is no regular file (a
     // pipe) would make the reading wait for ever.
+    std::error_code ec;
+    const std::filesystem::path resolved = std::filesystem::canonical(file, ec);
     for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        const std::filesystem::path companion(file.string() + suffix);
+        // Beside the file that a link names, where SQLite looks for them.
+        const std::filesystem::path companion((ec ? file : resolved).string() + suffix);
         if (plat::LookAtFile(companion, false, &why) != plat::FileKind::Missing &&
             plat::LookAtFile(companion, false, &why) != plat::FileKind::Regular) {
             out << "tester file " << file.string() << ": not read, beside it " << why << "\n";
@@ -165,8 +168,8 @@ using Assignments = std::map<int64_t, std::array<Value, 3>>;
 Assignments DeviceAssignments(Host& h) {
     HostStore& store = h.Records().Store();
     const SchemaClass* device = store.GetSchema().Find(kDeviceClass);
-    const int32_t fields[] = {device->FieldNo("EDBL_S_KEY"), device->FieldNo("EDBL_S_VALUE_1"),
-                              device->FieldNo("EDBL_S_VALUE_2")};
+    namespace Device = classtable::AwCDevice;
+    const int32_t fields[] = {Device::EDBL_S_KEY, Device::EDBL_S_VALUE_1, Device::EDBL_S_VALUE_2};
     Assignments out;
     for (int64_t id : store.Select(kDeviceClass, {}, {})) {
         RowPtr row = store.LoadRow(*device, id);

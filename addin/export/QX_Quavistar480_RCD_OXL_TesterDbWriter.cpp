@@ -726,11 +726,10 @@ CWorkFile CreateWorkFile(const fs::path& folder, const fs::path& templateFile) {
     const int error = ::fchmod(work.handle.Get(), 0666 & ~mask) != 0
                           ? errno
                           : plat::CopyContents(source.handle.Get(), work.handle.Get(), failedRead);
-    if (error != 0 || ::fsync(work.handle.Get()) != 0) {
-        const int why = error ? error : errno;
+    if (error != 0) {
         RemoveWorkFile(work.path, work.handle.Get());
         Refuse(u"Die Vorlage " + Shown(templateFile) + u" konnte nicht nach " + Shown(work.path) +
-               u" kopiert werden: " + plat::ToUtf16(std::strerror(why)));
+               u" kopiert werden: " + plat::ToUtf16(std::strerror(error)));
     }
     return work;
 }
@@ -817,7 +816,10 @@ CWriteOutcome writeTesterFile(const CWriteRequest& request, CExportData data, co
         if (existing.kind != plat::FileKind::Regular)
             Refuse(u"Die Datenbank-Datei " + Shown(target) + u" ist keine gewöhnliche Datei: " +
                    plat::ToUtf16(existing.Why(target)));
-        CheckCompanions(target);
+        // SQLite keeps the companions beside the file that a link names.
+        std::error_code ec;
+        const fs::path resolved = fs::canonical(target, ec);
+        CheckCompanions(ec ? target : resolved);
     }
 
     CWriteOutcome outcome;

@@ -716,6 +716,28 @@ TEST_F(TesterWriting, AReadOnlyFolderFailsAndKeepsItsFiles) {
     EXPECT_EQ(names, std::vector<std::string>{"tester.db"});
 }
 
+// A template that holds rows (someone exported into it) would carry them
+// into every new file: it is not used, and nothing is left behind.
+TEST_F(TesterWriting, ATemplateWithRowsIsNotUsed) {
+    const std::filesystem::path filled = dir / "filled-template.db";
+    {
+        TesterFileBuilder b(filled);
+        b.Insert("Kunden", {{"Kunden_Index", int64_t{1}}, {"Kunden_Name", std::string("Fremd")}});
+    }
+    CExportData data;
+    data.customers = {Customer(2, u"Neu")};
+    data.devices = {Device(1, u"D-1", 2)};
+    try {
+        writeTesterFile(dir / "new.db", EExportTarget::NewFile, filled, data, options, progress);
+        ADD_FAILURE() << "no failure";
+    } catch (const vcl::Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("enthält schon Daten (Tabelle Kunden)"), std::string::npos) << e.what();
+    }
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"filled-template.db"});
+}
+
 // A reader that holds the file for a moment (the tester's own program, a
 // backup) does not make the export fail: the writer waits for it.
 TEST_F(TesterWriting, AFileHeldForAMomentIsWaitedFor) {

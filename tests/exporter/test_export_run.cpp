@@ -154,8 +154,12 @@ TEST_F(ExportRunTest, LongNumbersAreWarnedAboutAndLeftOut) {
         Device(n51, {{"SERIAL_NO", "kurz"}, {"TYPE_ID", type}}),
         Device("kurz", {{"SERIAL_NO", s51}, {"TYPE_ID", type}}),
         Device(n51 + "x", {{"SERIAL_NO", s51 + "y"}, {"TYPE_ID", type}}),
+        987654,  // no host record: left out without a word
     };
     EXPECT_TRUE(Run(devices));
+    // Counted for the run's report, each row once whatever it lacks.
+    EXPECT_EQ(exporter_->RowsWithLongNumbers(), 3);
+    EXPECT_EQ(exporter_->RowsWithoutRecord(), 1);
     ASSERT_EQ(exporter_->Devices().size(), 1u);
     EXPECT_EQ(U8(exporter_->Devices()[0].Geraete_ID), n50);
     const auto warnings = Warnings();
