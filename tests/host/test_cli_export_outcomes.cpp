@@ -193,20 +193,18 @@ TEST_F(CliExportOutcome, CompanionsThatAreNoFilesAreRefused) {
     ASSERT_EQ(Export(home, existing).exitCode, 0);
     const std::string before = Bytes(existing);
     enum class Kind { Pipe, Folder, Link };
-    const struct {
-        const char* what;
+    struct Case {
+        std::string what;
         const char* suffix;
         Kind kind;
-        bool existingMode;
-    } cases[] = {
-        {"pipe as journal, existing file", "-journal", Kind::Pipe, true},
-        {"pipe as write-ahead log, existing file", "-wal", Kind::Pipe, true},
-        {"folder as shared memory, existing file", "-shm", Kind::Folder, true},
-        {"link as journal, existing file", "-journal", Kind::Link, true},
-        {"pipe as journal, new file replacing it", "-journal", Kind::Pipe, false},
-        {"link as write-ahead log, new file replacing it", "-wal", Kind::Link, false},
-        {"folder as journal, new file replacing it", "-journal", Kind::Folder, false},
+        bool existingMode;  // else a new file that replaces it
     };
+    std::vector<Case> cases;
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        for (const auto& [kind, name] : {std::pair{Kind::Pipe, "pipe"}, {Kind::Folder, "folder"}, {Kind::Link, "link"}})
+            for (bool existingMode : {true, false})
+                cases.push_back({std::string(name) + " as " + suffix + (existingMode ? ", existing file" : ", new file"),
+                                 suffix, kind, existingMode});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path companion(existing.string() + c.suffix);
