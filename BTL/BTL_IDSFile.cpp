@@ -95,6 +95,14 @@ bool AIDSFile::PrependPath(const std::u16string& folder, bool check) {
     return check ? CheckFileExists() : true;
 }
 
+void AIDSFile::SetFileName(const std::u16string& fileName) {
+    {
+        WIN::CCriticalSection hold(lock_);
+        texts_.reset();
+    }
+    fileName_ = fileName;
+}
+
 bool AIDSFile::CheckFileExists() {
     CWIN_IniFile ini(fileName_, section_);
     if (ini.FileExists()) return true;

@@ -83,6 +83,8 @@ public:
     // Drops the loaded texts and puts the folder in front of the name; with
     // check set, answers CheckFileExists (else true).
     bool PrependPath(const std::u16string& folder, bool check);
+    // Drops the loaded texts and takes the file name as it stands.
+    void SetFileName(const std::u16string& fileName);
     // Shows the missing-file message and answers false when the file is missing.
     bool CheckFileExists();
     // The loaded text at that index (a missing key gives the filled-in

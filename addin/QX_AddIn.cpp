@@ -73,7 +73,12 @@ void CAddIn::DoInit() {
     if (settings.LoggingActive()) OpenLogStream();
 }
 
-void CAddIn::BeforeDelete() { cmdReceiver_.ReleaseMenus(); }
+void CAddIn::BeforeDelete() {
+    cmdReceiver_.ReleaseMenus();
+    // The text file's path belongs to this host's add-in folder: the next
+    // initialisation completes it again (the library may stay loaded).
+    AddInTexts().SetFileName(gTextFileName);
+}
 
 void CAddIn::GetSupportFiles(std::vector<std::u16string>& files) { files.push_back(GetWorkingDatabaseFileName()); }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "AW_HostServices.h"
+#include "AW_RegisteredClasses.h"
 #include "KW_FunctionExportMap.h"
 #include "KW_HostBinding.h"
 
@@ -24,6 +25,13 @@ std::vector<AAddIn*>& LiveAddIns() {
 std::unique_ptr<CClassVector>& FormQueue() {
     static std::unique_ptr<CClassVector> queue;
     return queue;
+}
+
+// The form classes given to the host so far, queued again when the host ends
+// the add-in (see EndAddInSession).
+std::vector<FormClass>& HandedFormClasses() {
+    static std::vector<FormClass> handed;
+    return handed;
 }
 
 AMetaModule*& CreatorHead() {
@@ -91,6 +99,7 @@ void AAddIn::HostInit() {
         if (fn) {
             for (int32_t i = 0; i < queue->GetCount(); ++i) fn(KW::HostContext(), (*queue)[i]);
         }
+        for (int32_t i = 0; i < queue->GetCount(); ++i) HandedFormClasses().push_back((*queue)[i]);
         queue.reset();
     }
 }
@@ -99,6 +108,7 @@ void RegisterFormClass(AAddIn* addIn, FormClass formClass) {
     if (addIn && KW::CurrentHostRecord()) {
         auto* fn = reinterpret_cast<RegisterFormClassFn*>(KW::ResolveHostFunction("CAddIn", "RegisterFormClass"));
         if (fn) fn(KW::HostContext(), formClass);
+        HandedFormClasses().push_back(formClass);
         return;
     }
     auto& queue = FormQueue();
@@ -131,6 +141,22 @@ AMetaModule::~AMetaModule() {
 
 void AMetaModule::RunAll() {
     for (AMetaModule* m = CreatorHead(); m; m = m->next_) m->Create();
+}
+
+void AMetaModule::ForgetAll() {
+    for (AMetaModule* m = CreatorHead(); m; m = m->next_) m->Forget();
+}
+
+void EndAddInSession() {
+    RestoreRegisteredClasses();
+    auto& handed = HandedFormClasses();
+    if (!handed.empty()) {
+        auto& queue = FormQueue();
+        if (!queue) queue = std::make_unique<CClassVector>(0, 16);
+        for (FormClass formClass : handed) queue->Add(formClass);
+        handed.clear();
+    }
+    AMetaModule::ForgetAll();
 }
 
 KW_CAddInFunctions* AddInFunctionTable() {

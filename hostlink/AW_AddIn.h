@@ -100,11 +100,21 @@ public:
     AMetaModule();
     virtual ~AMetaModule();
     virtual void Create() = 0;
+    // Forgets that the module was made (the host that made it has ended the add-in).
+    virtual void Forget() = 0;
     static void RunAll();
+    static void ForgetAll();
 
 private:
     AMetaModule* next_ = nullptr;
 };
+
+// After "AAddIn.BeforeDelete": what the entry and the initialisation handed
+// to the host (registered classes, form classes, made modules) is set back,
+// so that a library which stays loaded (linked by the program itself, so
+// that closing it does not unload it) can be entered by a host again as if
+// freshly loaded. A library that is unloaded loses all of it anyway.
+void EndAddInSession();
 
 // The add-in function table handed to the host.
 KW_CAddInFunctions* AddInFunctionTable();

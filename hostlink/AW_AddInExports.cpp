@@ -13,7 +13,10 @@ std::u16string Arg(Str s) { return s ? std::u16string(s) : std::u16string(); }
 
 void Init(void* self) { A(self)->HostInit(); }
 void AfterInit(void* self) { A(self)->AfterInit(); }
-void BeforeDelete(void* self) { A(self)->BeforeDelete(); }
+void BeforeDelete(void* self) {
+    A(self)->BeforeDelete();
+    EndAddInSession();
+}
 Str GetAddInName(void* self) { return A(self)->AnswerText(A(self)->GetAddInName()); }
 Str GetGroupName(void* self) { return A(self)->AnswerText(A(self)->GetGroupName()); }
 Str GetCaption(void* self) { return A(self)->AnswerText(A(self)->GetCaption()); }

@@ -25,6 +25,7 @@ public:
     void Create() override {
         if (!created_) Factory(0);
     }
+    void Forget() override { created_ = false; }
 
     static bool Created() { return created_; }
 

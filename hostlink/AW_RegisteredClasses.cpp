@@ -11,6 +11,15 @@ std::unique_ptr<std::deque<CRegisteredClass>>& Registry() {
     static std::unique_ptr<std::deque<CRegisteredClass>> registry;
     return registry;
 }
+
+// What the last hand-over gave the host. Static initialisers fill the
+// registry only when the library is loaded; a library that stays loaded
+// after the host ended the add-in (a program that links it, so that closing
+// it does not unload it) gets its registry back from here for the next entry.
+std::unique_ptr<std::deque<CRegisteredClass>>& HandedOver() {
+    static std::unique_ptr<std::deque<CRegisteredClass>> handed;
+    return handed;
+}
 }  // namespace
 
 void AddRegisteredClass(const CRegisteredClass& entry) {
@@ -40,7 +49,20 @@ void HandOverRegisteredClasses(KW_CAddInInit* record) {
         return;
     }
     for (const auto& entry : *registry) registerClass(record, entry.typeName.c_str(), entry.factory);
-    registry.reset();
+    HandedOver() = std::move(registry);
+}
+
+void RestoreRegisteredClasses() {
+    auto& registry = Registry();
+    auto& handed = HandedOver();
+    if (!handed) return;
+    if (!registry) {
+        registry = std::move(handed);
+        return;
+    }
+    // Classes registered since the hand-over keep their place after the old ones.
+    registry->insert(registry->begin(), handed->begin(), handed->end());
+    handed.reset();
 }
 
 }  // namespace AW

@@ -2,6 +2,7 @@
 // host services, driven in-process with a fake host table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -202,6 +203,42 @@ TEST(AddInObject, QueuedFormClassesReachTheHostAtInitThenDirectly) {
     EXPECT_TRUE(AW::QueuedFormClasses().empty());
     AW::RegisterFormClass(&a, "TDLG_Late");
     EXPECT_EQ(g_forms.back(), "42:TDLG_Late");
+}
+
+// A program that links the library keeps it loaded when the host closes it:
+// ending the add-in must set back what the entry and the initialisation gave
+// the host, so that the next host's entry hands over the same again.
+TEST(AddInObject, EndingTheAddInSetsBackWhatTheEntryHandedOver) {
+    TestAddIn a;
+    g_forms.clear();
+    AW::RegisterClass("N::Kept", &MakeNothing);
+    AW::RegisterFormClass(&a, "TDLG_Kept");  // queued until the add-in is initialised
+    std::vector<std::string> first;
+    {
+        FakeHost fake;
+        FakeHost::functions["CAddIn.RegisterFormClass"] = reinterpret_cast<void*>(&HostRegisterFormClass);
+        AW::HandOverRegisteredClasses(&fake.record);
+        a.HostInit();
+        first = FakeHost::registered;
+        ASSERT_FALSE(first.empty());
+        EXPECT_EQ(first.back(), "N::Kept");
+        EXPECT_FALSE(AW::HasRegisteredClasses());
+        EXPECT_TRUE(AW::QueuedFormClasses().empty());
+    }
+    AW::EndAddInSession();
+    EXPECT_TRUE(AW::HasRegisteredClasses());
+    auto queued = AW::QueuedFormClasses();
+    EXPECT_NE(std::find(queued.begin(), queued.end(), std::string("TDLG_Kept")), queued.end());
+
+    FakeHost again;
+    FakeHost::functions["CAddIn.RegisterFormClass"] = reinterpret_cast<void*>(&HostRegisterFormClass);
+    BoxRecorder boxes(plat::IDNO);
+    AW::HandOverRegisteredClasses(&again.record);
+    EXPECT_TRUE(boxes.texts.empty());  // no "nothing left" assertion
+    EXPECT_EQ(FakeHost::registered, first);
+    g_forms.clear();
+    a.HostInit();
+    EXPECT_NE(std::find(g_forms.begin(), g_forms.end(), std::string("42:TDLG_Kept")), g_forms.end());
 }
 
 int32_t g_code = 0;
