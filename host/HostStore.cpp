@@ -176,11 +176,30 @@ sqlite3_stmt* HostStore::Cached(const std::string& shape, MakeSql&& makeSql) {
         sqlite3_clear_bindings(it->second);
         return it->second;
     }
-    const std::string sql = makeSql();
+    sqlite3_stmt* st = PrepareNew(makeSql());
+    statements_.emplace(shape, st);
+    return st;
+}
+
+template <class MakeSql>
+sqlite3_stmt* HostStore::ClassStatement(sqlite3_stmt* ClassStatements::*which, const SchemaClass& cls,
+                                        MakeSql&& makeSql) {
+    auto it = classStatements_.find(cls.number);
+    if (it != classStatements_.end())
+        if (sqlite3_stmt* st = it->second.*which) {
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+            return st;
+        }
+    sqlite3_stmt* st = PrepareNew(makeSql());
+    classStatements_[cls.number].*which = st;
+    return st;
+}
+
+sqlite3_stmt* HostStore::PrepareNew(const std::string& sql) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
         Fail("cannot prepare a host database statement");
-    statements_.emplace(shape, st);
     return st;
 }
 
@@ -191,6 +210,9 @@ sqlite3_stmt* HostStore::Prepare(const std::string& sql) {
 void HostStore::ForgetStatements() {
     for (auto& [shape, st] : statements_) sqlite3_finalize(st);
     statements_.clear();
+    for (auto& [cls, sts] : classStatements_)
+        for (sqlite3_stmt* st : {sts.insert, sts.row, sts.maxKey}) sqlite3_finalize(st);
+    classStatements_.clear();
 }
 
 void HostStore::CreateTables() {
@@ -315,7 +337,8 @@ void HostStore::Track(const RowPtr& row) {
 int64_t HostStore::NextKey(const SchemaClass& cls) {
     auto it = nextKey_.find(cls.number);
     if (it == nextKey_.end()) {
-        sqlite3_stmt* st = Cached(Shape('M', cls), [&] { return "SELECT max(rowid) FROM " + Quote(cls.Table()); });
+        sqlite3_stmt* st = ClassStatement(&ClassStatements::maxKey, cls,
+                                          [&] { return "SELECT max(rowid) FROM " + Quote(cls.Table()); });
         int64_t max = 0;
         if (sqlite3_step(st) == SQLITE_ROW) max = sqlite3_column_int64(st, 0);
         sqlite3_reset(st);
@@ -493,7 +516,7 @@ RowPtr HostStore::Load(int32_t classNo, const std::vector<Value>& key, const std
 }
 
 sqlite3_stmt* HostStore::RowStatement(const SchemaClass& cls) {
-    return Cached(Shape('R', cls),
+    return ClassStatement(&ClassStatements::row, cls,
                   [&] { return "SELECT " + ColumnList(cls) + " FROM " + Quote(cls.Table()) + " WHERE rowid = ?1"; });
 }
 
@@ -586,7 +609,7 @@ void HostStore::SaveOne(Row& row) {
     sqlite3_stmt* st = nullptr;
     if (!row.stored) {
         if (!row.values) throw StoreError("the fields of the record of class " + std::to_string(cls.number) + " are lost");
-        st = Cached(Shape('I', cls), [&] {
+        st = ClassStatement(&ClassStatements::insert, cls, [&] {
             std::string marks;
             for (size_t i = 0; i < cls.fields.size(); ++i) marks += i ? ", ?" : "?";
             return "INSERT INTO " + Quote(cls.Table()) + "(" + ColumnList(cls) + ") VALUES(" + marks + ")";

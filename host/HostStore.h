@@ -169,6 +169,17 @@ private:
     static void AppendShape(std::string& shape, int32_t number);
     template <class MakeSql>
     sqlite3_stmt* Cached(const std::string& shape, MakeSql&& makeSql);
+    // The statements that every record of a class uses (its insert, its load
+    // by row id, its highest row id) are kept by class number, found without
+    // building a key.
+    struct ClassStatements {
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_stmt* row = nullptr;
+        sqlite3_stmt* maxKey = nullptr;
+    };
+    template <class MakeSql>
+    sqlite3_stmt* ClassStatement(sqlite3_stmt* ClassStatements::*which, const SchemaClass& cls, MakeSql&& makeSql);
+    sqlite3_stmt* PrepareNew(const std::string& sql);
     void ForgetStatements();
     static bool KeyValues(const SchemaClass& cls, const std::vector<Value>& key, const std::vector<int32_t>& fieldNos,
                           std::vector<Value>& values, std::string& shape);
@@ -192,6 +203,7 @@ private:
     std::string path_;
     sqlite3* db_ = nullptr;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;  // by shape, or by SQL text
+    std::unordered_map<int32_t, ClassStatements> classStatements_;
     std::unordered_set<std::string> indexes_;
     std::unordered_map<int32_t, int64_t> nextKey_;
     bool inTransaction_ = false;
