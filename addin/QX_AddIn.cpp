@@ -96,20 +96,14 @@ struct Unit {
 
 CAddIn& TheAddIn() {
     static CAddIn addIn(0);
+    // The import and the export reach the add-in object through this.
+    static const bool registered = (RegisterShellAddIn(addIn), true);
+    (void)registered;
     return addIn;
 }
 
 namespace {
 CAddIn& constructed = TheAddIn();
-}
-
-bool UseAddInHelp(vcl::TForm& form, int helpContext) {
-    const std::u16string help = TheAddIn().GetHelpFileName();
-    std::error_code ec;
-    if (!std::filesystem::exists(plat::ToUtf8(help), ec)) return false;
-    form.HelpFile = help;
-    form.HelpContext = helpContext;
-    return true;
 }
 
 }  // namespace QX_Quavistar480_RCD_OXL

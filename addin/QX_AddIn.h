@@ -10,6 +10,7 @@
 
 #include "AWU_AddIn.h"
 #include "QX_CmdReceiver.h"
+#include "QX_Shell.h"
 #include "ui/forms.h"
 
 namespace QX_Quavistar480_RCD_OXL {
@@ -49,8 +50,5 @@ private:
 // The one static add-in object (constructed while the library loads).
 CAddIn& TheAddIn();
 
-// When the add-in's help file exists, the form takes it with this help
-// context (its Help button then shows that topic); answers whether it exists.
-bool UseAddInHelp(vcl::TForm& form, int helpContext);
 
 }  // namespace QX_Quavistar480_RCD_OXL

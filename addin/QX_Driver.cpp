@@ -108,10 +108,7 @@ void CDriver::ClearRecordedCommands() {
     S().recorded.clear();
 }
 
-void CDriver::checkSqlCeProvider() {
-    if (!plat::CanCreateInProcServer(plat::kSqlCeProviderClassId, plat::kIDBInitializeInterfaceId))
-        throw vcl::Exception(u"sqlceoledb35.dll is not registered");
-}
+void CDriver::checkSqlCeProvider() { CheckSqlCeProvider(); }
 
 std::vector<std::u16string> CDriver::InstallerCommand(bool x64) {
     return {u"msiexec", u"/package",
@@ -153,9 +150,7 @@ bool CDriver::showAddInOptions(int mode) {
     return dlg->Execute();
 }
 
-double CDriver::calcNextTestDate(int16_t months, double date) {
-    return std::floor(UTL::IncMonths(std::floor(date), months));
-}
+double CDriver::calcNextTestDate(int16_t months, double date) { return CalcNextTestDate(months, date); }
 
 std::string CDriver::getPortName() const { return port_ ? *port_ : std::string(); }
 

@@ -7,6 +7,9 @@
 # every folder below with RECURSE).
 # A folder without sources yet becomes an INTERFACE target so that the
 # dependency graph stays the same while it fills up.
+# The library's include folder is its own folder (not the project root): a
+# unit sees the headers of its folder and of the libraries it declares, so
+# that an include of a higher layer fails to build.
 function(addin_folder_library target)
   cmake_parse_arguments(ARG "STATIC;SHARED;RECURSE" "" "SUBDIRS;DEPS;EXCLUDE" ${ARGN})
   set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
@@ -27,11 +30,11 @@ function(addin_folder_library target)
     else()
       add_library(${target} STATIC ${sources})
     endif()
-    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR})
+    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   else()
     add_library(${target} INTERFACE)
-    target_include_directories(${target} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR})
+    target_include_directories(${target} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${target} INTERFACE ${ARG_DEPS})
   endif()
 endfunction()

@@ -2,8 +2,8 @@
 
 #include "BTL_AFC_AAuto_FormCreator.h"
 #include "BTL_MakeControl.h"
-#include "QX_AddIn.h"
 #include "QX_Quavistar480_RCD_OXL_i18n.h"
+#include "QX_Shell.h"
 #include "text/utf.h"
 #include "ui/dialogs.h"
 
@@ -153,7 +153,7 @@ TDLG_CreateTest::TDLG_CreateTest(vcl::TComponent* owner) : vcl::TForm(owner) {
     EndLoading();
 
     if (BorderStyle() == TFormBorderStyle::bsSingle || BorderStyle() == TFormBorderStyle::bsSizeable)
-        Icon.Handle = TheAddIn().GetAddInIcon();
+        Icon.Handle = ShellAddIn().GetAddInIcon();
     cxBtn_Help->SetEnabled(UseAddInHelp(*this, kHelpContext));
 }
 

@@ -14,11 +14,11 @@
 #include "AW_RoKey.h"
 #include "BTL_RTF2Plain.h"
 #include "BTL_TextVerifier.h"
-#include "QX_Driver.h"
 #include "QX_IniFile.h"
 #include "export/QX_Quavistar480_RCD_OXL_DeviceList2.h"
 #include "export/QX_Quavistar480_RCD_OXL_Export.h"
 #include "QX_Quavistar480_RCD_OXL_i18n.h"
+#include "QX_Shell.h"
 #include "TVRX_AwCDatabase.h"
 #include "TVRX_Classes.h"
 #include "UTL_Assert.h"
@@ -123,7 +123,7 @@ struct CDataExporter::CReferenceTargets {
     std::unordered_map<int64_t, std::optional<CDepartmentValues>> departments;
 };
 
-CDataExporter::CDataExporter(CDriver* driver)
+CDataExporter::CDataExporter(AWU::ADriver* driver)
     : mDriver(driver),
       mDatabase(std::make_unique<TVRX::AwCDatabase>(0)),
       mSettings(std::make_unique<CIniFile>()),
@@ -149,7 +149,7 @@ bool CDataExporter::Execute() {
     mRowsWithoutRecord = 0;
     mRowsWithLongNumbers = 0;
     try {
-        CDriver::checkSqlCeProvider();
+        CheckSqlCeProvider();
         BTL::GAuto_FormPtr<TDLG_Export> exportDlg;
         TDLG_Export* form = exportDlg.GetForm();
         if (!form) {
@@ -556,7 +556,7 @@ void CDataExporter::determineTestInterval() {
     if (testDate == 0) testDate = record.GetF_NEXT_STANDARD_TEST();
     if (testDate == 0) testDate = BTL::Today();
     mCurrent.Geraete_Pruefdatum = testDate;
-    mCurrent.Geraete_Datum_Naechste_Pruefung = CDriver::calcNextTestDate(
+    mCurrent.Geraete_Datum_Naechste_Pruefung = CalcNextTestDate(
         static_cast<int16_t>(std::clamp<int64_t>(value, std::numeric_limits<int16_t>::min(),
                                                  std::numeric_limits<int16_t>::max())),
         testDate);

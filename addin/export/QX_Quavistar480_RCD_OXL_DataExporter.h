@@ -29,6 +29,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "AWU_Driver.h"
 #include "BTL_AFC_AAuto_FormCreator.h"
 #include "QX_Quavistar480_RCD_OXL_ProgressBar.h"
 #include "export/QX_Quavistar480_RCD_OXL_TestProcedure.h"
@@ -46,7 +47,6 @@ class TDataSet;
 
 namespace QX_Quavistar480_RCD_OXL {
 
-class CDriver;
 class CIniFile;
 class TDLG_Export;
 
@@ -63,7 +63,7 @@ inline constexpr int64_t kDefaultCode = 0x1200000;
 
 class CDataExporter {
 public:
-    explicit CDataExporter(CDriver* driver);
+    explicit CDataExporter(AWU::ADriver* driver);
     ~CDataExporter();
     CDataExporter(const CDataExporter&) = delete;
     CDataExporter& operator=(const CDataExporter&) = delete;
@@ -125,7 +125,7 @@ private:
     void end(vcl::TDataSet* data, void* bookmark) noexcept;
     TDLG_PROGRESSBAR* progress();
 
-    CDriver* mDriver;
+    AWU::ADriver* mDriver;
     std::unique_ptr<TVRX::AwCDatabase> mDatabase;
     BTL::GAuto_FormPtr<TDLG_PROGRESSBAR> mProgress;
     std::unique_ptr<CIniFile> mSettings;

@@ -6,11 +6,11 @@
 
 #include "BTL_AFC_AAuto_FormCreator.h"
 #include "BTL_MakeControl.h"
-#include "QX_AddIn.h"
 #include "export/QX_Quavistar480_RCD_OXL_CreateTest.h"
 #include "export/QX_Quavistar480_RCD_OXL_DeviceList2.h"
 #include "export/QX_Quavistar480_RCD_OXL_Filter.h"
 #include "QX_Quavistar480_RCD_OXL_i18n.h"
+#include "QX_Shell.h"
 #include "TVRX_AwCDatabase.h"
 #include "TVRX_Classes.h"
 #include "text/utf.h"
@@ -102,8 +102,8 @@ TDLG_Device_List::TDLG_Device_List(vcl::TComponent* owner) : vcl::TForm(owner) {
     mDatabase = std::make_unique<TVRX::AwCDatabase>(0);
     fLbl_Complement->SetCaption(getText(274));
     if (BorderStyle() == TFormBorderStyle::bsSingle || BorderStyle() == TFormBorderStyle::bsSizeable)
-        Icon.Handle = TheAddIn().GetAddInIcon();
-    const std::u16string help = TheAddIn().GetHelpFileName();
+        Icon.Handle = ShellAddIn().GetAddInIcon();
+    const std::u16string help = ShellAddIn().GetHelpFileName();
     std::error_code ec;
     if (std::filesystem::exists(plat::ToUtf8(help), ec)) {
         HelpFile = help;

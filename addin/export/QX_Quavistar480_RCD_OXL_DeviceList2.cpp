@@ -9,10 +9,10 @@
 #include "BTL_AFC_AAuto_FormCreator.h"
 #include "BTL_MakeControl.h"
 #include "ClassNumbers.h"
-#include "QX_AddIn.h"
 #include "export/QX_Quavistar480_RCD_OXL_CreateTest.h"
 #include "export/QX_Quavistar480_RCD_OXL_Filter.h"
 #include "QX_Quavistar480_RCD_OXL_i18n.h"
+#include "QX_Shell.h"
 #include "TVRX_AwCDatabase.h"
 #include "TVRX_Classes.h"
 #include "UTL_Assert.h"
@@ -186,7 +186,7 @@ TDLG_Device_List2::TDLG_Device_List2(vcl::TComponent* owner) : vcl::TForm(owner)
     mDatabase = std::make_unique<TVRX::AwCDatabase>(0);
 
     // The grid's German texts.
-    cxLocalizer->FileName = TheAddIn().GetDataFolder(true) + u"CXLOCALIZATION.ini";
+    cxLocalizer->FileName = ShellAddIn().GetDataFolder(true) + u"CXLOCALIZATION.ini";
     std::error_code ec;
     if (!std::filesystem::exists(plat::ToUtf8(cxLocalizer->FileName), ec))
         UTL::Assert(u"Func:TDLG_Device_List2::TDLG_Device_List2(...)\nError:\nData CXLOCALIZATION.ini does not exist!",
@@ -194,7 +194,7 @@ TDLG_Device_List2::TDLG_Device_List2(vcl::TComponent* owner) : vcl::TForm(owner)
     cxLocalizer->SetActive(true);
     cxLocalizer->SetLocale(1031);
 
-    HelpFile = TheAddIn().GetHelpFileName();
+    HelpFile = ShellAddIn().GetHelpFileName();
     HelpContext = 10003;
 }
 

@@ -7,11 +7,11 @@
 #include "AW_HostServices.h"
 #include "BTL_AFC_AAuto_FormCreator.h"
 #include "BTL_Paths.h"
-#include "QX_AddIn.h"
 #include "TVRX_AwCDatabase.h"
 #include "files/files.h"
 #include "export/QX_Quavistar480_RCD_OXL_ExportProgress.h"
 #include "QX_Quavistar480_RCD_OXL_i18n.h"
+#include "QX_Shell.h"
 #include "text/utf.h"
 
 namespace QX_Quavistar480_RCD_OXL {
@@ -32,7 +32,7 @@ bool Exists(const std::u16string& path) {
 // The host's database and the add-in's own files: an export never writes
 // into them, whatever name they are chosen under.
 std::vector<CProtectedFile> ProtectedFiles() {
-    const std::u16string data = TheAddIn().GetDataFolder(true);
+    const std::u16string data = ShellAddIn().GetDataFolder(true);
     const std::u16string temp = BTL::GetTempFolder();
     const std::u16string fixed = plat::ToUtf16(kFixedProceduresFile);
     std::vector<CProtectedFile> files{
@@ -40,7 +40,7 @@ std::vector<CProtectedFile> ProtectedFiles() {
         {ToPath(temp + fixed), u"die Arbeitskopie der festen Prüfabläufe"},
         // The import's working copy of a tester file.
         {ToPath(temp + u"QX_Quavistar480_RCD_OXL_DB.DB"), u"die Arbeitskopie des Imports"},
-        {ToPath(TheAddIn().GetWorkingDatabaseFileName()), u"die Arbeitsdatenbank des Add-ins"},
+        {ToPath(ShellAddIn().GetWorkingDatabaseFileName()), u"die Arbeitsdatenbank des Add-ins"},
     };
     try {
         TVRX::AwCDatabase host(0);
@@ -57,7 +57,7 @@ void GiveUp() { vcl::MessageDlg(getText(275), vcl::TMsgDlgType::mtWarning, vcl::
 
 TDLG_Export::TDLG_Export(vcl::TComponent* owner) : vcl::TForm(owner) {
     SetName(u"DLG_Export");
-    SetCaption(u"[" + TheAddIn().GetTitle() + u"] " + u"Datenexport");
+    SetCaption(u"[" + ShellAddIn().GetTitle() + u"] " + u"Datenexport");
     fSaveDlg_Database = new vcl::TSaveDialog(this);
     fSaveDlg_Database->SetName(u"fSaveDlg_Database");
     fSaveDlg_Database->Filter = u"DB_Database|*.db";
@@ -76,7 +76,7 @@ bool TDLG_Export::chooseFile() {
 
 CTestProcedureList& TDLG_Export::readFixedTestProcedures(CTestProcedureList& procedures) {
     try {
-        return QX_Quavistar480_RCD_OXL::readFixedTestProcedures(procedures, ToPath(TheAddIn().GetDataFolder(true)),
+        return QX_Quavistar480_RCD_OXL::readFixedTestProcedures(procedures, ToPath(ShellAddIn().GetDataFolder(true)),
                                                                 ToPath(BTL::GetTempFolder()));
     } catch (const vcl::Exception&) {
         throw;
@@ -190,7 +190,7 @@ bool TDLG_Export::runExport(TDLG_PROGRESSBAR** progress, TDLG_PROGRESSBAR*& take
     CWriteRequest request;
     request.target = ToPath(path);
     request.mode = mNewDatabase ? EExportTarget::NewFile : EExportTarget::ExistingFile;
-    request.templateFile = ToPath(TheAddIn().GetDataFolder(true) + u"TemplateDataBase.db");
+    request.templateFile = ToPath(ShellAddIn().GetDataFolder(true) + u"TemplateDataBase.db");
     request.replaces = replaces;
     request.protectedFiles = ProtectedFiles();
     mWritten = writeTesterFile(request, std::move(data), options, bar);

@@ -3,9 +3,9 @@
 #include "BTL_AFC_AAuto_FormCreator.h"
 #include "BTL_MakeControl.h"
 #include "BTL_TextUtil.h"
-#include "QX_AddIn.h"
 #include "export/QX_Quavistar480_RCD_OXL_CreateTest.h"
 #include "QX_Quavistar480_RCD_OXL_i18n.h"
+#include "QX_Shell.h"
 #include "text/utf.h"
 #include "ui/dialogs.h"
 #include "vcl/sysutils.h"
@@ -84,7 +84,7 @@ TDLG_Filter::TDLG_Filter(vcl::TComponent* owner) : vcl::TForm(owner) {
     EndLoading();
 
     if (BorderStyle() == TFormBorderStyle::bsSingle || BorderStyle() == TFormBorderStyle::bsSizeable)
-        Icon.Handle = TheAddIn().GetAddInIcon();
+        Icon.Handle = ShellAddIn().GetAddInIcon();
     UseAddInHelp(*this, kHelpContext);
     fBtn_Help->SetEnabled(true);
 }

@@ -8,7 +8,7 @@ using namespace importer;
 
 // ---- the importer ------------------------------------------------------------
 
-CDataImporter::CDataImporter(CDriver* driver)
+CDataImporter::CDataImporter(AWU::ADriver* driver)
     : mEnvironment(std::make_unique<CAddInImportEnvironment>()),
       mDriver(driver),
       mSettings(std::make_unique<CIniFile>()) {}

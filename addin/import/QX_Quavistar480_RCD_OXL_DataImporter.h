@@ -23,6 +23,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "AWU_Driver.h"
 #include "testerfile/QX_Quavistar480_RCD_OXL_CodeBits.h"
 #include "import/QX_Quavistar480_RCD_OXL_ImportEnvironment.h"
 #include "testerfile/QX_Quavistar480_RCD_OXL_ProcedureAssignment.h"
@@ -45,7 +46,6 @@ class AwCTestReport;
 
 namespace QX_Quavistar480_RCD_OXL {
 
-class CDriver;
 class CFunctionTest;
 class CIniFile;
 class TDLG_Import;
@@ -109,7 +109,7 @@ private:
 
 class CDataImporter : public AImportRun {
 public:
-    explicit CDataImporter(CDriver* driver);
+    explicit CDataImporter(AWU::ADriver* driver);
     ~CDataImporter() override;
     CDataImporter(const CDataImporter&) = delete;
     CDataImporter& operator=(const CDataImporter&) = delete;
@@ -225,7 +225,7 @@ private:
     std::unique_ptr<AImportEnvironment> mEnvironment;
     // The import dialog's scoped form pointer; emptied first when the importer ends.
     std::optional<BTL::GAuto_FormPtr<TDLG_Import>> mImportDLG;
-    CDriver* mDriver = nullptr;
+    AWU::ADriver* mDriver = nullptr;
     std::unique_ptr<TVRX::AwCDatabase> mDatabase;
     CDeviceList mDevices;
     CCustomerList mCustomers;

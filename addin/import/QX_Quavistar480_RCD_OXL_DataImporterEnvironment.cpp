@@ -12,10 +12,10 @@ CAddInImportEnvironment::CAddInImportEnvironment() = default;
 CAddInImportEnvironment::~CAddInImportEnvironment() = default;
 
 std::u16string CAddInImportEnvironment::getText(int number) { return QX_Quavistar480_RCD_OXL::getText(number); }
-std::u16string CAddInImportEnvironment::GetTitle() { return TheAddIn().GetTitle(); }
-std::u16string CAddInImportEnvironment::GetVersionText() { return TheAddIn().GetVersionText(); }
+std::u16string CAddInImportEnvironment::GetTitle() { return ShellAddIn().GetTitle(); }
+std::u16string CAddInImportEnvironment::GetVersionText() { return ShellAddIn().GetVersionText(); }
 std::filesystem::path CAddInImportEnvironment::GetHelpFileName() {
-    return std::filesystem::path(plat::ToUtf8(TheAddIn().GetHelpFileName()));
+    return std::filesystem::path(plat::ToUtf8(ShellAddIn().GetHelpFileName()));
 }
 std::filesystem::path CAddInImportEnvironment::GetTempFolder() {
     return std::filesystem::path(plat::ToUtf8(BTL::GetTempFolder()));

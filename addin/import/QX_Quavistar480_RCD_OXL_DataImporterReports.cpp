@@ -72,7 +72,7 @@ void CDataImporter::SaveResult(int index) {
         if (!report || report->GetREPORT_ID() == 0) FailWithHostError();
         report->SetDEV_ID(deviceId);
         report->SetREPORT_NO(reportNo);
-        report->SetF_TE_MANUFACTURER(0, TheAddIn().GetCompanyName());
+        report->SetF_TE_MANUFACTURER(0, ShellAddIn().GetCompanyName());
         report->SetF_TE_TYPE(0, result.Ergebnisse_Messgeraet);
         report->SetF_TE_SERIAL_NO(0, result.Ergebnisse_SN_Messgerae);
         report->SetTESTER_NAME(name);
@@ -91,7 +91,7 @@ void CDataImporter::SaveResult(int index) {
         if (finalResult == 0 || (finalResult == 3 && mSettings->RecordNextTestDateIfNegative())) {
             next = result.mNextTestDate > result.Ergebnisse_Datum
                        ? result.mNextTestDate
-                       : CDriver::calcNextTestDate(static_cast<int16_t>(result.mTestInterval), result.Ergebnisse_Datum);
+                       : CalcNextTestDate(static_cast<int16_t>(result.mTestInterval), result.Ergebnisse_Datum);
         }
         report->SetF_NEXT_TEST_DATE(next);
 

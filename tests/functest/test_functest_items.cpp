@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "FunctionTestFixture.h"
-#include "BTL/BTL_IDSFile.h"
+#include "BTL_IDSFile.h"
 #include "QX_Quavistar480_RCD_OXL_i18n.h"
 #include "UTL_Assert.h"
 #include "vcl/exception.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "BTL/BTL_IDSFile.h"
+#include "BTL_IDSFile.h"
 
 namespace QX_Quavistar480_RCD_OXL {
 
