@@ -97,7 +97,7 @@ struct Unit {
 CAddIn& TheAddIn() {
     static CAddIn addIn(0);
     // The import and the export reach the add-in object through this.
-    static const bool registered = (RegisterShellAddIn(addIn), true);
+    static const bool registered = (RegisterShell(addIn), true);
     (void)registered;
     return addIn;
 }

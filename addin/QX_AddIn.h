@@ -15,7 +15,7 @@
 
 namespace QX_Quavistar480_RCD_OXL {
 
-class CAddIn : public AWU::AAddIn {
+class CAddIn : public AWU::AAddIn, public AShell {
 public:
     explicit CAddIn(int32_t link = 0);
     ~CAddIn() override;
@@ -38,7 +38,8 @@ public:
     CCmdReceiver& CmdReceiver() { return cmdReceiver_; }
 
     // The working copy of an imported tester database (in the temporary folder).
-    std::u16string GetWorkingDatabaseFileName();
+    std::u16string GetWorkingDatabaseFileName() override;
+    AWU::AAddIn& AddIn() override { return *this; }
 
     static constexpr const char16_t* kName = u"QX_Rorevurerad::Quavistar_480_RCD_OXL";
     static constexpr const char* kTypeName = "QX_Quavistar480_RCD_OXL::CAddIn";

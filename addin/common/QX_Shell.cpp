@@ -11,16 +11,18 @@
 namespace QX_Quavistar480_RCD_OXL {
 namespace {
 
-AWU::AAddIn* gShellAddIn = nullptr;
+AShell* gShell = nullptr;
 
 }  // namespace
 
-void RegisterShellAddIn(AWU::AAddIn& addIn) { gShellAddIn = &addIn; }
+void RegisterShell(AShell& shell) { gShell = &shell; }
 
-AWU::AAddIn& ShellAddIn() {
-    if (!gShellAddIn) throw vcl::Exception(u"The add-in object is not registered");
-    return *gShellAddIn;
+AShell& Shell() {
+    if (!gShell) throw vcl::Exception(u"The add-in object is not registered");
+    return *gShell;
 }
+
+AWU::AAddIn& ShellAddIn() { return Shell().AddIn(); }
 
 bool UseAddInHelp(vcl::TForm& form, int helpContext) {
     const std::u16string help = ShellAddIn().GetHelpFileName();

@@ -1,22 +1,36 @@
 // What the import and the export reach of the add-in's shell, and the few
-// driver services they share with it. The shell registers its add-in object
-// here while the library loads; the import and the export reach it through
-// its base class AWU::AAddIn (title, version, company, folders, help file,
-// icon), so that they depend on this library and the layers below it, never
-// on the shell (the add-in object, the driver, the menus), which depends on
-// them.
+// driver services they share with it. The shell's add-in object implements
+// AShell and registers itself here while the library loads; the import and
+// the export reach it through this interface, so that they depend on this
+// library and the layers below it, never on the shell (the add-in object, the
+// driver, the menus), which depends on them.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "AWU_AddIn.h"
 #include "ui/forms.h"
 
 namespace QX_Quavistar480_RCD_OXL {
 
-// The shell's add-in object, registered once while the library loads.
-void RegisterShellAddIn(AWU::AAddIn& addIn);
-// The registered add-in object; vcl::Exception when none was registered.
+// The shell as the import and the export see it.
+class AShell {
+public:
+    // The add-in object: title, version, company, folders, help file, icon.
+    virtual AWU::AAddIn& AddIn() = 0;
+    // The working copy of an imported tester database (in the temporary folder).
+    virtual std::u16string GetWorkingDatabaseFileName() = 0;
+
+protected:
+    ~AShell() = default;
+};
+
+// Registers the shell (once, while the library loads).
+void RegisterShell(AShell& shell);
+// The registered shell; vcl::Exception when none was registered.
+AShell& Shell();
+// Shell().AddIn().
 AWU::AAddIn& ShellAddIn();
 
 // When the add-in's help file exists, the form takes it with this help

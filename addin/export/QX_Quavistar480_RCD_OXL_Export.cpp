@@ -40,7 +40,7 @@ std::vector<CProtectedFile> ProtectedFiles() {
         {ToPath(temp + fixed), u"die Arbeitskopie der festen Prüfabläufe"},
         // The import's working copy of a tester file.
         {ToPath(temp + u"QX_Quavistar480_RCD_OXL_DB.DB"), u"die Arbeitskopie des Imports"},
-        {ToPath(ShellAddIn().GetWorkingDatabaseFileName()), u"die Arbeitsdatenbank des Add-ins"},
+        {ToPath(Shell().GetWorkingDatabaseFileName()), u"die Arbeitsdatenbank des Add-ins"},
     };
     try {
         TVRX::AwCDatabase host(0);
