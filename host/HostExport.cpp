@@ -11,6 +11,7 @@
 
 #include "ClassNumbers.h"
 #include "Host.h"
+#include "HostSqlite.h"
 #include "HostHome.h"
 #include "HostImport.h"
 #include "HostSchema.h"
@@ -138,25 +139,21 @@ void PrintTesterFile(const std::filesystem::path& file, std::ostream& out) {
             return;
         }
     }
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    int rc = 0;
+    SqliteConnection db = OpenSqlite(file.string(), SQLITE_OPEN_READONLY, rc);
+    if (rc != SQLITE_OK) {
         out << "tester file " << file.string() << ": cannot be opened\n";
-        sqlite3_close(db);
         return;
     }
     out << "tester file " << file.string() << ":\n";
     for (const char* table : kTesterTables) {
         // The table name comes from the fixed list above.
-        const std::string sql = std::string("SELECT count(*) FROM \"") + table + "\"";
-        sqlite3_stmt* stmt = nullptr;
         out << "  " << table << ": ";
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
-            out << sqlite3_column_int64(stmt, 0) << " rows\n";
+        if (auto n = QueryInteger(db.get(), std::string("SELECT count(*) FROM \"") + table + "\""))
+            out << *n << " rows\n";
         else
-            out << "not readable (" << sqlite3_errmsg(db) << ")\n";
-        sqlite3_finalize(stmt);
+            out << "not readable (" << sqlite3_errmsg(db.get()) << ")\n";
     }
-    sqlite3_close(db);
 }
 
 namespace {

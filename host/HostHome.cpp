@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "HostSqlite.h"
 #include "HostStore.h"
 #include "appinfo/appinfo.h"
 #include "text/utf.h"
@@ -34,14 +35,12 @@ std::string CheckHome(const std::filesystem::path& home) {
     if (!std::filesystem::is_directory(home, ec)) return "there is no host home " + home.string() + create;
     if (!std::filesystem::is_regular_file(db, ec))
         return "the folder " + home.string() + " is no host home: it has no host database host.db" + create;
-    sqlite3* handle = nullptr;
-    std::string why;
-    if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
-        sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
-        why = "the host database " + db.string() + " cannot be read: " +
-              (handle ? sqlite3_errmsg(handle) : "out of memory");
-    sqlite3_close(handle);
-    return why;
+    int rc = 0;
+    SqliteConnection handle = OpenSqlite(db.string(), SQLITE_OPEN_READONLY, rc);
+    if (rc != SQLITE_OK || sqlite3_exec(handle.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return "the host database " + db.string() + " cannot be read: " +
+               (handle ? sqlite3_errmsg(handle.get()) : "out of memory");
+    return {};
 }
 
 bool InitHome(const std::filesystem::path& home) {

@@ -15,6 +15,7 @@
 
 #include "ClassNumbers.h"
 #include "Host.h"
+#include "HostSqlite.h"
 #include "HostLinks.h"
 #include "HostMenu.h"
 #include "HostRecords.h"
@@ -189,38 +190,24 @@ std::map<std::string, long long> RowsInWorkingCopy(const std::filesystem::path& 
     std::map<std::string, long long> rows;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(copy, ec)) return rows;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        for (const char* table : {"Kunden", "Geraete", "Ergebnisse"}) {
-            sqlite3_stmt* stmt = nullptr;
-            const std::string sql = std::string("SELECT count(*) FROM \"") + table + "\"";
-            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
-                rows[table] = sqlite3_column_int64(stmt, 0);
-            sqlite3_finalize(stmt);
-        }
-    }
-    sqlite3_close(db);
+    int rc = 0;
+    SqliteConnection db = OpenSqlite(copy.string(), SQLITE_OPEN_READONLY, rc);
+    if (rc != SQLITE_OK) return rows;
+    for (const char* table : {"Kunden", "Geraete", "Ergebnisse"})
+        if (auto n = QueryInteger(db.get(), std::string("SELECT count(*) FROM \"") + table + "\"")) rows[table] = *n;
     return rows;
 }
 
 // The results of the working copy that have no tester's name.
 long long ResultsWithoutTesterName(const std::filesystem::path& copy) {
-    long long n = 0;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(copy, ec)) return 0;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db,
-                               "SELECT count(*) FROM \"Ergebnisse\" WHERE trim(coalesce(\"Ergebnisse_Pruefername\", ''))"
-                               " = ''",
-                               -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW)
-            n = sqlite3_column_int64(stmt, 0);
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return n;
+    int rc = 0;
+    SqliteConnection db = OpenSqlite(copy.string(), SQLITE_OPEN_READONLY, rc);
+    if (rc != SQLITE_OK) return 0;
+    return QueryInteger(db.get(),
+                        "SELECT count(*) FROM \"Ergebnisse\" WHERE trim(coalesce(\"Ergebnisse_Pruefername\", '')) = ''")
+        .value_or(0);
 }
 
 // Whether the run told the person that results without a tester's name are

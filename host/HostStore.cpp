@@ -116,102 +116,85 @@ Value Coerce(const Value& v, FieldType type, const std::string& fieldName) {
 HostStore::HostStore(std::shared_ptr<const Schema> schema, const std::string& path)
     : schema_(std::move(schema)), path_(path) {
     // One thread uses a store: the connection needs no mutex of its own.
-    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        std::string err = db_ ? sqlite3_errmsg(db_) : "out of memory";
-        sqlite3_close(db_);
-        db_ = nullptr;
-        throw StoreError("cannot open the host database " + path + ": " + err);
-    }
-    sqlite3_busy_timeout(db_, 2000);
-    try {
-        // Write-ahead logging: a reader (a dump, the host's own lists) reads
-        // the last committed state while an import writes, instead of
-        // failing on the writer's lock. Kept in the file once set.
-        if (path != ":memory:") Exec("PRAGMA journal_mode=WAL");
-        // Statement journals of the savepoints stay in memory.
-        Exec("PRAGMA temp_store = MEMORY");
-        CreateTables();
-    } catch (...) {
-        sqlite3_close(db_);
-        db_ = nullptr;
-        throw;
-    }
+    int rc = 0;
+    db_ = OpenSqlite(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, rc);
+    if (rc != SQLITE_OK)
+        throw StoreError("cannot open the host database " + path + ": " + (db_ ? sqlite3_errmsg(db_.get()) : "out of memory"));
+    sqlite3_busy_timeout(db_.get(), 2000);
+    // Write-ahead logging: a reader (a dump, the host's own lists) reads
+    // the last committed state while an import writes, instead of
+    // failing on the writer's lock. Kept in the file once set.
+    if (path != ":memory:") Exec("PRAGMA journal_mode=WAL");
+    // Statement journals of the savepoints stay in memory.
+    Exec("PRAGMA temp_store = MEMORY");
+    CreateTables();
 }
 
 HostStore::~HostStore() {
     ForgetStatements();
-    if (inTransaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(db_);
+    if (inTransaction_) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-void HostStore::Fail(const std::string& what) { throw StoreError(what + ": " + sqlite3_errmsg(db_)); }
+void HostStore::Fail(const std::string& what) { throw StoreError(what + ": " + sqlite3_errmsg(db_.get())); }
 
 void HostStore::Exec(const char* sql) {
     char* err = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    if (sqlite3_exec(db_.get(), sql, nullptr, nullptr, &err) != SQLITE_OK) {
         std::string text = err ? err : "unknown error";
         sqlite3_free(err);
         throw StoreError(text);
     }
 }
 
-std::string HostStore::Shape(char kind, const SchemaClass& cls) {
-    std::string shape(1, kind);
-    AppendShape(shape, cls.number);
-    return shape;
-}
-
-void HostStore::AppendShape(std::string& shape, int32_t number) {
-    char bytes[sizeof number];
-    std::memcpy(bytes, &number, sizeof number);
-    shape.append(bytes, sizeof bytes);
+size_t HostStore::StatementKeyHash::operator()(const StatementKey& key) const {
+    size_t h = std::hash<std::string>()(key.text);
+    auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    mix(static_cast<size_t>(key.kind));
+    mix(static_cast<size_t>(static_cast<uint32_t>(key.number)));
+    for (int32_t f : key.fields) mix(static_cast<size_t>(static_cast<uint32_t>(f)));
+    return h;
 }
 
 template <class MakeSql>
-sqlite3_stmt* HostStore::Cached(const std::string& shape, MakeSql&& makeSql) {
-    auto it = statements_.find(shape);
+sqlite3_stmt* HostStore::Cached(const StatementKey& key, MakeSql&& makeSql) {
+    auto it = statements_.find(key);
     if (it != statements_.end()) {
-        sqlite3_reset(it->second);
-        sqlite3_clear_bindings(it->second);
-        return it->second;
+        sqlite3_reset(it->second.get());
+        sqlite3_clear_bindings(it->second.get());
+        return it->second.get();
     }
-    sqlite3_stmt* st = PrepareNew(makeSql());
-    statements_.emplace(shape, st);
-    return st;
+    SqliteStatement st = PrepareNew(makeSql());
+    return statements_.emplace(key, std::move(st)).first->second.get();
 }
 
 template <class MakeSql>
-sqlite3_stmt* HostStore::ClassStatement(sqlite3_stmt* ClassStatements::*which, const SchemaClass& cls,
+sqlite3_stmt* HostStore::ClassStatement(SqliteStatement ClassStatements::*which, const SchemaClass& cls,
                                         MakeSql&& makeSql) {
     auto it = classStatements_.find(cls.number);
     if (it != classStatements_.end())
-        if (sqlite3_stmt* st = it->second.*which) {
+        if (sqlite3_stmt* st = (it->second.*which).get()) {
             sqlite3_reset(st);
             sqlite3_clear_bindings(st);
             return st;
         }
-    sqlite3_stmt* st = PrepareNew(makeSql());
-    classStatements_[cls.number].*which = st;
-    return st;
+    SqliteStatement st = PrepareNew(makeSql());
+    return (classStatements_[cls.number].*which = std::move(st)).get();
 }
 
-sqlite3_stmt* HostStore::PrepareNew(const std::string& sql) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
-        Fail("cannot prepare a host database statement");
+SqliteStatement HostStore::PrepareNew(const std::string& sql) {
+    sqlite3_stmt* raw = nullptr;
+    const int rc = sqlite3_prepare_v3(db_.get(), sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+    SqliteStatement st(raw);
+    if (rc != SQLITE_OK) Fail("cannot prepare a host database statement");
     return st;
 }
 
 sqlite3_stmt* HostStore::Prepare(const std::string& sql) {
-    return Cached(sql, [&] { return sql; });
+    return Cached(StatementKey{StatementKey::Kind::Sql, 0, {}, sql}, [&] { return sql; });
 }
 
 void HostStore::ForgetStatements() {
-    for (auto& [shape, st] : statements_) sqlite3_finalize(st);
     statements_.clear();
-    for (auto& [cls, sts] : classStatements_)
-        for (sqlite3_stmt* st : {sts.insert, sts.row, sts.maxKey}) sqlite3_finalize(st);
     classStatements_.clear();
 }
 
@@ -250,7 +233,7 @@ void HostStore::CreateTables() {
         }
         Exec("COMMIT");
     } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
         indexes_.clear();
         throw;
     }
@@ -306,7 +289,7 @@ void HostStore::Rollback() {
             } catch (const StoreError&) {
             }
         }
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     inTransaction_ = false;
     // Rows written in the transaction: their memory no longer matches the
     // table. Inserted rows become new again, every field counts as changed.
@@ -405,7 +388,7 @@ void HostStore::Bind(sqlite3_stmt* st, int index, const Value& v) {
 // and bind nothing) appended to `shape`; false when a value cannot be held
 // by its field (such a key matches nothing).
 bool HostStore::KeyValues(const SchemaClass& cls, const std::vector<Value>& key, const std::vector<int32_t>& fieldNos,
-                          std::vector<Value>& values, std::string& shape) {
+                          std::vector<Value>& values, std::vector<int32_t>& shape) {
     values.clear();
     values.reserve(key.size());
     for (size_t i = 0; i < key.size(); ++i) {
@@ -416,8 +399,8 @@ bool HostStore::KeyValues(const SchemaClass& cls, const std::vector<Value>& key,
         } catch (const StoreError&) {
             return false;
         }
-        AppendShape(shape, fieldNos[i]);
-        shape.push_back(std::holds_alternative<std::monostate>(values.back()) ? 'n' : 'v');
+        // A null value is matched by IS NULL: its field counts twice apart.
+        shape.push_back(fieldNos[i] * 2 + (std::holds_alternative<std::monostate>(values.back()) ? 1 : 0));
     }
     return true;
 }
@@ -450,10 +433,10 @@ std::vector<int64_t> HostStore::Select(int32_t classNo, const std::vector<Value>
     if (key.size() != fieldNos.size()) throw StoreError("the key has " + std::to_string(key.size()) +
                                                         " values for " + std::to_string(fieldNos.size()) + " fields");
     std::vector<Value> values;
-    std::string shape = Shape('S', cls);
-    if (!KeyValues(cls, key, fieldNos, values, shape)) return {};
-    shape.push_back('|');
-    for (int32_t o : orderFields) AppendShape(shape, o);
+    StatementKey shape{StatementKey::Kind::Select, cls.number, {}, {}};
+    if (!KeyValues(cls, key, fieldNos, values, shape.fields)) return {};
+    shape.fields.push_back(-1);  // the order's fields follow
+    shape.fields.insert(shape.fields.end(), orderFields.begin(), orderFields.end());
     sqlite3_stmt* st = Cached(shape, [&] {
         std::string order = " ORDER BY ";
         for (int32_t o : orderFields) {
@@ -491,8 +474,8 @@ RowPtr HostStore::Load(int32_t classNo, const std::vector<Value>& key, const std
         return LoadRow(cls, std::get<int64_t>(v));
     }
     std::vector<Value> values;
-    std::string shape = Shape('L', cls);
-    if (!KeyValues(cls, key, fieldNos, values, shape)) return nullptr;
+    StatementKey shape{StatementKey::Kind::Load, cls.number, {}, {}};
+    if (!KeyValues(cls, key, fieldNos, values, shape.fields)) return nullptr;
     sqlite3_stmt* st = Cached(shape, [&] {
         EnsureIndex(cls, fieldNos);
         return "SELECT rowid, " + ColumnList(cls) + " FROM " + Quote(cls.Table()) + KeyWhere(cls, values, fieldNos) +
@@ -617,14 +600,14 @@ void HostStore::SaveOne(Row& row) {
         for (size_t i = 0; i < cls.fields.size(); ++i) Bind(st, static_cast<int>(i + 1), row.values[i]);
         if (sqlite3_step(st) != SQLITE_DONE) Fail("cannot save a record of class " + std::to_string(cls.number));
         sqlite3_reset(st);
-        row.rowid = sqlite3_last_insert_rowid(db_);
+        row.rowid = sqlite3_last_insert_rowid(db_.get());
     } else if (row.dirty && std::find(row.dirty.get(), row.dirty.get() + cls.fields.size(), 1) != row.dirty.get() + cls.fields.size()) {
         std::vector<size_t> changed;
-        std::string shape = Shape('U', cls);
+        StatementKey shape{StatementKey::Kind::Update, cls.number, {}, {}};
         for (size_t i = 0; i < cls.fields.size(); ++i) {
             if (!row.dirty[i]) continue;
             changed.push_back(i);
-            AppendShape(shape, static_cast<int32_t>(i));
+            shape.fields.push_back(static_cast<int32_t>(i));
         }
         st = Cached(shape, [&] {
             std::string sets;
@@ -638,16 +621,16 @@ void HostStore::SaveOne(Row& row) {
         sqlite3_bind_int64(st, static_cast<int>(changed.size() + 1), row.rowid);
         if (sqlite3_step(st) != SQLITE_DONE) Fail("cannot save a record of class " + std::to_string(cls.number));
         sqlite3_reset(st);
-        if (sqlite3_changes(db_) == 0)
+        if (sqlite3_changes(db_.get()) == 0)
             throw StoreError("the record of class " + std::to_string(cls.number) + " no longer exists");
     }
     if (!row.HasDirtyLinks()) return;
     for (int32_t no : row.refs->dirtyLinks) {
         auto& [tcls, tid] = row.refs->links[no];
         if (tid == 0) {
-            st = Cached("\x01links-delete", [] { return "DELETE FROM host_links WHERE owner_class = ?1 AND owner_id = ?2 AND ref_no = ?3"; });
+            st = Cached(StatementKey{StatementKey::Kind::Fixed, 0, {}, "links-delete"}, [] { return "DELETE FROM host_links WHERE owner_class = ?1 AND owner_id = ?2 AND ref_no = ?3"; });
         } else {
-            st = Cached("\x01links-write", [] { return "INSERT OR REPLACE INTO host_links VALUES(?1, ?2, ?3, ?4, ?5)"; });
+            st = Cached(StatementKey{StatementKey::Kind::Fixed, 0, {}, "links-write"}, [] { return "INSERT OR REPLACE INTO host_links VALUES(?1, ?2, ?3, ?4, ?5)"; });
             sqlite3_bind_int64(st, 4, tcls);
             sqlite3_bind_int64(st, 5, tid);
         }
@@ -669,11 +652,46 @@ void HostStore::RefuseSave(int n) {
 // A savepoint statement ("SAVEPOINT", "RELEASE", "ROLLBACK TO") at a depth,
 // prepared once.
 void HostStore::Savepoint(const char* verb, int depth) {
-    const std::string shape = std::string("\x02") + verb + std::to_string(depth);
-    sqlite3_stmt* st = Cached(shape, [&] { return std::string(verb) + " ro_save" + std::to_string(depth); });
+    sqlite3_stmt* st = Cached(StatementKey{StatementKey::Kind::Savepoint, depth, {}, verb},
+                              [&] { return std::string(verb) + " ro_save" + std::to_string(depth); });
     if (sqlite3_step(st) != SQLITE_DONE) Fail(std::string("cannot ") + verb + " a savepoint");
     sqlite3_reset(st);
 }
+
+// A savepoint around the statements of one save: released when the save
+// went through, rolled back to and released when the scope ends without that
+// (a failure), on every path.
+class HostStore::SavepointScope {
+public:
+    SavepointScope(HostStore& store, bool active) : store_(store), depth_(store.savepointDepth_), active_(active) {
+        if (active_) store_.Savepoint("SAVEPOINT", depth_);
+        ++store_.savepointDepth_;
+    }
+    void Release() {
+        --store_.savepointDepth_;
+        released_ = true;
+        if (active_) store_.Savepoint("RELEASE", depth_);
+    }
+    ~SavepointScope() {
+        if (released_) return;
+        --store_.savepointDepth_;
+        if (!active_) return;
+        try {
+            store_.Savepoint("ROLLBACK TO", depth_);
+            store_.Savepoint("RELEASE", depth_);
+        } catch (const StoreError&) {
+            // The transaction's own rollback undoes what is left.
+        }
+    }
+    SavepointScope(const SavepointScope&) = delete;
+    SavepointScope& operator=(const SavepointScope&) = delete;
+
+private:
+    HostStore& store_;
+    int depth_;
+    bool active_;
+    bool released_ = false;
+};
 
 void HostStore::Save(Row& row) {
     if (saveHook_) saveHook_(++saveCount_, row);
@@ -701,23 +719,12 @@ void HostStore::Save(Row& row) {
     for (Row* r : rows) before.push_back({r->stored, r->rowid});
     // One statement (a lone record without reference changes) is all or
     // nothing by itself; several are wrapped in a savepoint.
-    const bool wrap = rows.size() > 1 || row.HasDirtyLinks();
-    if (wrap) Savepoint("SAVEPOINT", savepointDepth_);
-    ++savepointDepth_;
     try {
+        SavepointScope savepoint(*this, rows.size() > 1 || row.HasDirtyLinks());
         for (Row* r : rows)
             if (!r->stored || r->IsDirty()) SaveOne(*r);
-        --savepointDepth_;
-        if (wrap) Savepoint("RELEASE", savepointDepth_);
+        savepoint.Release();
     } catch (...) {
-        --savepointDepth_;
-        if (wrap) {
-            try {
-                Savepoint("ROLLBACK TO", savepointDepth_);
-                Savepoint("RELEASE", savepointDepth_);
-            } catch (const StoreError&) {
-            }
-        }
         for (size_t i = 0; i < rows.size(); ++i) {
             rows[i]->stored = before[i].stored;
             rows[i]->rowid = before[i].rowid;
@@ -747,7 +754,7 @@ RowPtr HostStore::GetReference(Row& row, const SchemaReference& ref) {
         auto it = links.find(ref.number);
         if (it == links.end() && row.stored) {
             sqlite3_stmt* st =
-                Cached("\x01links-read", [] {
+                Cached(StatementKey{StatementKey::Kind::Fixed, 0, {}, "links-read"}, [] {
                     return "SELECT target_class, target_id FROM host_links WHERE owner_class = ?1 AND owner_id = ?2 AND "
                            "ref_no = ?3";
                 });

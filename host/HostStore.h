@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "HostSchema.h"
+#include "HostSqlite.h"
 
 namespace host {
 
@@ -87,7 +88,7 @@ public:
 
     const Schema& GetSchema() const { return *schema_; }
     const std::string& Path() const { return path_; }
-    sqlite3* Handle() const { return db_; }
+    sqlite3* Handle() const { return db_.get(); }
 
     // Transactions. Start inside an open one and Commit without one are
     // errors; Rollback without one does nothing.
@@ -162,31 +163,43 @@ private:
     void Exec(const char* sql);
     void CreateTables();
     void EnsureIndex(const SchemaClass& cls, const std::vector<int32_t>& fields);
-    // Statements are kept by their shape: a short key of statement kind,
-    // class and fields, so that a cached statement is found without
-    // building its SQL text.
-    static std::string Shape(char kind, const SchemaClass& cls);
-    static void AppendShape(std::string& shape, int32_t number);
+    // Statements are kept by their shape: the statement's kind, its class
+    // and its fields (a key field with a mark whether its value is null, the
+    // fields of an order after a separator), or the name of a fixed
+    // statement, or a statement's SQL text; a cached statement is found
+    // without building its SQL text.
+    struct StatementKey {
+        enum class Kind : char { Select, Load, Update, Fixed, Savepoint, Sql };
+        Kind kind;
+        int32_t number = 0;  // the class, or a savepoint's depth
+        std::vector<int32_t> fields;
+        std::string text;  // a fixed statement's name, a savepoint's verb, or SQL
+        bool operator==(const StatementKey&) const = default;
+    };
+    struct StatementKeyHash {
+        size_t operator()(const StatementKey& key) const;
+    };
     template <class MakeSql>
-    sqlite3_stmt* Cached(const std::string& shape, MakeSql&& makeSql);
+    sqlite3_stmt* Cached(const StatementKey& key, MakeSql&& makeSql);
     // The statements that every record of a class uses (its insert, its load
     // by row id, its highest row id) are kept by class number, found without
     // building a key.
     struct ClassStatements {
-        sqlite3_stmt* insert = nullptr;
-        sqlite3_stmt* row = nullptr;
-        sqlite3_stmt* maxKey = nullptr;
+        SqliteStatement insert;
+        SqliteStatement row;
+        SqliteStatement maxKey;
     };
     template <class MakeSql>
-    sqlite3_stmt* ClassStatement(sqlite3_stmt* ClassStatements::*which, const SchemaClass& cls, MakeSql&& makeSql);
-    sqlite3_stmt* PrepareNew(const std::string& sql);
+    sqlite3_stmt* ClassStatement(SqliteStatement ClassStatements::*which, const SchemaClass& cls, MakeSql&& makeSql);
+    SqliteStatement PrepareNew(const std::string& sql);
     void ForgetStatements();
     static bool KeyValues(const SchemaClass& cls, const std::vector<Value>& key, const std::vector<int32_t>& fieldNos,
-                          std::vector<Value>& values, std::string& shape);
+                          std::vector<Value>& values, std::vector<int32_t>& shape);
     static std::string KeyWhere(const SchemaClass& cls, const std::vector<Value>& values,
                                 const std::vector<int32_t>& fieldNos);
     void BindKey(sqlite3_stmt* st, const std::vector<Value>& values);
     void Savepoint(const char* verb, int depth);
+    class SavepointScope;
     const SchemaClass& Class(int32_t classNo) const;
     void SaveOne(Row& row);
     void ReadRow(sqlite3_stmt* st, int firstCol, Row& row);
@@ -201,8 +214,8 @@ private:
 
     std::shared_ptr<const Schema> schema_;
     std::string path_;
-    sqlite3* db_ = nullptr;
-    std::unordered_map<std::string, sqlite3_stmt*> statements_;  // by shape, or by SQL text
+    SqliteConnection db_;
+    std::unordered_map<StatementKey, SqliteStatement, StatementKeyHash> statements_;
     std::unordered_map<int32_t, ClassStatements> classStatements_;
     std::unordered_set<std::string> indexes_;
     std::unordered_map<int32_t, int64_t> nextKey_;

@@ -1,0 +1,42 @@
+// Owning handles of SQLite connections and statements for the stand-in host:
+// a connection is closed and a statement finalised when its owner ends, on
+// every path, so no failure path has to remember it.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace host {
+
+struct CloseSqlite {
+    void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+struct FinalizeSqlite {
+    void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
+};
+using SqliteConnection = std::unique_ptr<sqlite3, CloseSqlite>;
+using SqliteStatement = std::unique_ptr<sqlite3_stmt, FinalizeSqlite>;
+
+// Opens a database file. The connection is owned even when the open failed,
+// so that its error message can be read; it is null only when SQLite had no
+// memory for it. `rc` receives SQLite's answer.
+inline SqliteConnection OpenSqlite(const std::string& path, int flags, int& rc) {
+    sqlite3* db = nullptr;
+    rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    return SqliteConnection(db);
+}
+
+// The one integer that a query answers (a count, a maximum), or nothing when
+// the query cannot be prepared or answers no row.
+inline std::optional<long long> QueryInteger(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* raw = nullptr;
+    const int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr);
+    SqliteStatement st(raw);
+    if (rc != SQLITE_OK || sqlite3_step(st.get()) != SQLITE_ROW) return std::nullopt;
+    return sqlite3_column_int64(st.get(), 0);
+}
+
+}  // namespace host
