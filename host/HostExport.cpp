@@ -39,17 +39,27 @@ constexpr int32_t kDevice_CUST_ID = classtable::AwCDevice::CUST_ID;
 // The tables an export writes, in the order they are written.
 constexpr const char* kTesterTables[] = {"Kunden", "Manufacturers", "Departments", "Geraete", "Pruefung"};
 
+// "1 device", "2 devices".
+std::string Counted(long long n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 std::u16string AbsolutePath(const std::filesystem::path& file) {
     return plat::ToUtf16(std::filesystem::absolute(file).lexically_normal().string());
 }
 
-void PrintMessages(size_t from, std::ostream& out) {
+// The run's dialogs: warnings and errors on the error stream, the others
+// with the report.
+void PrintMessages(size_t from, std::ostream& out, std::ostream& err) {
     const auto& messages = ui::Record().messages;
     for (size_t i = from; i < messages.size(); ++i) {
         const ui::MessageRecord& m = messages[i];
         if (m.source == "MessageBox") continue;  // printed by the host's box handler
-        out << "[" << (m.caption.empty() ? std::string(ui::KindName(m.kind)) : plat::ToUtf8(m.caption)) << "] "
-            << plat::ToUtf8(m.text) << "\n";
+        const bool failure = m.kind == ui::DialogKind::Warning || m.kind == ui::DialogKind::Error;
+        out.flush();
+        (failure ? err : out) << "[" << (m.caption.empty() ? std::string(ui::KindName(m.kind)) : plat::ToUtf8(m.caption))
+                              << "] " << plat::ToUtf8(m.text) << "\n";
+        (failure ? err : out).flush();
     }
 }
 
@@ -150,7 +160,7 @@ void PrintTesterFile(const std::filesystem::path& file, std::ostream& out) {
         // The table name comes from the fixed list above.
         out << "  " << table << ": ";
         if (auto n = QueryInteger(db.get(), std::string("SELECT count(*) FROM \"") + table + "\""))
-            out << *n << " rows\n";
+            out << Counted(*n, "row", "rows") << "\n";
         else
             out << "not readable (" << sqlite3_errmsg(db.get()) << ")\n";
     }
@@ -215,18 +225,19 @@ int RunExport(Host& h, const ExportRequest& request, std::ostream& out, std::ost
     const bool deviceList = MayShowDeviceList(request);
     const Assignments assignedBefore = deviceList ? DeviceAssignments(h) : Assignments{};
     const auto hostChanges = [&] { return deviceList ? ChangedRecords(assignedBefore, DeviceAssignments(h)) : 0; };
-    out << "inventory list: " << h.Links().InventoryDeviceIds().size() << " devices\n";
+    out << "inventory list: "
+        << Counted(static_cast<long long>(h.Links().InventoryDeviceIds().size()), "device", "devices") << "\n";
     try {
         h.Links().ClickMenuItem(entry);
     } catch (...) {
-        PrintMessages(messagesBefore, out);
+        PrintMessages(messagesBefore, out, err);
         if (const size_t changed = hostChanges())
-            out << "host device records changed by the device list: " << changed
+            err << "addin-host: host device records changed by the device list: " << changed
                 << " (their procedure assignments are stored and stay stored)\n";
-        out.flush();
+        err.flush();
         throw;
     }
-    PrintMessages(messagesBefore, out);
+    PrintMessages(messagesBefore, out, err);
 
     // The run's own account of its file: the name it chose and whether it
     // committed.
@@ -243,10 +254,11 @@ int RunExport(Host& h, const ExportRequest& request, std::ostream& out, std::ost
                 << file.string() << "\n";
     }
     PrintTesterFile(file, out);
+    out.flush();
     long long leftOut = 0;
     if (committed) {
         for (const auto& [why, count] : write->leftOut) {
-            out << "  devices left out: " << count << " (" << why << ")\n";
+            err << "addin-host: " << Counted(count, "device", "devices") << " left out (" << why << ")\n";
             leftOut += count;
         }
     }
@@ -258,14 +270,18 @@ int RunExport(Host& h, const ExportRequest& request, std::ostream& out, std::ost
         out << "export committed\n";
     } else if (committed) {
         code = kExportWithDevicesLeftOut;
-        out << "export committed, but " << leftOut << " of the inventory list's devices are not in the tester file\n";
+        out << "export committed\n";
+        err << "addin-host: export committed, but " << leftOut << " of the inventory list's devices "
+            << (leftOut == 1 ? "is" : "are") << " not in the tester file\n";
     } else if (changed > 0) {
-        out << "export failed: the tester file is as it was; the procedure assignments stored in " << changed
-            << " host device records by the device list stay stored\n";
+        err << "addin-host: export failed: the tester file is as it was; the procedure assignments stored in "
+            << Counted(static_cast<long long>(changed), "host device record", "host device records")
+            << " by the device list stay stored\n";
     } else {
-        out << "export failed: nothing was written, the tester file is as it was\n";
+        err << "addin-host: export failed: nothing was written, the tester file is as it was\n";
     }
     out.flush();
+    err.flush();
     return code;
 }
 

@@ -302,9 +302,11 @@ plain task (see the help of each command). Example:
   message information -> ok
 )";
 
-const char* const kFooter = R"(Exit codes: 0 success; 3 import committed, but rows or results were left out
-(a line on the error stream says which and how many); 1 failure or usage
-error, nothing changed. Reports and data go to standard output; warnings,
+const char* const kFooter = R"(Exit codes: 0 success; 3 import or export committed, but rows, results or
+devices were left out (a line on the error stream says which and how many);
+1 failure or usage error, nothing changed (an export whose tester file failed
+says on the error stream when the device list had already stored procedure
+assignments in host records). Reports and data go to standard output; warnings,
 errors and failure reasons to standard error.
 
 Environment: ADDIN_HOST_HOME the home folder (else $XDG_DATA_HOME/addin-host,

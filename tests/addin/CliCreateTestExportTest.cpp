@@ -278,7 +278,7 @@ TEST_F(CliCreateTestExport, HostRecordsChangedByTheDeviceListAreReportedAndLocke
     const auto failed = Host({"export", foreign.string(), "--existing", "--create-test"});
     EXPECT_EQ(failed.exitCode, 1) << failed.out << failed.err;
     // The two drills got the first known procedure; the drum kept its own.
-    EXPECT_NE(failed.out.find("export failed: the tester file is as it was; the procedure assignments stored in 2 "
+    EXPECT_NE(failed.err.find("export failed: the tester file is as it was; the procedure assignments stored in 2 "
                               "host device records by the device list stay stored"),
               std::string::npos)
         << failed.out;

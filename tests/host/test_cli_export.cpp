@@ -345,7 +345,7 @@ TEST_F(CliExport, AFailingExportLeavesTheFilesAsTheyWere) {
         HostRun r = RunHost(args);
         holder.reset();
         EXPECT_EQ(r.exitCode, 1) << c.what << "\n" << r.out << r.err;
-        EXPECT_NE(r.out.find("export failed"), std::string::npos) << c.what << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find("export failed"), std::string::npos) << c.what << "\n" << r.out << r.err;
         if (!c.says.empty()) {
             EXPECT_NE(r.out.find(c.says), std::string::npos) << c.what << "\n" << r.out;
         }

@@ -277,7 +277,7 @@ TEST_F(CliExportOutcome, TheHostsDatabaseAndTheTemplateAreRefused) {
         const HostRun r =
             Export(home, c.target, c.existingMode ? std::vector<std::string>{"--existing"} : std::vector<std::string>{});
         EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-        EXPECT_NE(r.out.find("wird vom Export weder ersetzt noch beschrieben"), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find("wird vom Export weder ersetzt noch beschrieben"), std::string::npos) << r.err;
         EXPECT_EQ(RunHost({"--home", home.string(), "dump", "10"}).out, dumpBefore);
         EXPECT_EQ(Bytes(templateFile), templateBefore);
         EXPECT_TRUE(fs::is_symlink(link));
@@ -344,9 +344,10 @@ TEST_F(CliExportOutcome, DevicesLeftOutOrMergedExitThree) {
     const fs::path home = MakeHome("home", "D", 3, {{2, std::string(60, 'S')}});
     const HostRun longSerial = Export(home, dir_.path() / "long.db");
     EXPECT_EQ(longSerial.exitCode, 3) << longSerial.out << longSerial.err;
-    EXPECT_NE(longSerial.out.find("devices left out: 1 (inventory or serial number longer than 50 characters)"),
+    EXPECT_NE(longSerial.err.find("1 device left out (inventory or serial number longer than 50 characters)"),
               std::string::npos)
         << longSerial.out;
+    EXPECT_EQ(longSerial.out.find("left out"), std::string::npos) << "a reason on the report stream: " << longSerial.out;
     EXPECT_EQ(DeviceIdents(dir_.path() / "long.db"), (std::set<std::string>{"D-1", "D-3"}));
 
     // A second host device of the same customer with the inventory number
@@ -365,9 +366,9 @@ TEST_F(CliExportOutcome, DevicesLeftOutOrMergedExitThree) {
     }
     const HostRun merged = Export(home, dir_.path() / "merged.db");
     EXPECT_EQ(merged.exitCode, 3) << merged.out << merged.err;
-    EXPECT_NE(merged.out.find("devices left out: 1 (merged into the tester row of another device"), std::string::npos)
+    EXPECT_NE(merged.err.find("1 device left out (merged into the tester row of another device"), std::string::npos)
         << merged.out;
-    EXPECT_NE(merged.out.find("export committed, but 2 of the inventory list's devices"), std::string::npos)
+    EXPECT_NE(merged.err.find("export committed, but 2 of the inventory list's devices"), std::string::npos)
         << merged.out;
 }
 
@@ -388,7 +389,7 @@ TEST_F(CliExportOutcome, LongNamesAndTheDbRule) {
         const HostRun r = Export(home, notes);
         EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
         EXPECT_NE(r.out.find("the tester file is " + written.string()), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find("tester file " + written.string() + ":\n  Kunden: 1 rows"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("tester file " + written.string() + ":\n  Kunden: 1 row\n"), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("not readable"), std::string::npos) << r.out;
         EXPECT_FALSE(fs::exists(notes));
         EXPECT_EQ(DeviceIdents(written), Idents("D", 2));
