@@ -94,9 +94,10 @@ private:
 };
 
 // Holds its own form pointer; the form is created on first use and
-// destroyed with the scoped pointer.
+// destroyed with the scoped pointer. Final: the base's destructor is not
+// virtual, so nothing may derive from it and be destroyed through it.
 template <class T>
-class GAuto_FormPtr : public GAuto_FormCreator<T> {
+class GAuto_FormPtr final : public GAuto_FormCreator<T> {
 public:
     explicit GAuto_FormPtr(bool reservedFlag = false) : GAuto_FormCreator<T>(&form_, reservedFlag, true) {}
     T* GetForm() {
