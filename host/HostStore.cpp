@@ -1,3 +1,11 @@
+// The host store: the host's records in an SQLite file (see HostStore.h for
+// what it promises). The file is longer than most because it is one class
+// over one connection: the statement cache, a row's life (created, loaded,
+// kept a while, dropped, saved), transactions with their savepoints, and the
+// references and lists between rows share that class's private state and
+// keep one invariant together (what a row holds is what the file holds once
+// the transaction commits); split by job, each part would reach into the
+// others' state.
 #include "HostStore.h"
 
 #include "text/utf.h"
