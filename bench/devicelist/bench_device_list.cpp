@@ -35,7 +35,8 @@
 #include <string>
 #include <vector>
 
-#include "BTL_Paths.h"
+#include "BenchHost.h"
+#include "ClassNumbers.h"
 #include "Host.h"
 #include "HostRecords.h"
 #include "HostStore.h"
@@ -56,36 +57,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-constexpr int32_t kCustomerClass = 1, kDeviceClass = 10;
-constexpr int32_t kDev_CUST_ID = 4, kDev_NO = 8, kDev_KEY = 18, kDev_VALUE_1 = 19, kDev_VALUE_2 = 20;
+namespace Device = classtable::AwCDevice;
+constexpr int32_t kCustomerClass = classtable::AwCCustomer::kClass, kDeviceClass = Device::kClass;
+constexpr int32_t kDev_CUST_ID = Device::CUST_ID, kDev_NO = Device::DEV_NO, kDev_KEY = Device::EDBL_S_KEY,
+                  kDev_VALUE_1 = Device::EDBL_S_VALUE_1, kDev_VALUE_2 = Device::EDBL_S_VALUE_2;
 constexpr int kProcedures = 30;
 const std::u16string kBySelection = u"Ablauf 3", kByButton = u"Ablauf 7";
 
 std::u16string U(const std::string& s) { return plat::ToUtf16(s); }
 
-std::unique_ptr<host::Host> StartHost(const fs::path& root) {
-    fs::remove_all(root);
-    fs::create_directories(root / "Host/Bin");
-    fs::create_directories(root / "AddIn");
-    fs::create_directories(root / "Home");
-    const fs::path library = fs::path(ADDIN_BINARY_DIR) / "bin" / "libQX_Quavistar480_RCD_OXL.so";
-    fs::create_symlink(library, root / "AddIn" / library.filename());
-    fs::create_directory_symlink(fs::path(ADDIN_DATA_DIR), root / "AddIn/Data");
-    plat::SetApplicationExeName(plat::ToUtf16((root / "Host/Bin/host").string()));
-    plat::SetSpecialFolder(plat::CSIDL_COMMON_DOCUMENTS, plat::ToUtf16((root / "Shared").string()));
-    BTL::ResetPathCaches();
-    plat::ResetServerClasses();
-    host::HostOptions o;
-    o.home = root / "Home";
-    o.library = root / "AddIn" / library.filename();
-    o.logRecordCalls = false;
-    auto h = std::make_unique<host::Host>(o);
-    h->Load();
-    ui::User().OnModal("TDLG_FirstUseInfo", {ui::Check("fCB_DontShowAgain", true), ui::Click("fBtn_Ok")});
-    h->Export<void(void*)>("AAddIn", "Init")(h->AddInObject());
-    ui::User().Reset();
-    return h;
-}
+std::unique_ptr<host::Host> StartHost(const fs::path& root) { return benchsupport::StartInstalledHost(root); }
 
 // N host devices of one customer, and the devices as the export run
 // gathers them: five designations, three protection classes, no procedure.

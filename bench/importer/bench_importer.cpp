@@ -20,6 +20,7 @@
 #include <string>
 
 #include "BTL_Paths.h"
+#include "BenchHost.h"
 #include "BenchTesterFile.h"
 #include "Host.h"
 #include "HostRecords.h"
@@ -93,27 +94,7 @@ double PlainSqliteRowsPerSecond(const fs::path& file, size_t rows) {
 }
 
 int ImportOnce(const fs::path& file, const fs::path& root, int devices) {
-    fs::remove_all(root);
-    fs::create_directories(root / "Host/Bin");
-    fs::create_directories(root / "AddIn");
-    fs::create_directories(root / "Home");
-    const fs::path library = fs::path(ADDIN_BINARY_DIR) / "bin" / "libQX_Quavistar480_RCD_OXL.so";
-    fs::create_symlink(library, root / "AddIn" / library.filename());
-    fs::create_directory_symlink(fs::path(ADDIN_DATA_DIR), root / "AddIn/Data");
-    plat::SetApplicationExeName(plat::ToUtf16((root / "Host/Bin/host").string()));
-    plat::SetSpecialFolder(plat::CSIDL_COMMON_DOCUMENTS, plat::ToUtf16((root / "Shared").string()));
-    BTL::ResetPathCaches();
-    plat::ResetServerClasses();
-
-    host::HostOptions o;
-    o.home = root / "Home";
-    o.library = root / "AddIn" / library.filename();
-    o.logRecordCalls = false;
-    auto h = std::make_unique<host::Host>(o);
-    h->Load();
-    ui::User().OnModal("TDLG_FirstUseInfo", {ui::Check("fCB_DontShowAgain", true), ui::Click("fBtn_Ok")});
-    h->Export<void(void*)>("AAddIn", "Init")(h->AddInObject());
-    ui::User().Reset();
+    auto h = benchsupport::StartInstalledHost(root);
 
     SilentDialog dialog;
     QX::CTesterDbReader reader(dialog, dialog.state);
