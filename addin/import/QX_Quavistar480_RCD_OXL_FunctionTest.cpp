@@ -1,6 +1,7 @@
 #include "import/QX_Quavistar480_RCD_OXL_FunctionTest.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -75,6 +76,19 @@ int32_t JudgeValue(double value, double minimum, double maximum, int64_t failure
 std::u16string CFunctionTest::ValueText(double value) { return vcl::FloatToStr(value); }
 std::u16string CFunctionTest::ValueText(int value) { return plat::ToUtf16(std::to_string(value)); }
 
+namespace {
+
+// The number rounded to three decimals, halves away from zero.
+double RoundToThousandths(double number) {
+    const double scaled = number * 1000.0;
+    // Beyond 2^52 a double has no fractional digits left to round.
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 4503599627370496.0) return number;
+    const double whole = scaled >= 0 ? std::floor(scaled + 0.5) : std::ceil(scaled - 0.5);
+    return whole / 1000.0;
+}
+
+}  // namespace
+
 double CFunctionTest::roundValue(const std::u16string& text) {
     try {
         bool anyDigit = false;
@@ -84,16 +98,32 @@ double CFunctionTest::roundValue(const std::u16string& text) {
         // Parsed as a whole (sign, either decimal separator, exponent), so
         // that neither a minus sign nor the digits of an exponent change the
         // number; a text that is no number raises.
-        const double number = UTL::StrToFloat(text);
-        const double scaled = number * 1000.0;
-        // Beyond 2^52 a double has no fractional digits left to round.
-        if (!std::isfinite(scaled) || std::fabs(scaled) >= 4503599627370496.0) return number;
-        const double whole = scaled >= 0 ? std::floor(scaled + 0.5) : std::ceil(scaled - 0.5);
-        return whole / 1000.0;
+        return RoundToThousandths(UTL::StrToFloat(text));
     } catch (...) {
         RaiseFunctionTestFailure("CFunctionTest::roundValue");
     }
     return 0;  // not reached
+}
+
+double CFunctionTest::RoundedValue(double value) {
+    // The value's text holds its 15 significant digits, correctly rounded, and
+    // reads back correctly rounded: the same number comes from printing those
+    // digits with a point and reading them in place, without the text. Where
+    // the text would not be plain digits with either separator (no finite
+    // value, an unusual separator) or reads as no finite number (near the
+    // largest double), the text itself decides, failure included.
+    const char16_t separator = vcl::FormatSettings().DecimalSeparator;
+    if (std::isfinite(value) && (separator == u'.' || separator == u',')) {
+        char digits[40];
+        const auto printed = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific, 14);
+        if (printed.ec == std::errc()) {
+            double number = 0;
+            const auto read = std::from_chars(digits, printed.ptr, number);
+            if (read.ec == std::errc() && read.ptr == printed.ptr && std::isfinite(number))
+                return RoundToThousandths(number);
+        }
+    }
+    return roundValue(ValueText(value));
 }
 
 // ---- dispatch ---------------------------------------------------------------
@@ -245,7 +275,7 @@ TVRX::AwCTestRslt* CFunctionTest::NewResult(AW::CRoContainer* results) {
     return result;
 }
 
-void CFunctionTest::writeValueItem(double value, const std::u16string& valueText, const std::u16string& unit,
+void CFunctionTest::writeValueItem(double value, const std::u16string& unit,
                                    double minimum, double maximum, const std::u16string& funcName,
                                    const std::u16string& description, int64_t failureMask, int32_t valueType) {
     try {
@@ -253,7 +283,7 @@ void CFunctionTest::writeValueItem(double value, const std::u16string& valueText
             NewResult(NewItem(funcName, description, " template<...> saveTestFuncValues(...)"));
         if (!result) return;
         result->SetVALUE_TYPE(static_cast<int16_t>(valueType));
-        result->SetRSLT_VALUE(roundValue(valueText));
+        result->SetRSLT_VALUE(RoundedValue(value));
         result->SetUNIT(unit);
         if (minimum != 0 || maximum != 0) {
             if (minimum != 0)

@@ -140,7 +140,7 @@ public:
     void saveTestFuncValues(TValue value, const std::u16string& unit, TMin minimum, TMax maximum,
                             const std::u16string& funcName, const std::u16string& description, TMask failureMask,
                             int32_t valueType) {
-        writeValueItem(static_cast<double>(value), ValueText(value), unit, static_cast<double>(minimum),
+        writeValueItem(static_cast<double>(value), unit, static_cast<double>(minimum),
                        static_cast<double>(maximum), funcName, description, static_cast<int64_t>(failureMask),
                        valueType);
     }
@@ -155,6 +155,10 @@ public:
     // an integer in decimal.
     static std::u16string ValueText(double value);
     static std::u16string ValueText(int value);
+    // roundValue(ValueText(value)), the same number for every value (failure
+    // included; an int's text reads back as the same number as its double's),
+    // without forming the text where that is not needed.
+    static double RoundedValue(double value);
 
     // What the current result is (for the handlers' tables).
     const CResult& CurrentResult() const;
@@ -162,7 +166,7 @@ public:
 
 private:
 
-    void writeValueItem(double value, const std::u16string& valueText, const std::u16string& unit, double minimum,
+    void writeValueItem(double value, const std::u16string& unit, double minimum,
                         double maximum, const std::u16string& funcName, const std::u16string& description,
                         int64_t failureMask, int32_t valueType);
     // One pass/fail item with one answer; passed unless one of the group's

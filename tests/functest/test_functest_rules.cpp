@@ -3,14 +3,20 @@
 // position leads to.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "testerfile/QX_Quavistar480_RCD_OXL_CodeBits.h"
 #include "import/QX_Quavistar480_RCD_OXL_FunctionTest.h"
 #include "text/utf.h"
 #include "vcl/exception.h"
+#include "vcl/sysutils.h"
 
 namespace QX = QX_Quavistar480_RCD_OXL;
 
@@ -132,6 +138,82 @@ TEST(FunctionTestRounding, ValuesThroughTheirText) {
         EXPECT_DOUBLE_EQ(QX::CFunctionTest::roundValue(QX::CFunctionTest::ValueText(c.value)), c.expected)
             << plat::ToUtf8(QX::CFunctionTest::ValueText(c.value));
     EXPECT_EQ(QX::CFunctionTest::roundValue(QX::CFunctionTest::ValueText(-42)), -42.0);
+}
+
+// The item writer rounds a value without forming its text; it must give the
+// number that the text gives, bit for bit (the sign of zero included), and
+// fail where the text fails, for every double: measured-looking values and
+// their halves, both signs, exponents, huge, tiny and subnormal values, ties
+// in the 16th digit, values whose 15-digit text reads as infinity, and random
+// bit patterns, under either decimal separator.
+TEST(FunctionTestRounding, RoundedValueIsTheValueThroughItsText) {
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.0005,
+                                  -0.0005,
+                                  2.0005,
+                                  1000000000000000.5,
+                                  1000000000000001.5,
+                                  -999999999999999.5,
+                                  0.30000000000000004,
+                                  123456789012345.67,
+                                  4503599627370.4965,
+                                  4503599627370496.0,
+                                  1e15,
+                                  1e16,
+                                  9.999999999999995e-4,
+                                  1.7976931348623157e308,
+                                  -1.7976931348623157e308,
+                                  1.7976931348623e308,
+                                  1.797693134862315e308,
+                                  std::numeric_limits<double>::min(),
+                                  std::numeric_limits<double>::denorm_min(),
+                                  -std::numeric_limits<double>::denorm_min(),
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN(),
+                                  2147483647.0,
+                                  -2147483648.0};
+    std::mt19937_64 random(30);
+    for (int i = 0; i < 100000; ++i) {
+        // Measured-looking values: a few digits at a decimal scale, and the
+        // halves between their thousandths.
+        const double scale = std::pow(10.0, static_cast<int>(random() % 24) - 12);
+        const double digits = static_cast<double>(random() % 10000000);
+        values.push_back(digits * scale);
+        values.push_back(-(digits + 0.5) / 1000.0);
+        values.push_back((digits + 0.5) * scale);
+        // Any double at all.
+        values.push_back(std::bit_cast<double>(random()));
+    }
+    for (const char16_t separator : {u',', u'.'}) {
+        const char16_t before = vcl::FormatSettings().DecimalSeparator;
+        vcl::FormatSettings().DecimalSeparator = separator;
+        int differences = 0;
+        for (const double value : values) {
+            std::optional<double> throughText, direct;
+            try {
+                throughText = QX::CFunctionTest::roundValue(QX::CFunctionTest::ValueText(value));
+            } catch (const vcl::Exception&) {
+            }
+            try {
+                direct = QX::CFunctionTest::RoundedValue(value);
+            } catch (const vcl::Exception&) {
+            }
+            const bool same = throughText.has_value() == direct.has_value() &&
+                              (!direct || std::bit_cast<uint64_t>(*direct) == std::bit_cast<uint64_t>(*throughText));
+            if (!same && ++differences <= 10)
+                ADD_FAILURE() << "value " << std::hexfloat << value << " (" << plat::ToUtf8(QX::CFunctionTest::ValueText(value))
+                              << "): through the text " << (throughText ? std::to_string(*throughText) : "fails")
+                              << ", direct " << (direct ? std::to_string(*direct) : "fails");
+        }
+        vcl::FormatSettings().DecimalSeparator = before;
+        EXPECT_EQ(differences, 0) << "separator " << static_cast<char>(separator);
+    }
+    // The largest doubles have a 15-digit text beyond the range: both fail.
+    EXPECT_THROW(QX::CFunctionTest::RoundedValue(1.7976931348623157e308), vcl::Exception);
+    EXPECT_EQ(QX::CFunctionTest::RoundedValue(2.0005), 2.001);
+    EXPECT_EQ(QX::CFunctionTest::RoundedValue(-2.0005), -2.001);
 }
 
 TEST(FunctionTestDispatch, HandlerOfEveryPosition) {
