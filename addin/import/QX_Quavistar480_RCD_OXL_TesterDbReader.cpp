@@ -161,6 +161,7 @@ void CTesterDbReader::clearContainers() {
 
 void CTesterDbReader::disconnect() noexcept {
     mTables.clear();
+    mResultRowCount = -1;
     mConnection.Disconnect();
 }
 
@@ -237,7 +238,8 @@ void CTesterDbReader::openTables() {
         for (const char* name : kOpenedTables) table(name).Open();
         CTesterDbTable& results = table("Ergebnisse");
         results.First();
-        if (results.Active() && results.RecordCount() == 0) {
+        if (results.Active()) mResultRowCount = results.RecordCount();
+        if (mResultRowCount == 0) {
             mState.mAbort = true;
             mState.mError = true;
             throw vcl::Exception(u"Result table is empty");
@@ -262,8 +264,8 @@ void CTesterDbReader::openTables() {
 
 int CTesterDbReader::progressTotal() {
     if (!mConnection.Connected() || mState.mAbort) return 0;
-    const int64_t total = table("Kunden").RecordCount() + 3 * table("Geraete").RecordCount() +
-                          2 * table("Ergebnisse").RecordCount();
+    const int64_t results = mResultRowCount >= 0 ? mResultRowCount : table("Ergebnisse").RecordCount();
+    const int64_t total = table("Kunden").RecordCount() + 3 * table("Geraete").RecordCount() + 2 * results;
     return static_cast<int>(std::min<int64_t>(total, INT32_MAX));
 }
 

@@ -137,6 +137,10 @@ private:
     CImportRunState& mState;
     CTesterDbConnection mConnection;
     std::vector<std::unique_ptr<CTesterDbTable>> mTables;
+    // The rows of the result table as counted when the tables were opened
+    // (-1 before): counting walks the whole table, and the file does not
+    // change while it is read.
+    int64_t mResultRowCount = -1;
 
     // Lookups that stand in for the linear scans of the match rules; they give
     // the same answers as a search over the lists from the front.

@@ -115,7 +115,6 @@ void CTesterDbConnection::ConnectForWriting(const std::filesystem::path& file) {
 void CTesterDbConnection::ConnectWorkingCopy(const std::filesystem::path& file) {
     Open(file, SQLITE_OPEN_READWRITE);
 }
-
 std::string CTesterDbConnection::QueryText(const char* sql) {
     if (!mDb) throw EDatabaseError(u"Keine Verbindung zur Datenbank.");
     sqlite3_stmt* stmt = nullptr;
@@ -318,16 +317,22 @@ bool IsDay(double days) { return std::isfinite(days) && days >= kFirstDay && day
 
 }  // namespace
 
-std::string_view CTesterDbDataSet::Text(int field) const {
-    const unsigned char* raw = sqlite3_column_text(mStmt, field);
+sqlite3_value* CTesterDbDataSet::Cell(int field) const {
+    return mEof ? nullptr : sqlite3_column_value(mStmt, field);
+}
+
+int CTesterDbDataSet::CellType(sqlite3_value* cell) { return cell ? sqlite3_value_type(cell) : SQLITE_NULL; }
+
+std::string_view CTesterDbDataSet::Text(sqlite3_value* cell) {
+    const unsigned char* raw = cell ? sqlite3_value_text(cell) : nullptr;
     if (!raw) return {};
-    return std::string_view(reinterpret_cast<const char*>(raw),
-                            static_cast<std::size_t>(sqlite3_column_bytes(mStmt, field)));
+    return std::string_view(reinterpret_cast<const char*>(raw), static_cast<std::size_t>(sqlite3_value_bytes(cell)));
 }
 
 std::u16string CTesterDbDataSet::Shown(int field) const {
-    if (sqlite3_column_type(mStmt, field) == SQLITE_BLOB) return u"(Binärdaten)";
-    std::string text(Text(field));
+    sqlite3_value* cell = Cell(field);
+    if (CellType(cell) == SQLITE_BLOB) return u"(Binärdaten)";
+    std::string text(Text(cell));
     if (const auto nul = text.find('\0'); nul != std::string::npos) text.erase(nul);
     if (text.size() > 40) text = text.substr(0, 40) + "...";
     return u"'" + plat::ToUtf16(text) + u"'";
@@ -345,23 +350,22 @@ void CTesterDbDataSet::BadValue(int field, const char16_t* what) const {
     throw EDatabaseError(u"Ungültiger Wert in der Tabelle " + Where(field) + u": " + Shown(field) + u" " + what);
 }
 
-bool CTesterDbDataSet::IsNull(int field) const {
-    return mEof || sqlite3_column_type(mStmt, field) == SQLITE_NULL;
-}
+bool CTesterDbDataSet::IsNull(int field) const { return CellType(Cell(field)) == SQLITE_NULL; }
 
 int64_t CTesterDbDataSet::AsLargeInt(int field) const {
-    if (IsNull(field)) return 0;
-    switch (sqlite3_column_type(mStmt, field)) {
-        case SQLITE_INTEGER: return sqlite3_column_int64(mStmt, field);
+    sqlite3_value* cell = Cell(field);
+    switch (CellType(cell)) {
+        case SQLITE_NULL: return 0;
+        case SQLITE_INTEGER: return sqlite3_value_int64(cell);
         case SQLITE_FLOAT: {
-            const double d = sqlite3_column_double(mStmt, field);
+            const double d = sqlite3_value_double(cell);
             // Whole numbers within 64 bits only (2^63 itself is out).
             if (std::isfinite(d) && d == std::trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
                 return static_cast<int64_t>(d);
             BadValue(field, u"ist keine ganze Zahl im Bereich von 64 Bit");
         }
         case SQLITE_TEXT: {
-            const std::string_view text = Text(field);
+            const std::string_view text = Text(cell);
             if (TrimmedView(text).empty()) return 0;
             int64_t value = 0;
             if (ParseInteger(text, value)) return value;
@@ -379,16 +383,17 @@ int32_t CTesterDbDataSet::AsInteger(int field) const {
 }
 
 double CTesterDbDataSet::AsFloat(int field) const {
-    if (IsNull(field)) return 0;
-    switch (sqlite3_column_type(mStmt, field)) {
-        case SQLITE_INTEGER: return static_cast<double>(sqlite3_column_int64(mStmt, field));
+    sqlite3_value* cell = Cell(field);
+    switch (CellType(cell)) {
+        case SQLITE_NULL: return 0;
+        case SQLITE_INTEGER: return static_cast<double>(sqlite3_value_int64(cell));
         case SQLITE_FLOAT: {
-            const double d = sqlite3_column_double(mStmt, field);
+            const double d = sqlite3_value_double(cell);
             if (std::isfinite(d)) return d;
             BadValue(field, u"ist keine endliche Zahl");
         }
         case SQLITE_TEXT: {
-            const std::string_view text = Text(field);
+            const std::string_view text = Text(cell);
             if (TrimmedView(text).empty()) return 0;
             double value = 0;
             if (ParseNumber(text, value)) return value;
@@ -399,15 +404,16 @@ double CTesterDbDataSet::AsFloat(int field) const {
 }
 
 double CTesterDbDataSet::AsDateTime(int field) const {
-    if (IsNull(field)) return 0;
-    const int type = sqlite3_column_type(mStmt, field);
+    sqlite3_value* cell = Cell(field);
+    const int type = CellType(cell);
+    if (type == SQLITE_NULL) return 0;
     if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-        const double days = sqlite3_column_double(mStmt, field);
+        const double days = sqlite3_value_double(cell);
         if (IsDay(days)) return days;
         BadValue(field, u"ist kein gültiges Datum");
     }
     if (type != SQLITE_TEXT) BadValue(field, u"ist kein gültiges Datum");
-    const std::string_view bytes = Text(field);
+    const std::string_view bytes = Text(cell);
     if (TrimmedView(bytes).empty()) return 0;
     double days = 0;
     if (bytes.find('\0') == std::string_view::npos && UTL::TryIsoTextToDateTime(plat::ToUtf16(bytes), days) &&
@@ -418,8 +424,9 @@ double CTesterDbDataSet::AsDateTime(int field) const {
 }
 
 std::u16string CTesterDbDataSet::AsString(int field) {
-    if (IsNull(field)) return {};
-    std::string_view text = Text(field);
+    sqlite3_value* cell = Cell(field);
+    if (CellType(cell) == SQLITE_NULL) return {};
+    std::string_view text = Text(cell);
     if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
         text = text.substr(0, nul);
         // A column read twice for one row is noted once.
@@ -435,10 +442,11 @@ std::u16string CTesterDbDataSet::AsString(int field) {
 std::vector<std::u16string> CTesterDbDataSet::TakeCutNotes() { return std::exchange(mCutNotes, {}); }
 
 bool CTesterDbDataSet::AsBoolean(int field) const {
-    if (IsNull(field)) return false;
-    const int type = sqlite3_column_type(mStmt, field);
+    sqlite3_value* cell = Cell(field);
+    const int type = CellType(cell);
+    if (type == SQLITE_NULL) return false;
     if (type == SQLITE_TEXT) {
-        const std::string_view text = TrimmedView(Text(field));
+        const std::string_view text = TrimmedView(Text(cell));
         if (EqualNoCase(text, "true")) return true;
         if (EqualNoCase(text, "false") || text.empty()) return false;
         double value = 0;

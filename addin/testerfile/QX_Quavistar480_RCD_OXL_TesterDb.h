@@ -19,6 +19,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace QX_Quavistar480_RCD_OXL {
 
@@ -138,8 +139,12 @@ private:
     const char* ColumnName(int field) const;
     // "<data set>, Datensatz <n> (<key column> = <key>), Feld <column>"
     std::u16string Where(int field) const;
+    // The current row's value of a column, read once per call of an As...
+    // function (nullptr past the last row), and its type (NULL for nullptr).
+    sqlite3_value* Cell(int field) const;
+    static int CellType(sqlite3_value* cell);
     // The value as text, all of its bytes (an embedded NUL included).
-    std::string_view Text(int field) const;
+    static std::string_view Text(sqlite3_value* cell);
     // The value as it is stored, for a message.
     std::u16string Shown(int field) const;
     [[noreturn]] void BadValue(int field, const char16_t* what) const;
