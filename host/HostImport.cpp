@@ -297,7 +297,7 @@ std::vector<ClassCount> CountImportedClasses(Host& host) {
                                    {hc::AwCTestReportItem::kClass, "test-report items", 0},
                                    {hc::AwCTestRslt::kClass, "test results", 0}};
     HostStore& store = host.Records().Store();
-    for (ClassCount& c : counts) c.count = store.Select(c.classNo, {}, {}).size();
+    for (ClassCount& c : counts) c.count = store.Count(c.classNo);
     return counts;
 }
 

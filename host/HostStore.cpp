@@ -143,6 +143,8 @@ HostStore::~HostStore() {
     if (inTransaction_) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
+RowPtr HostStore::NewRow() { return std::allocate_shared<Row>(RowAllocator<Row>(rowMemory_.memory)); }
+
 void HostStore::Fail(const std::string& what) { throw StoreError(what + ": " + sqlite3_errmsg(db_.get())); }
 
 void HostStore::Exec(const char* sql) {
@@ -272,6 +274,7 @@ void HostStore::Begin() {
     if (inTransaction_) throw StoreError("a transaction is already open");
     Exec("BEGIN");
     inTransaction_ = true;
+    ++transactionNo_;
     Note(TransactionEvent::Begun);
 }
 
@@ -280,8 +283,8 @@ void HostStore::Commit() {
     Exec("COMMIT");
     inTransaction_ = false;
     Note(TransactionEvent::Committed);
-    for (auto& w : touched_)
-        if (auto r = w.lock()) r->insertedInTransaction = false;
+    // What the transaction inserted stays: the rows' marks name a
+    // transaction that no rollback can reach any more.
     touched_.clear();
 }
 
@@ -304,9 +307,9 @@ void HostStore::Rollback() {
     for (auto& w : touched_) {
         auto r = w.lock();
         if (!r) continue;
-        if (r->insertedInTransaction) {
+        if (r->insertedIn == transactionNo_) {
             r->stored = false;
-            r->insertedInTransaction = false;
+            r->insertedIn = 0;
         }
         if (r->dirty) std::fill_n(r->dirty.get(), r->cls->fields.size(), uint8_t{1});
         if (r->refs)
@@ -343,7 +346,7 @@ RowPtr HostStore::Create(int32_t classNo) {
     if (cls.IsContainer()) throw StoreError("class " + std::to_string(classNo) + " is a list, not a record class");
     if (refuseCreateAt_ && ++createCount_ == refuseCreateAt_)
         throw StoreError("the host refused to create a record of class " + std::to_string(classNo));
-    auto row = std::make_shared<Row>();
+    RowPtr row = NewRow();
     row->cls = &cls;
     row->values = std::make_unique<Value[]>(cls.fields.size());
     row->dirty = std::make_unique<uint8_t[]>(cls.fields.size());
@@ -434,6 +437,17 @@ void HostStore::BindKey(sqlite3_stmt* st, const std::vector<Value>& values) {
         if (!std::holds_alternative<std::monostate>(v)) Bind(st, ++index, v);
 }
 
+size_t HostStore::Count(int32_t classNo) {
+    const SchemaClass& cls = Class(classNo);
+    if (cls.IsContainer()) throw StoreError("class " + std::to_string(classNo) + " is a list, not a record class");
+    sqlite3_stmt* st =
+        ClassStatement(&ClassStatements::count, cls, [&] { return "SELECT count(*) FROM " + Quote(cls.Table()); });
+    if (sqlite3_step(st) != SQLITE_ROW) Fail("cannot count class " + std::to_string(classNo));
+    const int64_t n = sqlite3_column_int64(st, 0);
+    sqlite3_reset(st);
+    return static_cast<size_t>(n);
+}
+
 std::vector<int64_t> HostStore::Select(int32_t classNo, const std::vector<Value>& key,
                                        const std::vector<int32_t>& fieldNos, const std::vector<int32_t>& orderFields) {
     const SchemaClass& cls = Class(classNo);
@@ -496,7 +510,7 @@ RowPtr HostStore::Load(int32_t classNo, const std::vector<Value>& key, const std
         return nullptr;
     }
     if (rc != SQLITE_ROW) Fail("cannot load a record of class " + std::to_string(classNo));
-    auto row = std::make_shared<Row>();
+    RowPtr row = NewRow();
     row->cls = &cls;
     row->rowid = sqlite3_column_int64(st, 0);
     row->stored = true;
@@ -520,7 +534,7 @@ RowPtr HostStore::LoadRow(const SchemaClass& cls, int64_t rowid) {
         return nullptr;
     }
     if (rc != SQLITE_ROW) Fail("cannot load a record of class " + std::to_string(cls.number));
-    auto row = std::make_shared<Row>();
+    RowPtr row = NewRow();
     row->cls = &cls;
     row->rowid = rowid;
     row->stored = true;
@@ -741,7 +755,7 @@ void HostStore::Save(Row& row) {
     }
     for (Row* r : rows) {
         if (inTransaction_) {
-            if (!r->stored) r->insertedInTransaction = true;
+            if (!r->stored) r->insertedIn = transactionNo_;
             if (auto self = r->weak_from_this().lock()) touched_.push_back(self);
         }
         r->stored = true;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "HostSchema.h"
+#include "HostRowMemory.h"
 #include "HostSqlite.h"
 
 namespace host {
@@ -48,9 +49,9 @@ struct Row : std::enable_shared_from_this<Row> {
     const SchemaClass* cls = nullptr;
     int64_t rowid = 0;
     bool stored = false;
-    bool insertedInTransaction = false;
     bool loaded = true;
-    uint64_t usedAt = 0;  // the store's count of loads and saves at its last one
+    uint32_t insertedIn = 0;  // the number of the transaction that inserted it (0: none)
+    uint64_t usedAt = 0;      // the store's count of loads and saves at its last one
     std::unique_ptr<Value[]> values;    // one per field of the class, when loaded
     std::unique_ptr<uint8_t[]> dirty;  // likewise
     // Items added to one of this record's containers and not saved since,
@@ -113,6 +114,9 @@ public:
     // key), ordered by `orderFields` then row id.
     std::vector<int64_t> Select(int32_t classNo, const std::vector<Value>& key, const std::vector<int32_t>& fieldNos,
                                 const std::vector<int32_t>& orderFields = {});
+
+    // How many stored records the class has.
+    size_t Count(int32_t classNo);
 
     // Writes the record (insert or the changed fields) and its pending
     // items, all or nothing. Throws StoreError when refused.
@@ -188,6 +192,7 @@ private:
         SqliteStatement insert;
         SqliteStatement row;
         SqliteStatement maxKey;
+        SqliteStatement count;
     };
     template <class MakeSql>
     sqlite3_stmt* ClassStatement(SqliteStatement ClassStatements::*which, const SchemaClass& cls, MakeSql&& makeSql);
@@ -212,6 +217,16 @@ private:
     [[noreturn]] void Fail(const std::string& what);
     void Track(const RowPtr& row);
 
+    RowPtr NewRow();
+
+    // First, so that it goes last: the rows' blocks may outlive the rest.
+    struct RowMemoryHold {
+        RowMemory* memory = RowMemory::Make();
+        RowMemoryHold() = default;
+        RowMemoryHold(const RowMemoryHold&) = delete;
+        RowMemoryHold& operator=(const RowMemoryHold&) = delete;
+        ~RowMemoryHold() { memory->Release(); }
+    } rowMemory_;
     std::shared_ptr<const Schema> schema_;
     std::string path_;
     SqliteConnection db_;
@@ -220,6 +235,7 @@ private:
     std::unordered_set<std::string> indexes_;
     std::unordered_map<int32_t, int64_t> nextKey_;
     bool inTransaction_ = false;
+    uint32_t transactionNo_ = 0;  // the number of the transaction open or last opened
     std::deque<std::weak_ptr<Row>> touched_;  // rows written in the transaction
     std::unordered_set<std::string> issuedReportNos_;
     std::unordered_map<int64_t, size_t> nextReportNo_;  // by device id: the next report number to try

@@ -105,6 +105,36 @@ TEST(RecordsLibrary, TheHostGetsRecordObjectsFromTheLibraryAndReleasesThemWithTh
     EXPECT_EQ(h.Records().LiveObjects(), 0u);
 }
 
+// The rows' memory goes with the last of the store and its rows: a record
+// object kept after its store closed still holds what it held (the
+// sanitizer build sees any use of memory given back).
+TEST(RecordsLibrary, RecordsKeptAfterTheirStoreClosedStayWhole) {
+    auto schema = host::Schema::Default();
+    host::RowPtr made, loaded;
+    {
+        host::HostStore store(schema, ":memory:");
+        for (const char* name : {"Acme", "Nordwerk", "Gone"}) {
+            host::RowPtr c = store.Create(1);
+            store.Set(*c, 1, std::string(name));
+            store.Save(*c);
+            if (!made) made = c;
+        }
+        store.Set(*made, 2, std::string("K1"));  // changed and not saved: kept in memory
+        loaded = store.LoadRow(*made->cls, 2);
+        ASSERT_TRUE(loaded);
+    }
+    EXPECT_EQ(made->rowid, 1);
+    EXPECT_TRUE(made->stored);
+    ASSERT_TRUE(made->loaded);
+    EXPECT_EQ(std::get<std::string>(made->values[1]), "Acme");
+    EXPECT_EQ(std::get<std::string>(made->values[2]), "K1");
+    EXPECT_EQ(loaded->rowid, 2);
+    ASSERT_TRUE(loaded->loaded);
+    EXPECT_EQ(std::get<std::string>(loaded->values[1]), "Nordwerk");
+    made.reset();
+    EXPECT_EQ(std::get<std::string>(loaded->values[1]), "Nordwerk");
+}
+
 using testsupport::HostRun;
 using testsupport::RunHost;
 

@@ -245,6 +245,19 @@ TEST_F(RecordsTest, RollbackLeavesNoRowAndTheRecordCanBeSavedAgain) {
     EXPECT_EQ(Rows("AwCCustomer"), 3);
     EXPECT_THROW(db.Commit(), vcl::Exception);
     EXPECT_NE(H().LastErrorMessage().find(u"no transaction"), std::u16string::npos);
+
+    // A record that a committed transaction inserted stays stored when a
+    // later transaction that changed it rolls back: saving it updates it.
+    db.StartTransaction();
+    AW::ARoObject* earlier = Customer(db, u"4", u"Earlier");
+    db.Commit();
+    db.StartTransaction();
+    earlier->SetWString(F_ACRONYM, u"Later");
+    ASSERT_TRUE(earlier->Save(true));
+    db.Rollback();
+    ASSERT_TRUE(earlier->Save(true));
+    EXPECT_EQ(Rows("AwCCustomer"), 4);
+    EXPECT_EQ(db.LoadRecord(kCustomer, AW::CRoKey(u"4"), AW::CRoFieldNos(CUST_NO))->GetWString(F_ACRONYM), u"Later");
 }
 
 TEST_F(RecordsTest, ARefusedSaveAnswersFalseWithTheReasonInTheLastError) {
