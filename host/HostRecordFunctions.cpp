@@ -428,14 +428,13 @@ void* RecGetObject(int32_t link, int32_t refNo) {
         int32_t db = o.db;
         const SchemaReference& ref = RefOf(*owner, refNo);
         if (ref.container) {
-            for (RecordHost::Obj* c = R().Find(o.firstList); c && c->kind == Kind::Container;
-                 c = R().Find(c->List().nextList))
-                if (c->List().ref == &ref) return c->addIn;
+            for (RecordHost::Obj* c = R().Find(o.list); c && c->kind == Kind::Container; c = R().Find(c->list))
+                if (c->Ref() == &ref) return c->addIn;
             void* made = R().HandOutContainer(db, owner, &ref);
             const int32_t handle = R().LastHandOut();
             RecordHost::Obj& record = Object(link);
-            R().Find(handle)->List().nextList = record.firstList;
-            record.firstList = handle;
+            R().Find(handle)->list = record.list;
+            record.list = handle;
             return made;
         }
         RowPtr target = S().GetReference(*owner, ref);
@@ -452,7 +451,7 @@ void RecSetObject(int32_t link, int32_t refNo, int32_t objLink) {
 }
 RecordHost::Obj& Container(int32_t link) {
     RecordHost::Obj& o = Object(link);
-    if (o.kind != Kind::Container || !o.row || !o.List().ref)
+    if (!o.Ref())
         throw StoreError("link " + std::to_string(link) + " is bound to no list");
     return o;
 }
@@ -460,8 +459,8 @@ int32_t ConGetCount(int32_t link) {
     Trace("_CRoContainer.GetCount");
     return Guard([&] {
         RecordHost::Obj& c = Container(link);
-        c.List().items = S().ContainerItems(*c.row, *c.List().ref);
-        c.List().haveItems = true;
+        c.List().items = S().ContainerItems(*c.row, *c.Ref());
+        c.haveItems = true;
         return static_cast<int32_t>(c.List().items.size());
     });
 }
@@ -469,12 +468,13 @@ void* ConGetItem(int32_t link, int32_t index) {
     Trace("_CRoContainer.GetItem", [&] { return std::to_string(index); });
     return Guard([&]() -> void* {
         RecordHost::Obj& c = Container(link);
-        if (!c.List().haveItems) {
-            c.List().items = S().ContainerItems(*c.row, *c.List().ref);
-            c.List().haveItems = true;
+        auto& items = c.List().items;
+        if (!c.haveItems) {
+            items = S().ContainerItems(*c.row, *c.Ref());
+            c.haveItems = true;
         }
-        if (index < 0 || static_cast<size_t>(index) >= c.List().items.size()) return nullptr;
-        RowPtr item = c.List().items[static_cast<size_t>(index)];
+        if (index < 0 || static_cast<size_t>(index) >= items.size()) return nullptr;
+        RowPtr item = items[static_cast<size_t>(index)];
         return R().HandOutRecord(c.db, std::move(item));
     });
 }
@@ -485,8 +485,9 @@ void ConAddItem(int32_t link, int32_t objLink) {
         if (!objLink) throw StoreError("no record to add to the list");
         RecordHost::Obj& item = Object(objLink);
         if (item.kind != Kind::Record || !item.row) throw StoreError("only records can be added to a list");
-        S().AddItem(*c.row, *c.List().ref, item.row);
-        c.List().haveItems = false;
+        S().AddItem(*c.row, *c.Ref(), item.row);
+        c.haveItems = false;
+        c.part.reset();
     });
 }
 

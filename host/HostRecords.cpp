@@ -150,8 +150,12 @@ void* RecordHost::HandOutRecord(int32_t db, RowPtr row) {
 void* RecordHost::HandOutContainer(int32_t db, RowPtr owner, const SchemaReference* ref) {
     int32_t h = MakeAddInObject(db, ref->target, true);
     Obj& o = *Find(h);
+    const auto& refs = owner->cls->refs;
+    const auto index = ref - refs.data();
+    if (index < 0 || static_cast<size_t>(index) >= refs.size() || index > INT16_MAX)
+        throw StoreError("the list's reference is not one of its owner's class");
     o.row = std::move(owner);
-    o.List().ref = ref;
+    o.ref = static_cast<int16_t>(index);
     o.cls = ref->target;
     return o.addIn;
 }

@@ -44,14 +44,11 @@ public:
     size_t HandedOut() const;
 
     // Used by the host functions.
-    enum class Kind { Database, Record, Container, ObjectDef, Cursor };
-    // What only lists, database links and cursors need, apart from the slot.
-    // The lists handed out for one record are chained from its slot.
+    enum class Kind : uint8_t { Database, Record, Container, ObjectDef, Cursor };
+    // What only lists (the records of a list as last counted), database
+    // links and cursors need, apart from the slot; made when first needed.
     struct ListPart {
-        const SchemaReference* ref = nullptr;
-        int32_t nextList = 0;       // the record's next list
-        bool haveItems = false;
-        std::vector<RowPtr> items;  // snapshot of the list's records
+        std::vector<RowPtr> items;
     };
     struct DatabasePart {
         std::vector<int32_t> handedOut;
@@ -64,17 +61,26 @@ public:
         int32_t current = 0;
         bool open = false;
     };
-    // A host object's slot in the handle table.
+    // A host object's slot in the handle table. An import hands out a
+    // record object for every row it writes, so the slot is kept small: what
+    // a list needs besides its owner's row is in the slot's numbers, and the
+    // lists handed out for one record are chained from the record's slot.
     struct Obj {
         Kind kind = Kind::Record;
-        bool live = false;
-        bool hostOwned = false;  // released by the host with its database link
-        int32_t db = 0;          // the database link it was handed out through
-        int32_t cls = -1;        // container, object definition, cursor
-        int32_t firstList = 0;   // record: the first of the lists handed out for it
+        bool live : 1 = false;
+        bool hostOwned : 1 = false;  // released by the host with its database link
+        bool haveItems : 1 = false;  // list: its part holds its records as last counted
+        int16_t ref = -1;            // list: its reference, by index among its owner's class's references
+        int32_t db = 0;              // the database link it was handed out through
+        int32_t cls = -1;            // list, object definition, cursor: their class
+        int32_t list = 0;            // record: the first of its lists handed out; list: the next of its owner's
         void* addIn = nullptr;
-        RowPtr row;  // record; container: its owner
+        RowPtr row;  // record; list: its owner
         std::unique_ptr<std::variant<ListPart, DatabasePart, CursorPart>> part;
+        // A list's reference; null for other objects.
+        const SchemaReference* Ref() const {
+            return kind == Kind::Container && row && ref >= 0 ? &row->cls->refs[static_cast<size_t>(ref)] : nullptr;
+        }
         template <class Part>
         Part& Get() {
             if (!part) part = std::make_unique<std::variant<ListPart, DatabasePart, CursorPart>>(Part{});
@@ -84,6 +90,7 @@ public:
         DatabasePart& Database() { return Get<DatabasePart>(); }
         CursorPart& Cursor() { return Get<CursorPart>(); }
     };
+    static_assert(sizeof(Obj) <= 48, "a slot for every record object handed out");
 
     int32_t NewHandle(Kind kind, void* addIn);
     Obj& Get(int32_t link, const char* what);
