@@ -1,9 +1,14 @@
 // Runs a program as a child process for a benchmark: wall time, exit code
-// and the child's own peak resident memory (each run a process of its own,
-// so the peak belongs to that run alone).
+// and the child's peak resident memory (each run a process of its own).
+//
+// The kernel counts into a child's peak the pages it had before it started
+// its program, a copy of this process's: the heap that this process no
+// longer uses is given back first, so that what it read for an earlier
+// comparison does not show as the next run's peak.
 #pragma once
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +37,7 @@ inline ProgramRun RunProgram(const std::vector<std::string>& args, const std::fi
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    ::malloc_trim(0);
     const auto start = Clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
