@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <set>
+#include <string_view>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -34,11 +34,13 @@ constexpr const char* kDepartments = "Departments";
 constexpr const char* kPruefung = "Pruefung";
 constexpr const char* kGeraete = "Geraete";
 
-// A value bound to a statement.
+// A value bound to a statement. A text is a view of the caller's string,
+// which outlives the binding: the statement converts it into a buffer of its
+// own when it is bound.
 struct CDate {
     double value;
 };
-using CValue = std::variant<std::nullptr_t, int64_t, double, std::u16string, CDate>;
+using CValue = std::variant<std::nullptr_t, int64_t, double, std::u16string_view, CDate>;
 using CCellList = std::vector<std::pair<const char*, CValue>>;
 
 std::string InsertSql(const char* table, const CCellList& cells) {
@@ -88,6 +90,7 @@ public:
             mStmt = nullptr;
             connection.Fail("prepare");
         }
+        mText.resize(static_cast<std::size_t>(std::max(0, sqlite3_bind_parameter_count(mStmt))));
     }
     ~CStatement() { sqlite3_finalize(mStmt); }
 
@@ -104,14 +107,12 @@ public:
             rc = sqlite3_bind_int64(mStmt, i, *n);
         } else if (const auto* d = std::get_if<double>(&value)) {
             rc = sqlite3_bind_double(mStmt, i, *d);
-        } else if (const auto* t = std::get_if<std::u16string>(&value)) {
-            const std::string text = plat::ToUtf8(*t);
-            rc = sqlite3_bind_text(mStmt, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        } else if (const auto* t = std::get_if<std::u16string_view>(&value)) {
+            rc = BindText(i, *t);
         } else if (const auto* date = std::get_if<CDate>(&value)) {
             // The tester file keeps date-times as ISO text.
-            const std::string text = plat::ToUtf8(UTL::DateTimeToIsoText(date->value));
-            rc = text.empty() ? sqlite3_bind_null(mStmt, i)
-                              : sqlite3_bind_text(mStmt, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            const std::u16string text = UTL::DateTimeToIsoText(date->value);
+            rc = text.empty() ? sqlite3_bind_null(mStmt, i) : BindText(i, text);
         } else {
             rc = sqlite3_bind_null(mStmt, i);
         }
@@ -140,9 +141,21 @@ public:
     }
 
 private:
+    // The text goes into the parameter's own buffer, which keeps it until
+    // the parameter is bound again or the statement ends, so SQLite reads it
+    // where it is (no copy of its own) and a buffer grows only for a longer
+    // text than it held before.
+    int BindText(int i, std::u16string_view text) {
+        if (i < 1 || static_cast<std::size_t>(i) > mText.size()) return SQLITE_RANGE;
+        std::string& buffer = mText[static_cast<std::size_t>(i - 1)];
+        plat::ToUtf8(text, buffer);
+        return sqlite3_bind_text(mStmt, i, buffer.data(), static_cast<int>(buffer.size()), SQLITE_STATIC);
+    }
+
     CTesterDbConnection& mConnection;
     sqlite3_stmt* mStmt = nullptr;
     int mNext = 1;
+    std::vector<std::string> mText;  // per parameter
 };
 
 // ---- connection and transaction --------------------------------------------
@@ -187,7 +200,7 @@ void CTesterDbWriter::requireNoRows(const std::u16string& what) {
 }
 
 void CTesterDbWriter::disconnect() noexcept {
-    mStatements.clear();
+    forgetStatements();
     mColumns.clear();
     mConnection.Disconnect();
     mInTransaction = false;
@@ -249,13 +262,21 @@ CTesterDbWriter::CStatement& CTesterDbWriter::statement(const std::string& sql) 
     return s->Reset();
 }
 
-CTesterDbWriter::CStatement& CTesterDbWriter::insertStatement(const char* table, const CCells& cells) {
-    std::vector<const char*> shape{table};
-    shape.reserve(cells.size() + 1);
-    for (const auto& cell : cells) shape.push_back(cell.first);
-    CStatement*& s = mInserts[std::move(shape)];
-    if (!s) return *(s = &statement(InsertSql(table, cells)));
-    return s->Reset();
+CTesterDbWriter::CStatement& CTesterDbWriter::rowStatement(bool update, const char* table, const CCells& cells) {
+    mShape.assign(1, table);
+    for (const auto& cell : cells) mShape.push_back(cell.first);
+    std::map<std::vector<const char*>, CStatement*>& shapes = update ? mUpdates : mInserts;
+    const auto known = shapes.find(mShape);
+    if (known != shapes.end()) return known->second->Reset();
+    CStatement& s = statement(update ? UpdateSql(table, cells, mRowid.at(table)) : InsertSql(table, cells));
+    shapes.emplace(mShape, &s);
+    return s;
+}
+
+void CTesterDbWriter::forgetStatements() noexcept {
+    mInserts.clear();
+    mUpdates.clear();
+    mStatements.clear();
 }
 
 void CTesterDbWriter::exec(const char* sql) {
@@ -278,7 +299,7 @@ void CTesterDbWriter::commit() {
 
 void CTesterDbWriter::rollback() noexcept {
     if (!mConnection.Connected()) return;
-    mStatements.clear();  // no statement of the run may keep the transaction busy
+    forgetStatements();  // no statement of the run may keep the transaction busy
     if (!sqlite3_get_autocommit(mConnection.Handle()))
         sqlite3_exec(mConnection.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
     mInTransaction = false;
@@ -344,14 +365,14 @@ CTesterDbWriter::CNamedRows CTesterDbWriter::readNamedRows(const char* table, co
 }
 
 void CTesterDbWriter::insert(const char* table, const CCells& cells) {
-    CStatement& s = insertStatement(table, cells);
+    CStatement& s = rowStatement(false, table, cells);
     for (const auto& cell : cells) s.Bind(cell.second);
     s.Run();
     requireOneRow(table, u"angefügt");
 }
 
 void CTesterDbWriter::update(const char* table, const CCells& cells, int64_t rowid) {
-    CStatement& s = statement(UpdateSql(table, cells, mRowid.at(table)));
+    CStatement& s = rowStatement(true, table, cells);
     for (const auto& cell : cells) s.Bind(cell.second);
     s.Bind(rowid).Run();
     requireOneRow(table, u"geändert");
@@ -382,13 +403,14 @@ int64_t CTesterDbWriter::FileId(const std::map<int64_t, int64_t>& ids, int64_t h
 void CTesterDbWriter::exportCustomers(CCustomerList& customers, CDeviceList& devices) {
     const auto& K = gColumns_Kunden;
     CNamedRows rows = readNamedRows(kKunden, K[0], K[2]);
+    CCells cells;
     for (const CCustomer& c : customers) {
         mProgress.Step();
         const std::string name = plat::ToUtf8(c.Kunden_Name);
         const auto known = rows.byName.find(name);
         const bool found = known != rows.byName.end();
 
-        CCells cells;
+        cells.clear();
         int64_t fileIndex = 0;
         if (found) {
             fileIndex = known->second.id;
@@ -467,6 +489,23 @@ struct CTesterDbWriter::CProcedureRows {
     int64_t largest = 0;
 };
 
+namespace {
+
+// The file's row of each identification and customer index, and whether a
+// device of this run went into it.
+struct CDeviceRow {
+    int64_t rowid;
+    bool written;
+};
+struct CDeviceKeyHash {
+    std::size_t operator()(const std::pair<std::string, int64_t>& key) const noexcept {
+        return std::hash<std::string>{}(key.first) ^ (std::hash<int64_t>{}(key.second) * 0x9E3779B97F4A7C15ull);
+    }
+};
+using CDeviceRows = std::unordered_map<std::pair<std::string, int64_t>, CDeviceRow, CDeviceKeyHash>;
+
+}  // namespace
+
 CTesterDbWriter::CProcedureRows CTesterDbWriter::readProcedures() {
     const auto& P = gColumns_Pruefung;
     CProcedureRows rows;
@@ -512,7 +551,7 @@ void CTesterDbWriter::exportDevices(CDeviceList& devices) {
     // (in table order) of every identification and customer index. Only rows
     // that a comparison with a text and an integer can find are keys, so the
     // answers are those of "Geraete_ID = ? AND Geraete_Kunden_Index = ?".
-    std::map<std::pair<std::string, int64_t>, int64_t> rowOfDevice;
+    CDeviceRows rowOfDevice;
     CIds deviceIds(kGeraete);
     {
         const std::string& rowid = mRowid.at(kGeraete);
@@ -523,12 +562,12 @@ void CTesterDbWriter::exportDevices(CDeviceList& devices) {
                                      rowid);
         while (scan.Step()) {
             if (scan.Text(3) == "text" && scan.Text(4) == "integer")
-                rowOfDevice.emplace(std::make_pair(scan.Text(1), scan.Int64(2)), scan.Int64(0));
+                rowOfDevice.emplace(std::make_pair(scan.Text(1), scan.Int64(2)), CDeviceRow{scan.Int64(0), false});
             if (scan.Text(6) != "null") deviceIds.Use(scan.Int64(5));
         }
         scan.Reset();
     }
-    std::set<std::pair<std::string, int64_t>> writtenRows;
+    CCells cells;  // one row's, its room kept from row to row
     const std::size_t n = devices.size();
     for (std::size_t i = 0; i < n; ++i) {
         if (n >= 100 && n < 1000 && i != 0 && i % 100 == 0)
@@ -539,14 +578,14 @@ void CTesterDbWriter::exportDevices(CDeviceList& devices) {
         CDevice& device = devices[i];
         if (device.mKeyLetter == kKeyLetterOwn) writeProcedure(device, procedures);
 
-        const auto key = std::make_pair(plat::ToUtf8(device.Geraete_ID), device.Geraete_Kunden_Index);
+        auto key = std::make_pair(plat::ToUtf8(device.Geraete_ID), device.Geraete_Kunden_Index);
         const auto known = rowOfDevice.find(key);
         const bool found = known != rowOfDevice.end();
         // A second device of this run for the same row overwrites the first:
         // one device fewer reaches the file.
-        if (!writtenRows.insert(key).second) ++mMergedDevices;
+        if (found && known->second.written) ++mMergedDevices;
 
-        CCells cells;
+        cells.clear();
         if (!found) {
             cells.emplace_back(G[0], deviceIds.Take(device.Geraete_Index));
             cells.emplace_back(G[1], device.Geraete_ID);
@@ -582,10 +621,11 @@ void CTesterDbWriter::exportDevices(CDeviceList& devices) {
             cells.emplace_back(G[9], device.Geraete_Pruefablauf_Name);
 
         if (found) {
-            update(kGeraete, cells, known->second);
+            update(kGeraete, cells, known->second.rowid);
+            known->second.written = true;
         } else {
             insert(kGeraete, cells);
-            rowOfDevice.emplace(key, sqlite3_last_insert_rowid(mConnection.Handle()));
+            rowOfDevice.emplace(std::move(key), CDeviceRow{sqlite3_last_insert_rowid(mConnection.Handle()), true});
         }
     }
     devices.clear();

@@ -118,9 +118,11 @@ private:
     struct CNamedRows;
     struct CProcedureRows;
     CStatement& statement(const std::string& sql);
-    // The INSERT of these cells' columns into the table, found without
-    // writing its text again.
-    CStatement& insertStatement(const char* table, const CCells& cells);
+    // The INSERT (or UPDATE by rowid) of these cells' columns of the table,
+    // found by its shape without writing its text again.
+    CStatement& rowStatement(bool update, const char* table, const CCells& cells);
+    // Finalizes every statement (and forgets the shapes that lead to them).
+    void forgetStatements() noexcept;
     void exec(const char* sql);
     void insert(const char* table, const CCells& cells);
     void requireOneRow(const char* table, const char16_t* what);
@@ -143,6 +145,8 @@ private:
     std::map<std::string, std::unique_ptr<CStatement>> mStatements;
     // By the table and the column names, the schema's own constants.
     std::map<std::vector<const char*>, CStatement*> mInserts;
+    std::map<std::vector<const char*>, CStatement*> mUpdates;
+    std::vector<const char*> mShape;  // the key being looked up
     // Host ids of this run and the ids of the file's rows they were written to.
     std::map<int64_t, int64_t> mCustomerIds;
     std::map<int64_t, int64_t> mManufacturerIds;

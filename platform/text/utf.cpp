@@ -42,6 +42,12 @@ std::u16string ToUtf16(std::string_view s) {
 
 std::string ToUtf8(std::u16string_view s) {
     std::string out;
+    ToUtf8(s, out);
+    return out;
+}
+
+void ToUtf8(std::u16string_view s, std::string& out) {
+    out.clear();
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
         char32_t cp = s[i];
@@ -68,7 +74,6 @@ std::string ToUtf8(std::u16string_view s) {
             out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
         }
     }
-    return out;
 }
 
 }  // namespace plat

@@ -10,6 +10,9 @@ namespace plat {
 
 std::u16string ToUtf16(std::string_view utf8);
 std::string ToUtf8(std::u16string_view utf16);
+// The same into `out`, replacing its text and keeping its capacity, so that
+// a buffer used again for text after text allocates only to grow.
+void ToUtf8(std::u16string_view utf16, std::string& out);
 
 // Latin-1/ASCII convenience for literals: u"..." works directly, this is for
 // narrow literals that must become wide.

@@ -27,6 +27,28 @@ TEST(Registry, KeysAndNamesMatchWithoutRegardToCaseAndDeleteTakesSubKeys) {
     Clear();
 }
 
+// Into a buffer that held a longer text, as the tester-file writer reuses
+// one per bound parameter: the result replaces the old text and equals the
+// returning conversion, ill-formed input included.
+TEST(Utf, ConversionIntoABufferReplacesWhatItHeld) {
+    const struct {
+        std::u16string wide;
+        std::string narrow;
+    } cases[] = {
+        {u"", ""},
+        {u"Prüfer", "Pr\xC3\xBC" "fer"},
+        {u"\u20AC 5", "\xE2\x82\xAC 5"},
+        {u"\U0001F50C", "\xF0\x9F\x94\x8C"},               // a surrogate pair
+        {std::u16string(1, char16_t(0xD800)) + u"x", "\xEF\xBF\xBDx"},  // a lone surrogate
+    };
+    std::string buffer = "a longer text that was in the buffer before";
+    for (const auto& c : cases) {
+        plat::ToUtf8(c.wide, buffer);
+        EXPECT_EQ(buffer, c.narrow);
+        EXPECT_EQ(plat::ToUtf8(c.wide), c.narrow);
+    }
+}
+
 TEST(ShellFolders, TableFromEnvironmentAndOverrides) {
     plat::ResetSpecialFolders();
     std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
