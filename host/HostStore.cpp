@@ -317,7 +317,7 @@ void HostStore::Rollback() {
     }
     touched_.clear();
     // Devices made in the transaction are gone, and with them their reports.
-    nextReportNo_.clear();
+    for (auto& [device, numbers] : reportNumbers_) numbers.next = 0;
     // Indexes made in the transaction are gone too: the statements that made
     // them are prepared again, and make them again, when next used.
     indexes_.clear();
@@ -870,16 +870,29 @@ std::string HostStore::GenTestReportNo(int64_t deviceId) {
     // The device's counter starts after the reports it has when first asked
     // and counts on from the number issued last, so that a device's reports
     // are not counted again for every new one.
-    auto counter = nextReportNo_.find(deviceId);
-    if (counter == nextReportNo_.end()) {
+    auto known = reportNumbers_.find(deviceId);
+    if (known == reportNumbers_.end() || known->second.next == 0) {
         if (!LoadRow(dev, deviceId)) return {};
-        counter = nextReportNo_.emplace(deviceId, Select(rep.number, {Value(deviceId)}, {devIdField}).size() + 1).first;
+        const size_t stored = Select(rep.number, {Value(deviceId)}, {devIdField}).size();
+        if (known == reportNumbers_.end()) known = reportNumbers_.emplace(deviceId, ReportNumbers{}).first;
+        known->second.next = stored + 1;
     }
-    for (size_t& n = counter->second;; ++n) {
+    ReportNumbers& numbers = known->second;
+    sqlite3_stmt* taken = Cached(StatementKey{StatementKey::Kind::Fixed, 0, {}, "report-no-taken"}, [&] {
+        EnsureIndex(rep, {noField});
+        return "SELECT 1 FROM " + Quote(rep.Table()) + " WHERE " + Quote(rep.fields[static_cast<size_t>(noField)].name) +
+               " = ?1 LIMIT 1";
+    });
+    for (size_t& n = numbers.next;; ++n) {
+        const auto at = std::lower_bound(numbers.issued.begin(), numbers.issued.end(), n);
+        if (at != numbers.issued.end() && *at == n) continue;
         std::string candidate = std::to_string(deviceId) + "-" + std::to_string(n);
-        if (issuedReportNos_.count(candidate)) continue;
-        if (!Select(rep.number, {Value(candidate)}, {noField}).empty()) continue;
-        issuedReportNos_.insert(candidate);
+        sqlite3_bind_text(taken, 1, candidate.data(), static_cast<int>(candidate.size()), SQLITE_STATIC);
+        const int rc = sqlite3_step(taken);
+        sqlite3_reset(taken);
+        if (rc == SQLITE_ROW) continue;
+        if (rc != SQLITE_DONE) Fail("cannot number a test report");
+        numbers.issued.insert(at, n);
         ++n;
         return candidate;
     }

@@ -237,8 +237,14 @@ private:
     bool inTransaction_ = false;
     uint32_t transactionNo_ = 0;  // the number of the transaction open or last opened
     std::deque<std::weak_ptr<Row>> touched_;  // rows written in the transaction
-    std::unordered_set<std::string> issuedReportNos_;
-    std::unordered_map<int64_t, size_t> nextReportNo_;  // by device id: the next report number to try
+    // Test-report numbers by device id: the next number to try (0: count the
+    // device's reports first; so after a rollback) and, in rising order,
+    // every number issued in the store's life.
+    struct ReportNumbers {
+        size_t next = 0;
+        std::vector<size_t> issued;
+    };
+    std::unordered_map<int64_t, ReportNumbers> reportNumbers_;
     int64_t nextCustNo_ = 0;
     SaveHook saveHook_;
     int saveCount_ = 0;

@@ -350,6 +350,28 @@ TEST_F(RecordsTest, NumberGeneratorsAndRefreshes) {
     EXPECT_EQ(Count("_CRoDatabase.GenTestReportNo " + std::to_string(devId)), 2u);
     EXPECT_EQ(db.GenTestReportNo(devId + 1000), u"");  // unknown device: none
 
+    // A number that a stored report holds is skipped; a number issued before
+    // a rollback is not issued again, though its report is gone.
+    const std::u16string prefix = plat::ToUtf16(std::to_string(devId) + "-");
+    AW::ARoObject* holder = db.CreateRecord(kReport);
+    holder->SetInt64(REP_DEV_ID, devId + 1000);
+    holder->SetWString(REPORT_NO, prefix + u"3");
+    ASSERT_TRUE(holder->Save(true));
+    EXPECT_EQ(db.GenTestReportNo(devId), prefix + u"4");
+    db.StartTransaction();
+    for (const char16_t* number : {u"5", u"6"}) {
+        const std::u16string issued = db.GenTestReportNo(devId);
+        EXPECT_EQ(issued, prefix + number);
+        AW::ARoObject* report = db.CreateRecord(kReport);
+        report->SetInt64(REP_DEV_ID, devId);
+        report->SetWString(REPORT_NO, issued);
+        ASSERT_TRUE(report->Save(true));
+    }
+    db.Rollback();
+    // Counted again from the device's stored reports (none): 1, 2 and 4 to
+    // 6 were issued, 3 is held.
+    EXPECT_EQ(db.GenTestReportNo(devId), prefix + u"7");
+
     db.RefreshLookupDS(40);
     db.RefreshKWTable(3);
     db.RefreshLookupDS(9);
