@@ -204,17 +204,20 @@ void CDataExporter::walkRows(vcl::TDataSet& data) {
         else if (count > 1000 && n > 0 && n % 1000 == 0)
             bar->StepBy(1000);
         mCurrent = CDevice();
-        mCurrentRecord = dynamic_cast<TVRX::AwCDevice*>(
-            mDatabase->LoadRecord(TVRX::ecAwCDevice, AW::CRoKey(deviceId->AsLargeInt()), AW::CRoFieldNos(0)));
+        SetCurrent(dynamic_cast<TVRX::AwCDevice*>(
+            mDatabase->LoadRecord(TVRX::ecAwCDevice, AW::CRoKey(deviceId->AsLargeInt()), AW::CRoFieldNos(0))));
         if (mCurrentRecord) {
-            const size_t inventory = mCurrentRecord->GetDEV_NO().size();
-            const size_t serial = mCurrentRecord->GetSERIAL_NO().size();
-            if (inventory <= kMaxExportedNumber && serial <= kMaxExportedNumber) {
+            // Read once: the row's device takes them.
+            std::u16string inventory = mCurrentRecord->GetDEV_NO();
+            std::u16string serial = mCurrentRecord->GetSERIAL_NO();
+            if (inventory.size() <= kMaxExportedNumber && serial.size() <= kMaxExportedNumber) {
+                mCurrent.Geraete_ID = std::move(inventory);
+                mCurrent.Geraete_SN = std::move(serial);
                 gatherRow();
             } else {
                 ++mRowsWithLongNumbers;
-                if (inventory > kMaxExportedNumber) warnLength(true);
-                if (serial > kMaxExportedNumber) warnLength(false);
+                if (inventory.size() > kMaxExportedNumber) warnLength(true, inventory, serial);
+                if (serial.size() > kMaxExportedNumber) warnLength(false, inventory, serial);
             }
         } else {
             ++mRowsWithoutRecord;
@@ -225,8 +228,9 @@ void CDataExporter::walkRows(vcl::TDataSet& data) {
 }
 
 const CDataExporter::CTypeValues* CDataExporter::currentType() {
+    if (mCurrentTypeRead) return mCurrentType;
     TVRX::AwCDevice& record = *mCurrentRecord;
-    return KeptValues(mTargets->types, record.GetTYPE_ID(), [&] {
+    mCurrentType = KeptValues(mTargets->types, record.GetTYPE_ID(), [&] {
         std::optional<CTypeValues> values;
         TVRX::AwCDevType* type = record.GetObject1();
         if (!type) return values;
@@ -268,6 +272,8 @@ const CDataExporter::CTypeValues* CDataExporter::currentType() {
         }
         return values;
     });
+    mCurrentTypeRead = true;
+    return mCurrentType;
 }
 
 std::optional<int64_t> CDataExporter::currentCustomer() {
@@ -301,7 +307,17 @@ const CDataExporter::CDepartmentValues* CDataExporter::currentDepartment() {
     });
 }
 
-void CDataExporter::forgetReferenceTargets() { *mTargets = CReferenceTargets{}; }
+void CDataExporter::SetCurrent(TVRX::AwCDevice* record) {
+    mCurrentRecord = record;
+    mCurrentType = nullptr;
+    mCurrentTypeRead = false;
+}
+
+void CDataExporter::forgetReferenceTargets() {
+    *mTargets = CReferenceTargets{};
+    mCurrentType = nullptr;
+    mCurrentTypeRead = false;
+}
 
 void CDataExporter::gatherRow() {
     TVRX::AwCDevice& record = *mCurrentRecord;
@@ -316,8 +332,6 @@ void CDataExporter::gatherRow() {
     const CTypeValues* type = currentType();
     mCurrent.Geraete_Index = record.GetDEV_ID();
     mCurrent.Geraete_Typ = type ? type->typeName : std::u16string();
-    mCurrent.Geraete_ID = record.GetDEV_NO();
-    mCurrent.Geraete_SN = record.GetSERIAL_NO();
     mCurrent.Geraete_Bezeichnung = type ? type->kindDescription : std::u16string();
     mCurrent.Geraete_Pruefoptionen = 0;
 
@@ -341,13 +355,10 @@ void CDataExporter::gatherRow() {
     mDevices.push_back(std::move(mCurrent));  // the next row starts afresh
 }
 
-void CDataExporter::warnLength(bool inventoryNumber) {
-    TVRX::AwCDevice& record = *mCurrentRecord;
+void CDataExporter::warnLength(bool inventoryNumber, const std::u16string& number, const std::u16string& serial) {
     const CTypeValues* type = currentType();
     const std::u16string designation = type ? type->kindDescription : std::u16string();
     const std::u16string limit = plat::ToUtf16(std::to_string(kMaxExportedNumber));
-    const std::u16string number = record.GetDEV_NO();
-    const std::u16string serial = record.GetSERIAL_NO();
     const std::u16string text =
         inventoryNumber ? getText(26) + u": '" + number + u"'" + getText(283) + limit + getText(284) + getText(286) +
                               designation + getText(287) + serial

@@ -98,8 +98,10 @@ public:
     int64_t RowsWithLongNumbers() const { return mRowsWithLongNumbers; }
 
     // The row's device record and the device being gathered; set by the run
-    // for each row (tests set them to run a single step).
-    void SetCurrent(TVRX::AwCDevice* record) { mCurrentRecord = record; }
+    // for each row (tests set them to run a single step). The run sets the
+    // device's inventory and serial number before the steps, having read
+    // them for the length check.
+    void SetCurrent(TVRX::AwCDevice* record);
     CDevice& CurrentDevice() { return mCurrent; }
 
 private:
@@ -110,7 +112,8 @@ private:
     struct CDepartmentValues;
     struct CReferenceTargets;
     // The targets of the current device's references (null, or no key,
-    // where the reference leads to no record).
+    // where the reference leads to no record). The type is looked up once
+    // per device record.
     const CTypeValues* currentType();
     std::optional<int64_t> currentCustomer();
     const CLocationValues* currentLocation();
@@ -120,7 +123,7 @@ private:
 
     void walkRows(vcl::TDataSet& data);
     void gatherRow();
-    void warnLength(bool inventoryNumber);
+    void warnLength(bool inventoryNumber, const std::u16string& number, const std::u16string& serial);
     void writeOrShowDeviceList(TDLG_Export& form);
     void end(vcl::TDataSet* data, void* bookmark) noexcept;
     TDLG_PROGRESSBAR* progress();
@@ -138,6 +141,8 @@ private:
     CTestProcedureList mProcedures;
 
     std::unique_ptr<CReferenceTargets> mTargets;
+    const CTypeValues* mCurrentType = nullptr;  // of mCurrentRecord, once read
+    bool mCurrentTypeRead = false;
 
     // Positions in the lists by id; the procedures held, by name and code.
     std::unordered_map<int64_t, size_t> mCustomerAt;

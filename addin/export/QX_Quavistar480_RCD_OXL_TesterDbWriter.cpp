@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -90,7 +91,7 @@ public:
             mStmt = nullptr;
             connection.Fail("prepare");
         }
-        mText.resize(static_cast<std::size_t>(std::max(0, sqlite3_bind_parameter_count(mStmt))));
+        mParams.resize(static_cast<std::size_t>(std::max(0, sqlite3_bind_parameter_count(mStmt))));
     }
     ~CStatement() { sqlite3_finalize(mStmt); }
 
@@ -110,9 +111,7 @@ public:
         } else if (const auto* t = std::get_if<std::u16string_view>(&value)) {
             rc = BindText(i, *t);
         } else if (const auto* date = std::get_if<CDate>(&value)) {
-            // The tester file keeps date-times as ISO text.
-            const std::u16string text = UTL::DateTimeToIsoText(date->value);
-            rc = text.empty() ? sqlite3_bind_null(mStmt, i) : BindText(i, text);
+            rc = BindDate(i, date->value);
         } else {
             rc = sqlite3_bind_null(mStmt, i);
         }
@@ -141,21 +140,48 @@ public:
     }
 
 private:
-    // The text goes into the parameter's own buffer, which keeps it until
-    // the parameter is bound again or the statement ends, so SQLite reads it
+    // A text goes into the parameter's own buffer, which keeps it until the
+    // parameter is bound again or the statement ends, so SQLite reads it
     // where it is (no copy of its own) and a buffer grows only for a longer
     // text than it held before.
+    struct CParam {
+        std::string text;
+        std::optional<uint64_t> date;  // the bits of the date-time whose text it holds
+    };
+    CParam* Param(int i) {
+        return i < 1 || static_cast<std::size_t>(i) > mParams.size() ? nullptr
+                                                                     : &mParams[static_cast<std::size_t>(i - 1)];
+    }
+    int BindBuffer(int i, const CParam& p) {
+        return sqlite3_bind_text(mStmt, i, p.text.data(), static_cast<int>(p.text.size()), SQLITE_STATIC);
+    }
     int BindText(int i, std::u16string_view text) {
-        if (i < 1 || static_cast<std::size_t>(i) > mText.size()) return SQLITE_RANGE;
-        std::string& buffer = mText[static_cast<std::size_t>(i - 1)];
-        plat::ToUtf8(text, buffer);
-        return sqlite3_bind_text(mStmt, i, buffer.data(), static_cast<int>(buffer.size()), SQLITE_STATIC);
+        CParam* p = Param(i);
+        if (!p) return SQLITE_RANGE;
+        plat::ToUtf8(text, p->text);
+        p->date.reset();
+        return BindBuffer(i, *p);
+    }
+    // The tester file keeps date-times as ISO text; the same date-time as
+    // the parameter's last one (the rows of one export mostly share their
+    // dates) keeps the text it has.
+    int BindDate(int i, double dateTime) {
+        CParam* p = Param(i);
+        if (!p) return SQLITE_RANGE;
+        const uint64_t bits = std::bit_cast<uint64_t>(dateTime);
+        if (p->date != bits) {
+            const std::u16string text = UTL::DateTimeToIsoText(dateTime);
+            if (text.empty()) return sqlite3_bind_null(mStmt, i);
+            plat::ToUtf8(text, p->text);
+            p->date = bits;
+        }
+        return BindBuffer(i, *p);
     }
 
     CTesterDbConnection& mConnection;
     sqlite3_stmt* mStmt = nullptr;
     int mNext = 1;
-    std::vector<std::string> mText;  // per parameter
+    std::vector<CParam> mParams;
 };
 
 // ---- connection and transaction --------------------------------------------
