@@ -28,8 +28,8 @@ RecordHost::RecordHost(Host& host) : host_(host) {}
 RecordHost::~RecordHost() {
     // Record objects still handed out go back to the add-in.
     std::vector<int32_t> dbs;
-    for (size_t i = 0; i < objects_.size(); ++i)
-        if (objects_[i].live && objects_[i].kind == Kind::Database) dbs.push_back(kFirstHandle + static_cast<int32_t>(i));
+    for (size_t i = 0; i < slots_; ++i)
+        if (Slot(i).live && Slot(i).kind == Kind::Database) dbs.push_back(kFirstHandle + static_cast<int32_t>(i));
     for (int32_t db : dbs) ReleaseDatabase(db);
     for (int32_t d : unboundDefs_) Release(d);
 }
@@ -49,14 +49,18 @@ HostStore& RecordHost::Store() {
 
 size_t RecordHost::HandedOut() const {
     size_t n = 0;
-    for (const Obj& o : objects_)
+    for (size_t i = 0; i < slots_; ++i) {
+        const Obj& o = chunks_[i >> kChunkBits][i & (kChunkSlots - 1)];
         if (o.live && o.hostOwned) ++n;
+    }
     return n;
 }
 
 int32_t RecordHost::NewHandle(Kind kind, void* addIn) {
-    const int32_t h = kFirstHandle + static_cast<int32_t>(objects_.size());
-    Obj& o = objects_.emplace_back();
+    if (slots_ >= size_t{INT32_MAX} - kFirstHandle) throw StoreError("the host has no handles left");
+    const int32_t h = kFirstHandle + static_cast<int32_t>(slots_);
+    if ((slots_ & (kChunkSlots - 1)) == 0) chunks_.push_back(std::make_unique<Obj[]>(kChunkSlots));
+    Obj& o = Slot(slots_++);
     o.kind = kind;
     o.live = true;
     o.addIn = addIn;
@@ -66,8 +70,8 @@ int32_t RecordHost::NewHandle(Kind kind, void* addIn) {
 }
 
 RecordHost::Obj* RecordHost::Find(int32_t link) {
-    if (link < kFirstHandle || static_cast<size_t>(link - kFirstHandle) >= objects_.size()) return nullptr;
-    Obj& o = objects_[static_cast<size_t>(link - kFirstHandle)];
+    if (link < kFirstHandle || static_cast<size_t>(link - kFirstHandle) >= slots_) return nullptr;
+    Obj& o = Slot(static_cast<size_t>(link - kFirstHandle));
     return o.live ? &o : nullptr;
 }
 

@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -127,10 +126,15 @@ private:
     Host& host_;
     std::unique_ptr<HostStore> store_;
     // The handle table: handles are given out in rising order from
-    // kFirstHandle and not used again; a slot is indexed by its handle.
-    // A deque keeps the slots in place as it grows.
+    // kFirstHandle and not used again; a slot is indexed by its handle. The
+    // slots lie in chunks that stay in place as the table grows (a caller
+    // holds its slot while the add-in makes more) and are given back whole.
     static constexpr int32_t kFirstHandle = 1000000;  // apart from the other host objects' handles
-    std::deque<Obj> objects_;
+    static constexpr size_t kChunkBits = 13;
+    static constexpr size_t kChunkSlots = size_t{1} << kChunkBits;
+    Obj& Slot(size_t index) { return chunks_[index >> kChunkBits][index & (kChunkSlots - 1)]; }
+    std::vector<std::unique_ptr<Obj[]>> chunks_;
+    size_t slots_ = 0;
     size_t live_ = 0;
     std::pair<void*, int32_t> lastNewLink_{nullptr, 0};
     std::vector<std::pair<std::string, int32_t>> refreshes_;
