@@ -115,6 +115,15 @@ double CFunctionTest::RoundedValue(double value) {
     const char16_t separator = vcl::FormatSettings().DecimalSeparator;
     if (std::isfinite(value) && (separator == u'.' || separator == u',')) {
         char digits[40];
+        // A value whose shortest exact text has at most 15 significant digits
+        // is those digits: no other 15-digit number lies as close to it as a
+        // double's neighbours, so its text reads back as the value itself.
+        const auto shortest = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific);
+        if (shortest.ec == std::errc()) {
+            int significant = 0;
+            for (const char* c = digits; c != shortest.ptr && *c != 'e'; ++c) significant += *c >= '0' && *c <= '9';
+            if (significant <= 15) return RoundToThousandths(value);
+        }
         const auto printed = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific, 14);
         if (printed.ec == std::errc()) {
             double number = 0;
