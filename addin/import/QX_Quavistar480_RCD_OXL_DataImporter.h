@@ -153,9 +153,14 @@ public:
     int64_t CreateDeviceKind(const std::u16string& name);
     int64_t GetOrCreateDeviceType(int64_t manufacturerId, int64_t kindId, int insulationType, int protectionClass,
                                   const CDevice& device);
-    int64_t FindDeviceType(const std::u16string& name, int64_t kindId, int64_t manufacturerId);
+    // The type found is also given in `found` (nullptr when none).
+    int64_t FindDeviceType(const std::u16string& name, int64_t kindId, int64_t manufacturerId,
+                           TVRX::AwCDevType*& found);
+    // `known`, when given, is the result of the same search of the type with
+    // its manufacturer, made just before.
     int64_t FindDeviceTypeToUpdate(const std::u16string& name, const CDevice& device, int insulationType,
-                                   int protectionClass, int64_t kindId, int64_t manufacturerId);
+                                   int protectionClass, int64_t kindId, int64_t manufacturerId,
+                                   TVRX::AwCDevType* const* known);
     int64_t CreateDeviceType(int64_t manufacturerId, int64_t kindId, int insulationType, int protectionClass,
                              const CDevice& device, const std::u16string& name);
     void UpdateDeviceType(TVRX::AwCDevType& record, const CDevice& device, int insulationType, int protectionClass);

@@ -285,26 +285,31 @@ int64_t CDataImporter::GetOrCreateDeviceType(int64_t manufacturerId, int64_t kin
         std::u16string t = device.Geraete_Typ;
         if (t.empty() || EqualsIgnoringCase(t, u"Unbekannt")) t = u"Unbekannt-" + device.Geraete_Bezeichnung;
         const std::u16string name = Cut(t, 40);
-        const int64_t id1 = FindDeviceType(name, kindId, manufacturerId);
-        const int64_t id2 =
-            FindDeviceTypeToUpdate(name, device, insulationType, protectionClass, kindId, manufacturerId);
+        TVRX::AwCDevType* found = nullptr;
+        const int64_t id1 = FindDeviceType(name, kindId, manufacturerId, found);
+        // With a manufacturer both searches ask the same; nothing is written
+        // between them, so the second takes the first one's answer.
+        const int64_t id2 = FindDeviceTypeToUpdate(name, device, insulationType, protectionClass, kindId,
+                                                   manufacturerId, manufacturerId > 0 ? &found : nullptr);
         if (id1 != 0) return id1;
         if (id2 != 0) return id2;
         return CreateDeviceType(manufacturerId, kindId, insulationType, protectionClass, device, name);
     });
 }
 
-int64_t CDataImporter::FindDeviceType(const std::u16string& name, int64_t kindId, int64_t manufacturerId) {
+int64_t CDataImporter::FindDeviceType(const std::u16string& name, int64_t kindId, int64_t manufacturerId,
+                                      TVRX::AwCDevType*& found) {
     return Step([&]() -> int64_t {
-        TVRX::AwCDevType* type = LoadDeviceType(name, kindId, manufacturerId, manufacturerId <= 0);
-        return type ? type->GetTYPE_ID() : 0;
+        found = LoadDeviceType(name, kindId, manufacturerId, manufacturerId <= 0);
+        return found ? found->GetTYPE_ID() : 0;
     });
 }
 
 int64_t CDataImporter::FindDeviceTypeToUpdate(const std::u16string& name, const CDevice& device, int insulationType,
-                                              int protectionClass, int64_t kindId, int64_t manufacturerId) {
+                                              int protectionClass, int64_t kindId, int64_t manufacturerId,
+                                              TVRX::AwCDevType* const* known) {
     return Step([&]() -> int64_t {
-        if (TVRX::AwCDevType* type = LoadDeviceType(name, kindId, manufacturerId, false)) {
+        if (TVRX::AwCDevType* type = known ? *known : LoadDeviceType(name, kindId, manufacturerId, false)) {
             const int64_t id = type->GetTYPE_ID();
             if (id > 0 && mSettings->UpdateDeviceAndTypeData())
                 UpdateDeviceType(*type, device, insulationType, protectionClass);
