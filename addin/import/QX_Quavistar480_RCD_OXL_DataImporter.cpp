@@ -65,7 +65,7 @@ void CDataImporter::SetRecords(CCustomerList customers, CDeviceList devices, CRe
 
 void CDataImporter::ForgetRun() {
     mTestKinds.reset();
-    mImportedStamps.clear();
+    mHostReports.clear();
     mDeviceReports.clear();
     mDatedDevices.clear();
     mTvIniRead = false;

@@ -250,16 +250,24 @@ private:
     // The host's kinds of test (class 98) by text: the first record with a
     // non-zero LU_NO, read once per run.
     std::unique_ptr<std::unordered_map<std::u16string, int64_t>> mTestKinds;
-    // The time stamps (milliseconds) of each host device's reports, read
-    // once per device and run; the already-imported test uses them.
-    std::unordered_map<int64_t, std::unordered_set<int64_t>> mImportedStamps;
-    // Newest, second-newest and oldest report of each host device met in the
-    // run (report ids, 0 for none): read from the host once per device and
-    // run, then kept up to date by the reports saved since.
     struct CReportPick {
         int64_t id = 0;
         double date = 0;
     };
+    // What the host holds of each device's reports, read once per device and
+    // run: the time stamps (milliseconds) that the already-imported test
+    // uses, kept up to date by the reports saved since, and the reports as
+    // they were before the run saved one (id and test date), which the
+    // device's dates start from.
+    struct CHostReports {
+        std::unordered_set<int64_t> stamps;
+        bool listed = false;  // the device was read (`before` is its list)
+        std::vector<CReportPick> before;
+    };
+    std::unordered_map<int64_t, CHostReports> mHostReports;
+    // Newest, second-newest and oldest report of each host device met in the
+    // run (report ids, 0 for none): taken from the host's reports once per
+    // device and run, then kept up to date by the reports saved since.
     struct CDeviceReports {
         CReportPick newest, second, oldest;
         void Add(int64_t id, double date);

@@ -3,6 +3,8 @@
 // the test intervals and report protection of "tv.ini".
 #include "import/QX_Quavistar480_RCD_OXL_DataImporterShared.h"
 
+#include <algorithm>
+
 namespace QX_Quavistar480_RCD_OXL {
 
 using namespace importer;
@@ -31,14 +33,28 @@ void CDataImporter::NoteSavedReport(int64_t deviceId, TVRX::AwCTestReport& saved
             known->second.Add(saved.GetREPORT_ID(), saved.GetTEST_DATE());
             return;
         }
-        // The device's reports in the host, the one just saved among them.
+        // The device's reports in the host, the one just saved among them. The
+        // device's list was read before its first report of the run was saved,
+        // and no other report of it has been saved since: that list and the
+        // report just saved, which has the highest id, are all of them.
         CDeviceReports picks;
-        AW::CRoCursor cursor(*mDatabase, kTestReport);
-        if (cursor.Open4(AW::CRoKey(deviceId), AW::CRoFieldNos(kReport_DEV_ID), AW::CRoFieldNos(kReport_REPORT_ID)))
-            for (; !cursor.isEof(); cursor.Next())
-                if (auto* cur = As<TVRX::AwCTestReport>(cursor.getCurRecord()))
-                    picks.Add(cur->GetREPORT_ID(), cur->GetTEST_DATE());
-        cursor.Close();
+        const auto host = mHostReports.find(deviceId);
+        if (host != mHostReports.end() && host->second.listed) {
+            std::vector<CReportPick> before = std::move(host->second.before);
+            host->second.before = {};
+            std::sort(before.begin(), before.end(),
+                      [](const CReportPick& a, const CReportPick& b) { return a.id < b.id; });
+            for (const CReportPick& r : before) picks.Add(r.id, r.date);
+            picks.Add(saved.GetREPORT_ID(), saved.GetTEST_DATE());
+        } else {
+            AW::CRoCursor cursor(*mDatabase, kTestReport);
+            if (cursor.Open4(AW::CRoKey(deviceId), AW::CRoFieldNos(kReport_DEV_ID),
+                             AW::CRoFieldNos(kReport_REPORT_ID)))
+                for (; !cursor.isEof(); cursor.Next())
+                    if (auto* cur = As<TVRX::AwCTestReport>(cursor.getCurRecord()))
+                        picks.Add(cur->GetREPORT_ID(), cur->GetTEST_DATE());
+            cursor.Close();
+        }
         mDeviceReports.emplace(deviceId, picks);
         mDatedDevices.push_back(deviceId);
     });

@@ -14,23 +14,26 @@ bool CDataImporter::IsResultImported(int index) {
         const int64_t deviceId = result.Ergebnisse_Geraete_Index;
         // The time stamps of the device's reports, read from the host once
         // per device and run and kept up to date by the reports saved since.
-        auto known = mImportedStamps.find(deviceId);
-        if (known == mImportedStamps.end()) {
-            std::unordered_set<int64_t> stamps;
+        auto known = mHostReports.find(deviceId);
+        if (known == mHostReports.end()) {
+            CHostReports host;
             if (deviceId > 0) {
                 if (auto* device = As<TVRX::AwCDevice>(
                         LoadOne(kDevice, AW::CRoKey(deviceId), AW::CRoFieldNos(kDevice_DEV_ID)))) {
                     if (TVRX::AwCTestReportSet* reports = device->GetContainer16()) {
+                        host.listed = true;
                         const int32_t count = reports->GetCount();
                         for (int32_t i = 0; i < count; ++i)
-                            if (TVRX::AwCTestReport* report = reports->GetItem(i))
-                                stamps.insert(Milliseconds(report->GetEDBL_TIMESTAMP_1()));
+                            if (TVRX::AwCTestReport* report = reports->GetItem(i)) {
+                                host.stamps.insert(Milliseconds(report->GetEDBL_TIMESTAMP_1()));
+                                host.before.push_back({report->GetREPORT_ID(), report->GetTEST_DATE()});
+                            }
                     }
                 }
             }
-            known = mImportedStamps.emplace(deviceId, std::move(stamps)).first;
+            known = mHostReports.emplace(deviceId, std::move(host)).first;
         }
-        return known->second.count(Milliseconds(result.Ergebnisse_Datum)) != 0;
+        return known->second.stamps.count(Milliseconds(result.Ergebnisse_Datum)) != 0;
     });
 }
 
@@ -107,7 +110,7 @@ void CDataImporter::SaveResult(int index) {
         }
 
         SaveOrFail(*report);
-        mImportedStamps[deviceId].insert(Milliseconds(result.Ergebnisse_Datum));
+        mHostReports[deviceId].stamps.insert(Milliseconds(result.Ergebnisse_Datum));
 
         // The device's dates are written once after the save pass; a due
         // date of a chosen task kind is kept with every report.
