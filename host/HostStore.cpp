@@ -141,6 +141,19 @@ HostStore::HostStore(std::shared_ptr<const Schema> schema, const std::string& pa
 HostStore::~HostStore() {
     ForgetStatements();
     if (inTransaction_) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    if (reading_) sqlite3_exec(db_.get(), "COMMIT", nullptr, nullptr, nullptr);
+}
+
+void HostStore::Reading() {
+    if (inTransaction_ || reading_) return;
+    Exec("BEGIN");
+    reading_ = true;
+}
+
+void HostStore::EndReading() {
+    if (!reading_) return;
+    reading_ = false;
+    Exec("COMMIT");
 }
 
 RowPtr HostStore::NewRow() { return std::allocate_shared<Row>(RowAllocator<Row>(rowMemory_.memory)); }
@@ -259,6 +272,7 @@ void HostStore::EnsureIndex(const SchemaClass& cls, const std::vector<int32_t>& 
         cols += Quote(cls.fields[static_cast<size_t>(f)].name);
     }
     if (indexes_.count(name)) return;
+    EndReading();
     std::string sql = "CREATE INDEX IF NOT EXISTS " + Quote(name) + " ON " + Quote(cls.Table()) + "(" + cols + ")";
     Exec(sql.c_str());
     indexes_.insert(name);
@@ -272,6 +286,7 @@ const SchemaClass& HostStore::Class(int32_t classNo) const {
 
 void HostStore::Begin() {
     if (inTransaction_) throw StoreError("a transaction is already open");
+    EndReading();
     Exec("BEGIN");
     inTransaction_ = true;
     ++transactionNo_;
@@ -440,6 +455,7 @@ void HostStore::BindKey(sqlite3_stmt* st, const std::vector<Value>& values) {
 size_t HostStore::Count(int32_t classNo) {
     const SchemaClass& cls = Class(classNo);
     if (cls.IsContainer()) throw StoreError("class " + std::to_string(classNo) + " is a list, not a record class");
+    Reading();
     sqlite3_stmt* st =
         ClassStatement(&ClassStatements::count, cls, [&] { return "SELECT count(*) FROM " + Quote(cls.Table()); });
     if (sqlite3_step(st) != SQLITE_ROW) Fail("cannot count class " + std::to_string(classNo));
@@ -457,6 +473,7 @@ std::vector<int64_t> HostStore::Select(int32_t classNo, const std::vector<Value>
     std::vector<Value> values;
     StatementKey shape{StatementKey::Kind::Select, cls.number, {}, {}};
     if (!KeyValues(cls, key, fieldNos, values, shape.fields)) return {};
+    Reading();
     shape.fields.push_back(-1);  // the order's fields follow
     shape.fields.insert(shape.fields.end(), orderFields.begin(), orderFields.end());
     sqlite3_stmt* st = Cached(shape, [&] {
@@ -498,6 +515,7 @@ RowPtr HostStore::Load(int32_t classNo, const std::vector<Value>& key, const std
     std::vector<Value> values;
     StatementKey shape{StatementKey::Kind::Load, cls.number, {}, {}};
     if (!KeyValues(cls, key, fieldNos, values, shape.fields)) return nullptr;
+    Reading();
     sqlite3_stmt* st = Cached(shape, [&] {
         EnsureIndex(cls, fieldNos);
         return "SELECT rowid, " + ColumnList(cls) + " FROM " + Quote(cls.Table()) + KeyWhere(cls, values, fieldNos) +
@@ -526,6 +544,7 @@ sqlite3_stmt* HostStore::RowStatement(const SchemaClass& cls) {
 }
 
 RowPtr HostStore::LoadRow(const SchemaClass& cls, int64_t rowid) {
+    Reading();
     sqlite3_stmt* st = RowStatement(cls);
     sqlite3_bind_int64(st, 1, rowid);
     int rc = sqlite3_step(st);
@@ -553,6 +572,7 @@ const Value& HostStore::Get(Row& row, int32_t field) {
 
 void HostStore::EnsureLoaded(Row& row) {
     if (row.loaded) return;
+    Reading();
     sqlite3_stmt* st = RowStatement(*row.cls);
     sqlite3_bind_int64(st, 1, row.rowid);
     const int rc = sqlite3_step(st);
@@ -717,6 +737,7 @@ private:
 
 void HostStore::Save(Row& row) {
     if (saveHook_) saveHook_(++saveCount_, row);
+    EndReading();
     // The record and its pending items, depth first, each once.
     std::vector<Row*> rows;
     std::function<void(Row&)> collect = [&](Row& r) {

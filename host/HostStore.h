@@ -89,10 +89,21 @@ public:
 
     const Schema& GetSchema() const { return *schema_; }
     const std::string& Path() const { return path_; }
-    sqlite3* Handle() const { return db_.get(); }
+    // The connection, for statements of the caller's own (the store's
+    // shared read transaction ends first, so that they are not kept in it).
+    sqlite3* Handle() {
+        EndReading();
+        return db_.get();
+    }
 
     // Transactions. Start inside an open one and Commit without one are
     // errors; Rollback without one does nothing.
+    //
+    // Outside a transaction the store's reads share one read transaction,
+    // so that a run of loads (an export reads every device) does not take
+    // and give back the database's read lock for every statement. It ends
+    // before anything is written, when a transaction starts, and with the
+    // store; until then the store reads the state that its first read saw.
     void Begin();
     void Commit();
     void Rollback();
@@ -165,6 +176,8 @@ private:
     struct Stmt;
     sqlite3_stmt* Prepare(const std::string& sql);
     void Exec(const char* sql);
+    void Reading();
+    void EndReading();
     void CreateTables();
     void EnsureIndex(const SchemaClass& cls, const std::vector<int32_t>& fields);
     // Statements are kept by their shape: the statement's kind, its class
@@ -235,6 +248,7 @@ private:
     std::unordered_set<std::string> indexes_;
     std::unordered_map<int32_t, int64_t> nextKey_;
     bool inTransaction_ = false;
+    bool reading_ = false;  // the shared read transaction is open
     uint32_t transactionNo_ = 0;  // the number of the transaction open or last opened
     std::deque<std::weak_ptr<Row>> touched_;  // rows written in the transaction
     // Test-report numbers by device id: the next number to try (0: count the

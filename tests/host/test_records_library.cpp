@@ -2,9 +2,11 @@
 // the second entry export, the classes it hands over, the host's requests
 // for record objects, and the host database behind the dump command.
 #include <dlfcn.h>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -133,6 +135,55 @@ TEST(RecordsLibrary, RecordsKeptAfterTheirStoreClosedStayWhole) {
     EXPECT_EQ(std::get<std::string>(loaded->values[1]), "Nordwerk");
     made.reset();
     EXPECT_EQ(std::get<std::string>(loaded->values[1]), "Nordwerk");
+}
+
+// The store's reads outside a transaction share one read transaction;
+// nothing the store writes waits in it: another connection sees each write
+// at once, whichever way it was made after a read.
+TEST(RecordsLibrary, WritesAfterReadsAreCommittedAtOnce) {
+    testpaths::TempDir tmp;
+    const std::string path = (tmp.path() / "host.db").string();
+    host::HostStore store(host::Schema::Default(), path);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    const auto customers = [&] {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(other, "SELECT count(*) FROM Customer", -1, &st, nullptr);
+        const int64_t n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+        if (n < 0) ADD_FAILURE() << sqlite3_errmsg(other);
+        sqlite3_finalize(st);
+        return n;
+    };
+    const auto add = [&](const char* name) {
+        host::RowPtr c = store.Create(1);
+        store.Set(*c, 1, std::string(name));
+        store.Save(*c);
+        return c;
+    };
+    const host::RowPtr first = add("Acme");
+    struct Case {
+        const char* how;
+        std::function<void()> write;
+    } cases[] = {
+        {"a save", [&] { add("Nord"); }},
+        {"a statement of the caller's", [&] {
+             sqlite3_exec(store.Handle(), "INSERT INTO Customer(CUST_ID, F_ACRONYM) VALUES(1000, 'Sued')", nullptr, nullptr, nullptr);
+         }},
+        {"a transaction", [&] {
+             store.Begin();
+             add("West");
+             store.Commit();
+         }},
+    };
+    int64_t expected = 1;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(store.LoadRow(*first->cls, first->rowid)) << c.how;  // a read first
+        EXPECT_EQ(store.Count(1), static_cast<size_t>(expected)) << c.how;
+        c.write();
+        EXPECT_EQ(customers(), ++expected) << c.how;
+    }
+    EXPECT_EQ(store.Count(1), static_cast<size_t>(expected));
+    sqlite3_close(other);
 }
 
 using testsupport::HostRun;
