@@ -10,7 +10,9 @@
 // copy of the template tester file (the copy included in its time), one
 // prepared INSERT per table in one transaction: what a program that only
 // writes those rows would spend. Each export and insert runs `--runs` times
-// (default 3); the best time counts, and the largest peak memory.
+// (default 3), taking turns: one export of each host, then one plain insert,
+// round after round, so that load from elsewhere on the machine falls on all
+// of them alike. The best time counts, and the largest peak memory.
 //
 // Prints per host and size the export's time and peak resident memory, the
 // tester rows written, the ratio to the plain insert, and the growth for
@@ -81,36 +83,32 @@ bool FillHome(const std::string& host, const fs::path& home, const fs::path& wor
     return true;
 }
 
-// The best of `runs` exports of the home's devices into a new tester file.
-Measured Export(const std::string& host, const fs::path& home, const fs::path& out, const fs::path& log, int runs) {
-    Measured m;
-    for (int r = 0; r < runs; ++r) {
-        fs::remove(out);
-        const ProgramRun run = RunProgram({host, "--home", home.string(), "export", out.string()}, log);
-        if (run.exitCode != 0) {
-            std::fprintf(stderr, "bench: %s export exited %d (log %s)\n", host.c_str(), run.exitCode, log.c_str());
-            return Measured{};
-        }
-        if (m.seconds < 0 || run.seconds < m.seconds) m.seconds = run.seconds;
-        m.peakMiB = std::max(m.peakMiB, run.peakMiB);
+// One export of the home's devices into a new tester file, kept in `m` (the
+// best time, the largest peak). False (with the reason on stderr) when it
+// fails.
+bool Export(const std::string& host, const fs::path& home, const fs::path& out, const fs::path& log, Measured& m) {
+    fs::remove(out);
+    const ProgramRun run = RunProgram({host, "--home", home.string(), "export", out.string()}, log);
+    if (run.exitCode != 0) {
+        std::fprintf(stderr, "bench: %s export exited %d (log %s)\n", host.c_str(), run.exitCode, log.c_str());
+        return false;
     }
-    return m;
+    if (m.seconds < 0 || run.seconds < m.seconds) m.seconds = run.seconds;
+    m.peakMiB = std::max(m.peakMiB, run.peakMiB);
+    return true;
 }
 
-// The best of `runs` plain inserts of the rows into a copy of the template.
-Measured PlainInsert(const DatabaseRows& rows, const fs::path& file, int runs) {
-    Measured m;
-    for (int r = 0; r < runs; ++r) {
-        fs::remove(file);
-        const auto start = Clock::now();
-        fs::copy_file(kTemplate, file);
-        const double insert = InsertRows(rows, file, false);
-        const double seconds = Seconds(start);
-        if (insert < 0) return Measured{};
-        if (m.seconds < 0 || seconds < m.seconds) m.seconds = seconds;
-    }
+// One plain insert of the rows into a copy of the template, kept in `m`.
+bool PlainInsert(const DatabaseRows& rows, const fs::path& file, Measured& m) {
     fs::remove(file);
-    return m;
+    const auto start = Clock::now();
+    fs::copy_file(kTemplate, file);
+    const double insert = InsertRows(rows, file, false);
+    const double seconds = Seconds(start);
+    fs::remove(file);
+    if (insert < 0) return false;
+    if (m.seconds < 0 || seconds < m.seconds) m.seconds = seconds;
+    return true;
 }
 
 int Usage() {
@@ -153,33 +151,43 @@ int main(int argc, char** argv) {
             ++failures;
             continue;
         }
+        // Each host exports a copy of the same home: a run may write its
+        // settings and log there.
+        const size_t n = hosts.size();
+        std::vector<Result> sized(n);
+        std::vector<bool> failed(n, false);
+        const auto home = [&](size_t k) { return work / ("home_" + std::to_string(k)); };
+        const auto out = [&](size_t k) { return work / ("exported_" + std::to_string(k) + ".db"); };
+        for (size_t k = 0; k < n; ++k) {
+            fs::remove_all(home(k));
+            fs::copy(filled, home(k), fs::copy_options::recursive);
+            sized[k].host = hosts[k];
+            sized[k].devices = size;
+        }
         DatabaseRows rows;
         Measured plain;
-        for (size_t k = 0; k < hosts.size(); ++k) {
-            // Each host exports a copy of the same home: a run may write its
-            // settings and log there.
-            const fs::path home = work / ("home_" + std::to_string(k));
-            fs::remove_all(home);
-            fs::copy(filled, home, fs::copy_options::recursive);
-            const fs::path out = work / ("exported_" + std::to_string(k) + ".db");
-            Result r;
-            r.host = hosts[k];
-            r.devices = size;
-            r.exported = Export(hosts[k], home, out, work / ("export_" + std::to_string(k) + ".log"), runs);
-            const long long written = CountRows(out, "Geraete");
-            if (r.exported.seconds < 0 || written != size) {
+        bool plainFailed = false;
+        for (int r = 0; r < runs; ++r) {
+            for (size_t k = 0; k < n; ++k)
+                if (!failed[k])
+                    failed[k] = !Export(hosts[k], home(k), out(k), work / ("export_" + std::to_string(k) + ".log"),
+                                        sized[k].exported);
+            // The floor, once per size: the rows of the first export written.
+            for (size_t k = 0; k < n && rows.rows == 0; ++k)
+                if (!failed[k]) rows = ReadDatabase(out(k));
+            if (rows.rows != 0 && !plainFailed) plainFailed = !PlainInsert(rows, work / "plain.db", plain);
+        }
+        for (size_t k = 0; k < n; ++k) {
+            Result& r = sized[k];
+            const long long written = failed[k] ? -1 : CountRows(out(k), "Geraete");
+            if (failed[k] || written != size) {
                 std::fprintf(stderr, "bench: %s exported %lld of %d devices\n", hosts[k].c_str(), written, size);
                 ++failures;
                 continue;
             }
-            r.testerRows = ReadDatabase(out).rows;
-            if (rows.rows == 0) {
-                // The floor, once per size: the rows of the first export.
-                rows = ReadDatabase(out);
-                plain = PlainInsert(rows, work / "plain.db", runs);
-            }
+            r.testerRows = ReadDatabase(out(k)).rows;
             r.plain = plain;
-            if (r.plain.seconds < 0 || rows.rows == 0) {
+            if (plainFailed || r.plain.seconds < 0 || rows.rows == 0) {
                 std::fprintf(stderr, "bench: the plain insert of %zu tester rows failed\n", rows.rows);
                 ++failures;
                 continue;
@@ -191,8 +199,10 @@ int main(int argc, char** argv) {
                         r.exported.peakMiB * 1024.0 / static_cast<double>(r.testerRows));
             std::fflush(stdout);
             results.push_back(r);
-            fs::remove_all(home);
-            fs::remove(out);
+        }
+        for (size_t k = 0; k < n; ++k) {
+            fs::remove_all(home(k));
+            fs::remove(out(k));
         }
         fs::remove_all(filled);
     }
