@@ -65,6 +65,9 @@ void CDataImporter::SetRecords(CCustomerList customers, CDeviceList devices, CRe
 
 void CDataImporter::ForgetRun() {
     mTestKinds.reset();
+    mLocationIds.clear();
+    mManufacturerIds.clear();
+    mDeviceKindIds.clear();
     mHostReports.clear();
     mDeviceReports.clear();
     mDatedDevices.clear();
@@ -87,6 +90,10 @@ void CDataImporter::CloseHostDatabase() noexcept {
 void CDataImporter::StartTransaction() { mDatabase->StartTransaction(); }
 void CDataImporter::Commit() { mDatabase->Commit(); }
 void CDataImporter::Rollback() {
+    // Records made in the transaction are gone with it.
+    mLocationIds.clear();
+    mManufacturerIds.clear();
+    mDeviceKindIds.clear();
     if (mDatabase) mDatabase->Rollback();
 }
 

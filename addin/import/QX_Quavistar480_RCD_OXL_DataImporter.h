@@ -250,6 +250,10 @@ private:
     // The host's kinds of test (class 98) by text: the first record with a
     // non-zero LU_NO, read once per run.
     std::unique_ptr<std::unordered_map<std::u16string, int64_t>> mTestKinds;
+    // Locations, manufacturers and device kinds by the name the run looked
+    // them up with, and the id found or made for it: each name is asked of
+    // the host once per run (the run is the only one to make them meanwhile).
+    std::unordered_map<std::u16string, int64_t> mLocationIds, mManufacturerIds, mDeviceKindIds;
     struct CReportPick {
         int64_t id = 0;
         double date = 0;

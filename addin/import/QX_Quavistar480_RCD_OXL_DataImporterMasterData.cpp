@@ -6,6 +6,20 @@ namespace QX_Quavistar480_RCD_OXL {
 
 using namespace importer;
 
+namespace {
+
+// The id remembered for a name, else the one that `findOrCreate` gives (kept
+// when it names a record).
+template <class F>
+int64_t RememberedId(std::unordered_map<std::u16string, int64_t>& ids, const std::u16string& name, F findOrCreate) {
+    if (const auto known = ids.find(name); known != ids.end()) return known->second;
+    const int64_t id = findOrCreate();
+    if (id > 0) ids.emplace(name, id);
+    return id;
+}
+
+}  // namespace
+
 // ---- customers -----------------------------------------------------------------
 
 void CDataImporter::ImportCustomers() {
@@ -159,9 +173,11 @@ int64_t CDataImporter::GetOrCreateLocation(std::u16string name, int64_t customer
     return Step([&]() -> int64_t {
         if (name.empty()) return -1;
         name = Cut(name, 100);
-        int64_t id = FindLocation(name);
-        if (id == 0) id = CreateLocation(name, customerId);
-        return id;
+        return RememberedId(mLocationIds, name, [&] {
+            int64_t id = FindLocation(name);
+            if (id == 0) id = CreateLocation(name, customerId);
+            return id;
+        });
     });
 }
 
@@ -188,9 +204,11 @@ int64_t CDataImporter::GetOrCreateManufacturer(std::u16string name) {
     return Step([&]() -> int64_t {
         if (name.empty()) return -1;
         name = Cut(name, 80);
-        int64_t id = FindManufacturer(name);
-        if (id == 0) id = CreateManufacturer(name);
-        return id == 0 ? -1 : id;
+        return RememberedId(mManufacturerIds, name, [&]() -> int64_t {
+            int64_t id = FindManufacturer(name);
+            if (id == 0) id = CreateManufacturer(name);
+            return id == 0 ? -1 : id;
+        });
     });
 }
 
@@ -217,9 +235,11 @@ int64_t CDataImporter::GetOrCreateDeviceKind(std::u16string name) {
     return Step([&]() -> int64_t {
         if (name.empty()) return -1;
         name = Cut(name, 100);
-        int64_t id = FindDeviceKind(name);
-        if (id == 0) id = CreateDeviceKind(name);
-        return id == 0 ? -1 : id;
+        return RememberedId(mDeviceKindIds, name, [&]() -> int64_t {
+            int64_t id = FindDeviceKind(name);
+            if (id == 0) id = CreateDeviceKind(name);
+            return id == 0 ? -1 : id;
+        });
     });
 }
 
