@@ -379,19 +379,35 @@ void HostStore::ReadRow(sqlite3_stmt* st, int firstCol, Row& row) {
     row.values = std::make_unique<Value[]>(cls.fields.size());
     row.dirty = std::make_unique<uint8_t[]>(cls.fields.size());
     for (size_t i = 0; i < cls.fields.size(); ++i) {
-        int col = firstCol + static_cast<int>(i);
-        switch (sqlite3_column_type(st, col)) {
-            case SQLITE_INTEGER: row.values[i] = static_cast<int64_t>(sqlite3_column_int64(st, col)); break;
-            case SQLITE_FLOAT: row.values[i] = sqlite3_column_double(st, col); break;
-            case SQLITE_NULL: row.values[i] = std::monostate{}; break;
+        const int col = firstCol + static_cast<int>(i);
+        const FieldType type = cls.fields[i].type;
+        Value& value = row.values[i];
+        const int stored = sqlite3_column_type(st, col);
+        // A value stored as the field's own kind is taken as it is (a
+        // flag as 0 or 1); anything else was written outside this host and
+        // is converted to the field's type where it fits.
+        switch (stored) {
+            case SQLITE_NULL: continue;
+            case SQLITE_INTEGER:
+                if (type == FieldType::Int64 || type == FieldType::Int32 || type == FieldType::Bool) {
+                    const int64_t n = sqlite3_column_int64(st, col);
+                    value = type == FieldType::Bool ? int64_t{n != 0} : n;
+                    continue;
+                }
+                value = static_cast<int64_t>(sqlite3_column_int64(st, col));
+                break;
+            case SQLITE_FLOAT:
+                value = sqlite3_column_double(st, col);
+                if (type == FieldType::Double || type == FieldType::Date || type == FieldType::TimeStamp) continue;
+                break;
             default: {
                 const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-                row.values[i] = std::string(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(st, col)));
+                value = std::string(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(st, col)));
+                if (type == FieldType::WString || type == FieldType::Memo) continue;
             }
         }
-        // Values written outside this host keep the field's own type.
         try {
-            row.values[i] = Coerce(row.values[i], cls.fields[i].type, cls.fields[i].name);
+            value = Coerce(value, type, cls.fields[i].name);
         } catch (const StoreError&) {
         }
     }

@@ -186,6 +186,47 @@ TEST(RecordsLibrary, WritesAfterReadsAreCommittedAtOnce) {
     sqlite3_close(other);
 }
 
+// A value that a row holds as another kind than its field's (written by
+// another program) reads as the field's type where it fits and as it is
+// where it does not.
+TEST(RecordsLibrary, ValuesStoredAsAnotherKindReadAsTheFieldsType) {
+    auto schema = host::Schema::Default();
+    host::HostStore store(schema, ":memory:");
+    // A field of the type in the first record class that has one.
+    const auto fieldOf = [&](host::FieldType type) -> std::pair<const host::SchemaClass*, const host::SchemaField*> {
+        for (const auto& c : schema->Classes())
+            if (!c.IsContainer())
+                for (const auto& f : c.fields)
+                    if (f.type == type && f.number != c.IntegerKey() && c.IntegerKey() >= 0) return {&c, &f};
+        return {nullptr, nullptr};
+    };
+    using FT = host::FieldType;
+    struct Case {
+        FT type;
+        const char* stored;  // SQL literal
+        host::Value expected;
+    } cases[] = {
+        {FT::Int64, "'12'", int64_t{12}},          {FT::Int64, "3.0", int64_t{3}},
+        {FT::Int64, "'abc'", std::string("abc")},  {FT::Int32, "5000000000", int64_t{5000000000}},
+        {FT::Int32, "-7", int64_t{-7}},            {FT::Bool, "7", int64_t{1}},
+        {FT::Bool, "0", int64_t{0}},               {FT::Date, "45000", 45000.0},
+        {FT::Double, "'1.5'", 1.5},                {FT::Double, "2.25", 2.25},
+        {FT::WString, "42", std::string("42")},    {FT::WString, "'Prüfung'", std::string("Prüfung")},
+        {FT::Memo, "NULL", host::Value{}},
+    };
+    int64_t rowid = 100;
+    for (const Case& c : cases) {
+        const auto [cls, f] = fieldOf(c.type);
+        ASSERT_TRUE(f) << "the host's classes have a field of every type";
+        const std::string sql = "INSERT INTO \"" + cls->Table() + "\"(rowid, \"" + f->name + "\") VALUES(" +
+                                std::to_string(++rowid) + ", " + c.stored + ")";
+        ASSERT_EQ(sqlite3_exec(store.Handle(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        host::RowPtr row = store.LoadRow(*cls, rowid);
+        ASSERT_TRUE(row) << sql;
+        EXPECT_EQ(store.Get(*row, f->number), c.expected) << f->name << " <- " << c.stored;
+    }
+}
+
 using testsupport::HostRun;
 using testsupport::RunHost;
 
