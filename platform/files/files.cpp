@@ -86,6 +86,15 @@ FileKind LookAtFile(const std::filesystem::path& file, bool followLink, std::str
 }
 
 int CopyContents(int from, int to, bool& failedRead) {
+    // The kernel copies between the files where it can, without taking the
+    // bytes through this process. What it does not do (files it does not
+    // copy between, or a fault) the loop below does from where it stopped;
+    // a fault then shows there again, as a failed read or write.
+    for (;;) {
+        const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
+        if (n > 0 || (n < 0 && errno == EINTR)) continue;
+        break;
+    }
     std::vector<char> buffer(1 << 16);
     for (;;) {
         const ssize_t n = ::read(from, buffer.data(), buffer.size());
