@@ -7,9 +7,12 @@
 // of the add-in alone (with the time an integrity check of the file would
 // add). Prints the times, their ratios, the growth for doubling the file and
 // the peak resident memory of the import, also per host row above the peak
-// of the reading stage alone (the tester records as read).
+// of the reading stage alone (the tester records as read). Each import and
+// its plain insert run `--runs` times, the hosts taking turns round after
+// round, so that load from elsewhere on the machine falls on all of them
+// alike; the best times count, and the largest peak memory.
 //
-// Usage: bench_import_e2e [--host PATH]... [--devices N] [--folder DIR]
+// Usage: bench_import_e2e [--host PATH]... [--devices N] [--runs R] [--folder DIR]
 //        bench_import_e2e --make-file DEVICES OUT.db
 // Several --host options compare builds of addin-host in one run (default:
 // the one built beside this benchmark). --devices N runs N/2 and N.
@@ -18,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -125,6 +129,7 @@ struct Result {
 int main(int argc, char** argv) {
     std::vector<std::string> hosts;
     int devices = 10000;
+    int runs = 1;
     fs::path folder = fs::temp_directory_path();
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -134,9 +139,10 @@ int main(int argc, char** argv) {
         }
         if (a == "--host" && i + 1 < argc) hosts.emplace_back(argv[++i]);
         else if (a == "--devices" && i + 1 < argc) devices = std::atoi(argv[++i]);
+        else if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--folder" && i + 1 < argc) folder = argv[++i];
         else {
-            std::fprintf(stderr, "usage: bench_import_e2e [--host PATH]... [--devices N] [--folder DIR]\n"
+            std::fprintf(stderr, "usage: bench_import_e2e [--host PATH]... [--devices N] [--runs R] [--folder DIR]\n"
                                  "       bench_import_e2e --make-file DEVICES OUT.db\n");
             return 2;
         }
@@ -168,37 +174,58 @@ int main(int argc, char** argv) {
         const int size = sizes[n];
         const fs::path file = work / ("tester_" + std::to_string(size) + ".db");
         const double reading = readings[n];
-        for (size_t k = 0; k < hosts.size(); ++k) {
-            const fs::path home = work / ("home_" + std::to_string(k));
-            fs::remove_all(home);
-            // Only init creates a home; its time is not the import's.
-            benchsupport::RunProgram({hosts[k], "--home", home.string(), "init"});
-            Result r;
-            r.host = hosts[k];
-            r.devices = size;
-            r.reading = reading;
-            r.import = benchsupport::RunProgram(
-                {hosts[k], "--home", home.string(), "import", file.string(), "--tester-name", "Prüfer"});
-            if (r.import.exitCode != 0) {
-                std::fprintf(stderr, "bench: %s exited %d at %d devices\n", hosts[k].c_str(), r.import.exitCode, size);
-                ++failures;
+        std::vector<Result> best(hosts.size());
+        for (int round = 0; round < runs; ++round) {
+            for (size_t k = 0; k < hosts.size(); ++k) {
+                const fs::path home = work / ("home_" + std::to_string(k));
+                fs::remove_all(home);
+                // Only init creates a home; its time is not the import's.
+                benchsupport::RunProgram({hosts[k], "--home", home.string(), "init"});
+                const benchsupport::ProgramRun import = benchsupport::RunProgram(
+                    {hosts[k], "--home", home.string(), "import", file.string(), "--tester-name", "Prüfer"});
+                if (import.exitCode != 0) {
+                    std::fprintf(stderr, "bench: %s exited %d at %d devices\n", hosts[k].c_str(), import.exitCode,
+                                 size);
+                    ++failures;
+                }
+                const benchsupport::DatabaseRows content = benchsupport::ReadDatabase(home / "host.db", {"host_info"});
+                const double plain = PlainInsertSeconds(content, work / "plain.db");
+                if (content.rows == 0 || plain < 0) {
+                    std::fprintf(stderr, "bench: %s left %zu host rows at %d devices\n", hosts[k].c_str(),
+                                 content.rows, size);
+                    ++failures;
+                }
+                Result& r = best[k];
+                if (round == 0) {
+                    r.host = hosts[k];
+                    r.devices = size;
+                    r.reading = reading;
+                    r.import = import;
+                    r.plain = plain;
+                    r.rows = content.rows;
+                } else {
+                    if (content.rows != r.rows) {
+                        std::fprintf(stderr, "bench: %s left %zu host rows, %zu before, at %d devices\n",
+                                     hosts[k].c_str(), content.rows, r.rows, size);
+                        ++failures;
+                    }
+                    const double peak = std::max(r.import.peakMiB, import.peakMiB);
+                    if (import.seconds < r.import.seconds) r.import = import;
+                    r.import.peakMiB = peak;
+                    r.plain = std::min(r.plain, plain);
+                }
+                fs::remove_all(home);
             }
-            const benchsupport::DatabaseRows content = benchsupport::ReadDatabase(home / "host.db", {"host_info"});
-            r.rows = content.rows;
-            r.plain = PlainInsertSeconds(content, work / "plain.db");
-            if (r.rows == 0 || r.plain < 0) {
-                std::fprintf(stderr, "bench: %s left %zu host rows at %d devices\n", hosts[k].c_str(), r.rows, size);
-                ++failures;
-            }
+        }
+        for (const Result& r : best) {
             std::printf("%-50s %6d devices: import %7.2f s (reading %.2f s, host side %7.2f s), %zu host rows, "
                         "plain SQLite %.3f s, ratio %.1f (host side %.1f), peak %.0f MiB\n",
-                        r.host.c_str(), size, r.import.seconds, r.reading, r.import.seconds - r.reading, r.rows,
+                        r.host.c_str(), r.devices, r.import.seconds, r.reading, r.import.seconds - r.reading, r.rows,
                         r.plain, r.import.seconds / r.plain, (r.import.seconds - r.reading) / r.plain,
                         r.import.peakMiB);
-            std::fflush(stdout);
             results.push_back(r);
-            fs::remove_all(home);
         }
+        std::fflush(stdout);
         fs::remove(file);
     }
     // Growth for doubling and the memory each further host row costs.
