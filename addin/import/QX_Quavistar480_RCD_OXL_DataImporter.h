@@ -264,7 +264,9 @@ private:
     // they were before the run saved one (id and test date), which the
     // device's dates start from.
     struct CHostReports {
-        std::unordered_set<int64_t> stamps;
+        std::vector<int64_t> stamps;  // ascending, each once (a device has few)
+        bool HasStamp(int64_t stamp) const;
+        void AddStamp(int64_t stamp);
         bool listed = false;  // the device was read (`before` is its list)
         std::vector<CReportPick> before;
     };

@@ -2,11 +2,22 @@
 // a result with its number, norm and kind of test, and its measured values.
 #include "import/QX_Quavistar480_RCD_OXL_DataImporterShared.h"
 
+#include <algorithm>
+
 namespace QX_Quavistar480_RCD_OXL {
 
 using namespace importer;
 
 // ---- test reports ------------------------------------------------------------------
+
+bool CDataImporter::CHostReports::HasStamp(int64_t stamp) const {
+    return std::binary_search(stamps.begin(), stamps.end(), stamp);
+}
+
+void CDataImporter::CHostReports::AddStamp(int64_t stamp) {
+    const auto at = std::lower_bound(stamps.begin(), stamps.end(), stamp);
+    if (at == stamps.end() || *at != stamp) stamps.insert(at, stamp);
+}
 
 bool CDataImporter::IsResultImported(int index) {
     return Step([&] {
@@ -25,7 +36,7 @@ bool CDataImporter::IsResultImported(int index) {
                         const int32_t count = reports->GetCount();
                         for (int32_t i = 0; i < count; ++i)
                             if (TVRX::AwCTestReport* report = reports->GetItem(i)) {
-                                host.stamps.insert(Milliseconds(report->GetEDBL_TIMESTAMP_1()));
+                                host.AddStamp(Milliseconds(report->GetEDBL_TIMESTAMP_1()));
                                 host.before.push_back({report->GetREPORT_ID(), report->GetTEST_DATE()});
                             }
                     }
@@ -33,7 +44,7 @@ bool CDataImporter::IsResultImported(int index) {
             }
             known = mHostReports.emplace(deviceId, std::move(host)).first;
         }
-        return known->second.stamps.count(Milliseconds(result.Ergebnisse_Datum)) != 0;
+        return known->second.HasStamp(Milliseconds(result.Ergebnisse_Datum));
     });
 }
 
@@ -110,7 +121,7 @@ void CDataImporter::SaveResult(int index) {
         }
 
         SaveOrFail(*report);
-        mHostReports[deviceId].stamps.insert(Milliseconds(result.Ergebnisse_Datum));
+        mHostReports[deviceId].AddStamp(Milliseconds(result.Ergebnisse_Datum));
 
         // The device's dates are written once after the save pass; a due
         // date of a chosen task kind is kept with every report.
