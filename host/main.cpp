@@ -21,6 +21,7 @@
 #include "HostImport.h"
 #include "HostLinks.h"
 #include "HostMenu.h"
+#include "HostSqliteMemory.h"
 #include "HostRecords.h"
 #include "HostStore.h"
 #include "msgbox/msgbox.h"
@@ -324,6 +325,7 @@ void AddGlobalOptions(CLI::App& app, Globals& g) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    host::UseOwnSqliteMemory();  // before anything uses SQLite
     CLI::App app{"addin-host: the stand-in host of the safety-tester add-in"};
     app.require_subcommand(0, 1);
     app.footer(kFooter);
