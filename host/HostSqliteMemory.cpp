@@ -130,11 +130,20 @@ void* SqliteMemoryResize(void* block, int bytes) {
     return moved;
 }
 
-bool UseOwnSqliteMemory() {
 #if defined(__SANITIZE_ADDRESS__)
+#define HOST_SQLITE_ON_THE_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HOST_SQLITE_ON_THE_HEAP 1
+#endif
+#endif
+
+bool UseOwnSqliteMemory() {
+    static const sqlite3_mem_methods methods = {XMalloc, XFree, XRealloc, XSize, XRoundup, XInit, XShutdown, nullptr};
+#ifdef HOST_SQLITE_ON_THE_HEAP
+    (void)methods;
     return false;
 #else
-    static const sqlite3_mem_methods methods = {XMalloc, XFree, XRealloc, XSize, XRoundup, XInit, XShutdown, nullptr};
     return sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) == SQLITE_OK;
 #endif
 }
