@@ -16,6 +16,7 @@
 #include "HostImport.h"
 #include "HostSchema.h"
 #include "files/files.h"
+#include "files/workfiles.h"
 #include "HostLinks.h"
 #include "HostRecords.h"
 #include "HostStore.h"
@@ -140,21 +141,27 @@ void PrintTesterFile(const std::filesystem::path& file, std::ostream& out) {
     // pipe) would make the reading wait for ever.
     std::error_code ec;
     const std::filesystem::path resolved = std::filesystem::canonical(file, ec);
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+    for (const char* suffix : plat::kSqliteCompanions) {
         // Beside the file that a link names, where SQLite looks for them.
         const std::filesystem::path companion((ec ? file : resolved).string() + suffix);
-        if (plat::LookAtFile(companion, false, &why) != plat::FileKind::Missing &&
-            plat::LookAtFile(companion, false, &why) != plat::FileKind::Regular) {
+        const plat::FileKind beside = plat::LookAtFile(companion, false, &why);
+        if (beside != plat::FileKind::Missing && beside != plat::FileKind::Regular) {
             out << "tester file " << file.string() << ": not read, beside it " << why << "\n";
             return;
         }
     }
+    // Read without leaving a log beside a file that the tester keeps in
+    // write-ahead-log mode.
     int rc = 0;
-    SqliteConnection db = OpenSqlite(file.string(), SQLITE_OPEN_READONLY, rc);
+    SqliteConnection db = OpenToRead(file.string(), rc);
     if (rc != SQLITE_OK) {
         out << "tester file " << file.string() << ": cannot be opened\n";
         return;
     }
+    // Only counted: nothing of the file's own schema may write.
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
     out << "tester file " << file.string() << ":\n";
     for (const char* table : kTesterTables) {
         // The table name comes from the fixed list above.
@@ -289,7 +296,32 @@ bool MayShowDeviceList(const ExportRequest& request) {
     return request.createTest || AnswersForm(ui::User().ModalKeys(), "TDLG_Device_List2");
 }
 
+namespace {
+
+// Why `file` may not be an export's target: it is the host database or a
+// companion SQLite keeps beside it, under this name or another; "" when it
+// is neither.
+std::string HostFileRefusal(const std::filesystem::path& hostDatabase, const std::filesystem::path& file) {
+    const std::optional<std::string> which = plat::FileOrCompanion(file, hostDatabase);
+    if (!which) return {};
+    const char* what = which->empty()           ? "the host database"
+                       : *which == "-journal"   ? "the host database's rollback journal"
+                       : *which == "-wal"       ? "the host database's write-ahead log"
+                                                : "the host database's shared-memory index";
+    return file.string() + " is " + what + " (" + hostDatabase.string() + "): an export never writes it";
+}
+
+}  // namespace
+
 int ExportCommand(const HostOptions& options, const ExportRequest& request, std::ostream& out, std::ostream& err) {
+    // The host's own files are refused before the run starts, so that the
+    // device list has stored nothing either.
+    if (const std::string why = HostFileRefusal(HostDatabasePath(options.home), request.file); !why.empty()) {
+        err << "addin-host: " << why << "; nothing was written\n";
+        return kExportFailed;
+    }
+    // A signal that ends the run takes the work files of the tester file with it.
+    plat::RemoveWorkFilesOnSignals();
     // The device list writes into host records: like an import, under the
     // home's lock, so that the two never meet in the host database.
     std::optional<ImportLock> lock;

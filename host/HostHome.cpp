@@ -36,7 +36,8 @@ std::string CheckHome(const std::filesystem::path& home) {
     if (!std::filesystem::is_regular_file(db, ec))
         return "the folder " + home.string() + " is no host home: it has no host database host.db" + create;
     int rc = 0;
-    SqliteConnection handle = OpenSqlite(db.string(), SQLITE_OPEN_READONLY, rc);
+    // A command that stops after this look leaves no log beside the database.
+    SqliteConnection handle = OpenToRead(db.string(), rc);
     if (rc != SQLITE_OK || sqlite3_exec(handle.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
         return "the host database " + db.string() + " cannot be read: " +
                (handle ? sqlite3_errmsg(handle.get()) : "out of memory");

@@ -5,9 +5,12 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "files/files.h"
 
 namespace host {
 
@@ -27,6 +30,28 @@ inline SqliteConnection OpenSqlite(const std::string& path, int flags, int& rc) 
     sqlite3* db = nullptr;
     rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     return SqliteConnection(db);
+}
+
+// Opens a database file only to read it, leaving nothing beside it: a
+// read-only connection to a file in write-ahead-log mode makes the log and
+// its index and cannot remove them when it closes. A file with no journal,
+// log or index beside it (beside the file a link names, where SQLite keeps
+// them) has nothing that a writable connection would play back, so it is
+// opened writable, and the connection's close removes what its reading
+// made; a file with companions, or one that cannot be written, is opened
+// read-only.
+inline SqliteConnection OpenToRead(const std::string& path, int& rc) {
+    std::error_code ec;
+    const std::filesystem::path resolved = std::filesystem::canonical(path, ec);
+    bool companions = false;
+    for (const char* suffix : plat::kSqliteCompanions)
+        companions = companions || plat::LookAtFile((ec ? std::filesystem::path(path) : resolved).string() + suffix,
+                                                    false) != plat::FileKind::Missing;
+    if (!companions) {
+        SqliteConnection db = OpenSqlite(path, SQLITE_OPEN_READWRITE, rc);
+        if (rc == SQLITE_OK) return db;
+    }
+    return OpenSqlite(path, SQLITE_OPEN_READONLY, rc);
 }
 
 // The one integer that a query answers (a count, a maximum), or nothing when

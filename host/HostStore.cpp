@@ -242,16 +242,20 @@ void HostStore::CreateTables() {
             Exec(sql.c_str());
         }
         // Indexes on key columns and on the fields that references follow.
+        const auto index = [this](const SchemaClass& cls, const std::vector<int32_t>& fields) {
+            std::string name, sql;
+            if (IndexOn(cls, fields, name, sql)) CreateIndex(name, sql);
+        };
         for (const auto& cls : schema_->Classes()) {
             if (cls.IsContainer()) continue;
-            if (cls.IntegerKey() < 0 && !cls.pk.empty()) EnsureIndex(cls, cls.pk);
-            if (!cls.sk.empty()) EnsureIndex(cls, cls.sk);
+            if (cls.IntegerKey() < 0 && !cls.pk.empty()) index(cls, cls.pk);
+            if (!cls.sk.empty()) index(cls, cls.sk);
             for (const auto& r : cls.refs) {
                 if (r.localField.empty()) continue;
                 const SchemaClass* t = schema_->Find(r.target);
                 const SchemaClass& holder = r.container ? *schema_->Find(t->itemClass) : *t;
                 int32_t remote = holder.FieldNo(r.remoteField);
-                if (remote != holder.IntegerKey()) EnsureIndex(holder, {remote});
+                if (remote != holder.IntegerKey()) index(holder, {remote});
             }
         }
         Exec("COMMIT");
@@ -262,20 +266,34 @@ void HostStore::CreateTables() {
     }
 }
 
-void HostStore::EnsureIndex(const SchemaClass& cls, const std::vector<int32_t>& fields) {
-    if (fields.empty() || (fields.size() == 1 && fields[0] == cls.IntegerKey())) return;
-    std::string name = "ix_" + cls.Table();
+bool HostStore::IndexOn(const SchemaClass& cls, const std::vector<int32_t>& fields, std::string& name,
+                        std::string& sql) const {
+    if (fields.empty() || (fields.size() == 1 && fields[0] == cls.IntegerKey())) return false;
+    name = "ix_" + cls.Table();
     std::string cols;
     for (int32_t f : fields) {
         name += "_" + std::to_string(f);
         if (!cols.empty()) cols += ", ";
         cols += Quote(cls.fields[static_cast<size_t>(f)].name);
     }
-    if (indexes_.count(name)) return;
-    EndReading();
-    std::string sql = "CREATE INDEX IF NOT EXISTS " + Quote(name) + " ON " + Quote(cls.Table()) + "(" + cols + ")";
+    sql = "CREATE INDEX IF NOT EXISTS " + Quote(name) + " ON " + Quote(cls.Table()) + "(" + cols + ")";
+    return true;
+}
+
+void HostStore::CreateIndex(const std::string& name, const std::string& sql) {
     Exec(sql.c_str());
     indexes_.insert(name);
+    pendingIndexes_.erase(name);
+}
+
+void HostStore::EnsureIndex(const SchemaClass& cls, const std::vector<int32_t>& fields) {
+    std::string name, sql;
+    if (!IndexOn(cls, fields, name, sql) || indexes_.count(name)) return;
+    // Outside a transaction the index waits for the next one: a command that
+    // only reads, or fails, leaves the host database as it was. The lookup
+    // reads without it meanwhile.
+    if (inTransaction_) CreateIndex(name, sql);
+    else pendingIndexes_.emplace(name, sql);
 }
 
 const SchemaClass& HostStore::Class(int32_t classNo) const {
@@ -291,6 +309,15 @@ void HostStore::Begin() {
     inTransaction_ = true;
     ++transactionNo_;
     Note(TransactionEvent::Begun);
+    // The indexes that lookups before asked for, made with work that commits
+    // (or goes with it).
+    try {
+        const auto pending = pendingIndexes_;
+        for (const auto& [name, sql] : pending) CreateIndex(name, sql);
+    } catch (...) {
+        Rollback();
+        throw;
+    }
 }
 
 void HostStore::Commit() {

@@ -179,7 +179,12 @@ private:
     void Reading();
     void EndReading();
     void CreateTables();
+    // The index a lookup on these fields uses: made at once in a transaction,
+    // else kept for the next transaction. IndexOn names it and its statement
+    // (false when the integer key serves); CreateIndex makes it.
     void EnsureIndex(const SchemaClass& cls, const std::vector<int32_t>& fields);
+    bool IndexOn(const SchemaClass& cls, const std::vector<int32_t>& fields, std::string& name, std::string& sql) const;
+    void CreateIndex(const std::string& name, const std::string& sql);
     // Statements are kept by their shape: the statement's kind, its class
     // and its fields (a key field with a mark whether its value is null, the
     // fields of an order after a separator), or the name of a fixed
@@ -246,6 +251,7 @@ private:
     std::unordered_map<StatementKey, SqliteStatement, StatementKeyHash> statements_;
     std::unordered_map<int32_t, ClassStatements> classStatements_;
     std::unordered_set<std::string> indexes_;
+    std::unordered_map<std::string, std::string> pendingIndexes_;  // name -> statement, for the next transaction
     std::unordered_map<int32_t, int64_t> nextKey_;
     bool inTransaction_ = false;
     bool reading_ = false;  // the shared read transaction is open

@@ -21,6 +21,7 @@
 #include "HostImport.h"
 #include "HostLinks.h"
 #include "HostMenu.h"
+#include "HostPaths.h"
 #include "HostSqliteMemory.h"
 #include "HostRecords.h"
 #include "HostStore.h"
@@ -418,6 +419,19 @@ int main(int argc, char** argv) {
     importArgs.hasTesterName = testerNameOption->count() > 0;
 
     try {
+        // Every name the add-in is given must reach it byte for byte.
+        if (init->parsed() || load->parsed() || (dump->parsed() && !dumpClasses) || import->parsed() ||
+            exportCommand->parsed() || menu->parsed() || run->parsed()) {
+            const host::HostOptions options = MakeOptions(g);
+            std::vector<std::pair<std::filesystem::path, std::string>> names{{options.home, "the home folder"},
+                                                                             {options.library, "the add-in library"}};
+            if (import->parsed()) names.emplace_back(importArgs.file, "the tester file");
+            if (exportCommand->parsed()) names.emplace_back(exportArgs.file, "the tester file");
+            if (const std::string why = host::NotUtf8Refusal(names); !why.empty()) {
+                std::cerr << "addin-host: " << why << "\n";
+                return kFailed;
+            }
+        }
         if (init->parsed()) return Init(g);
         if (load->parsed()) return Load(g);
         if (classes->parsed() || (dump->parsed() && dumpClasses)) return Classes();

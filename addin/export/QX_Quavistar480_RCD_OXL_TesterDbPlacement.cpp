@@ -24,6 +24,7 @@
 #include <unordered_set>
 #include <variant>
 
+#include "files/workfiles.h"
 #include "text/utf.h"
 #include "vcl/exception.h"
 
@@ -33,8 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The files SQLite keeps beside a database and opens by name.
-constexpr const char* kCompanions[] = {"-journal", "-wal", "-shm"};
+constexpr const auto& kCompanions = plat::kSqliteCompanions;
 
 fs::path Beside(const fs::path& file, const char* suffix) { return fs::path(file.string() + suffix); }
 
@@ -72,14 +72,62 @@ bool CheckCompanions(const fs::path& database) {
     return log;
 }
 
+// Whether some process holds a lock in this byte range of the file (the
+// locks SQLite takes on a database and its shared-memory index); a file that
+// cannot be looked at counts as locked.
+bool LockedByAnyone(const fs::path& file, off_t start, off_t length) {
+    plat::OpenedFile f = plat::OpenRegularFile(file, O_RDONLY, false);
+    if (f.kind != plat::FileKind::Regular) return true;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = start;
+    probe.l_len = length;
+    return ::fcntl(f.handle.Get(), F_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
+}
+
+// An empty write-ahead log, with its index, that no connection uses is what
+// a reader that could not remove them left behind: it holds nothing of the
+// database, and it goes. A log with frames, a journal, or a log that a
+// connection still uses (every connection keeps a lock on the index's lock
+// bytes, one in exclusive mode a lock on the database) stays, and refuses.
+void RemoveIdleEmptyLog(const fs::path& database) {
+    constexpr off_t kIndexLocks = 120, kIndexLockBytes = 9;          // the eight locks and the "in use" byte
+    constexpr off_t kDatabaseLocks = 0x40000000, kDatabaseLockBytes = 512;  // pending, reserved and shared
+    const fs::path log = Beside(database, "-wal"), index = Beside(database, "-shm");
+    if (plat::LookAtFile(Beside(database, "-journal"), false) != plat::FileKind::Missing) return;
+    plat::OpenedFile opened = plat::OpenRegularFile(log, O_RDONLY, false);
+    struct stat st {};
+    if (opened.kind != plat::FileKind::Regular || ::fstat(opened.handle.Get(), &st) != 0 || st.st_size != 0) return;
+    opened.handle.Close();
+    const plat::FileKind indexKind = plat::LookAtFile(index, false);
+    if (indexKind != plat::FileKind::Missing && indexKind != plat::FileKind::Regular) return;
+    if (indexKind == plat::FileKind::Regular && LockedByAnyone(index, kIndexLocks, kIndexLockBytes)) return;
+    if (LockedByAnyone(database, kDatabaseLocks, kDatabaseLockBytes)) return;
+    ::unlink(log.c_str());
+    if (indexKind == plat::FileKind::Regular) ::unlink(index.c_str());
+}
+
+// Whether a journal or a log lies beside the database that a new file under
+// its name would take for its own (an idle empty log removed first).
+bool LogBeside(const fs::path& database) {
+    CheckCompanions(database);
+    RemoveIdleEmptyLog(database);
+    return CheckCompanions(database);
+}
+
+// The protected files and the companions SQLite keeps beside them: a
+// journal or log written under such a name would be played into the
+// protected file (or make it unreadable) at its next open.
 void RefuseProtected(const fs::path& target, const std::vector<CProtectedFile>& files) {
-    plat::FileIdentity chosen;
-    if (!plat::IdentityOf(target, true, chosen)) return;
     for (const CProtectedFile& p : files) {
-        plat::FileIdentity id;
-        if (plat::IdentityOf(p.file, true, id) && id == chosen)
+        const std::optional<std::string> which = plat::FileOrCompanion(target, p.file);
+        if (!which) continue;
+        if (which->empty())
             Refuse(u"Die Datei " + Shown(target) + u" ist " + p.what +
                    u" und wird vom Export weder ersetzt noch beschrieben.");
+        Refuse(u"Die Datei " + Shown(target) + u" gehört als \"" + plat::ToUtf16(*which) + u"\" zu " +
+               Shown(p.file) + u" (" + p.what + u") und wird vom Export weder ersetzt noch beschrieben.");
     }
 }
 
@@ -132,6 +180,8 @@ void RemoveStaleWorkFiles(const fs::path& folder) {
 struct CWorkFile {
     fs::path path;
     plat::FileHandle handle;
+    // Removed with its journal when a signal ends the run.
+    plat::WorkFileOnSignal onSignal;
 };
 
 CWorkFile CreateWorkFile(const fs::path& folder, const fs::path& templateFile) {
@@ -154,6 +204,7 @@ CWorkFile CreateWorkFile(const fs::path& folder, const fs::path& templateFile) {
             continue;
         work.path = name;
         work.handle = std::move(fd);
+        work.onSignal = plat::WorkFileOnSignal(work.path, work.handle.Get());
     }
     if (!work.handle) Refuse(u"Im Ordner " + Shown(folder) + u" kann keine Arbeitsdatei angelegt werden.");
     const mode_t mask = ::umask(0);
@@ -194,7 +245,7 @@ void PutInPlace(const CWorkFile& work, const fs::path& target, const std::option
                          : u" wurde während des Exports von einem anderen Programm angelegt") +
                u"; sie bleibt, wie sie ist, und dieser Export wird verworfen.");
     // A journal beside the name would be taken for this file's own and played into it.
-    if (CheckCompanions(target))
+    if (LogBeside(target))
         Refuse(u"Neben " + Shown(target) +
                u" liegt das Protokoll einer anderen Datenbank, das in die neue Datei übernommen würde; die Datei "
                u"ist in Gebrauch oder wurde nicht sauber geschlossen.");
@@ -238,7 +289,7 @@ CWriteOutcome writeTesterFile(const CWriteRequest& request, CExportData data, co
             if (!fs::is_symlink(target, ec))
                 Refuse(u"Unter dem Namen " + Shown(target) + u" steht keine Datei; sie wird nicht ersetzt.");
         }
-        if (CheckCompanions(target))
+        if (LogBeside(target))
             Refuse(u"Neben " + Shown(target) +
                    u" liegt das Protokoll einer Datenbank, das in die neue Datei übernommen würde; die Datei ist in "
                    u"Gebrauch oder wurde nicht sauber geschlossen.");

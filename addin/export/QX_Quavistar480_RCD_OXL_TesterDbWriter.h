@@ -198,9 +198,12 @@ struct CWriteOutcome {
 inline constexpr const char* kWorkFilePrefix = ".qxexport-";
 
 // One whole write of the tester file. A target that is the host's database,
-// the template or another protected file, or that has a companion SQLite
-// would use (journal, WAL, shared memory) that is no regular file, is refused
-// before anything is written.
+// the template or another protected file, or a companion SQLite keeps beside
+// one of them (journal, WAL, shared memory), or that has a companion that is
+// no regular file, is refused before anything is written. An empty WAL with
+// its index that no connection uses does not keep a new file from replacing
+// the target (it goes); a journal, a WAL with frames or one in use does.
+// A signal that ends the run removes the work file and its journal.
 //
 // A new file is built in a work file of this run alone (created exclusively,
 // locked while the run lives) from a copy of the template that must hold no

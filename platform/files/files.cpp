@@ -130,4 +130,37 @@ bool IdentityOf(int fd, FileIdentity& identity) {
     return true;
 }
 
+namespace {
+
+std::filesystem::path FolderOf(const std::filesystem::path& file) {
+    return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+}
+
+// One folder entry under two names: the folders are one, the last names equal.
+bool SameEntry(const std::filesystem::path& a, const std::filesystem::path& b) {
+    if (a.filename().empty() || a.filename() != b.filename()) return false;
+    FileIdentity folderA, folderB;
+    return IdentityOf(FolderOf(a), true, folderA) && IdentityOf(FolderOf(b), true, folderB) && folderA == folderB;
+}
+
+}  // namespace
+
+std::optional<std::string> FileOrCompanion(const std::filesystem::path& name, const std::filesystem::path& file) {
+    if (file.empty() || name.empty()) return std::nullopt;
+    std::vector<std::filesystem::path> forms{file};
+    std::error_code ec;
+    const std::filesystem::path resolved = std::filesystem::canonical(file, ec);
+    if (!ec && resolved != file) forms.push_back(resolved);
+    FileIdentity named;
+    const bool exists = IdentityOf(name, true, named);
+    for (const char* suffix : {"", kSqliteCompanions[0], kSqliteCompanions[1], kSqliteCompanions[2]}) {
+        for (const std::filesystem::path& form : forms) {
+            const std::filesystem::path candidate(form.string() + suffix);
+            FileIdentity id;
+            if ((exists && IdentityOf(candidate, true, id) && id == named) || SameEntry(name, candidate)) return suffix;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace plat

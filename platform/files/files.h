@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace plat {
@@ -74,5 +75,15 @@ struct FileIdentity {
 // false when there is nothing.
 bool IdentityOf(const std::filesystem::path& file, bool followLink, FileIdentity& identity);
 bool IdentityOf(int fd, FileIdentity& identity);
+
+// The files SQLite keeps beside a database and opens by name.
+inline constexpr const char* kSqliteCompanions[] = {"-journal", "-wal", "-shm"};
+
+// Whether `name` stands for `file` or for one of the companions SQLite keeps
+// beside it (beside the file a link names as well): "" for the file itself,
+// the companion's suffix ("-wal", ...), nothing when it stands for neither.
+// A name counts when it is the same entry (the same folder, the same last
+// name), present or not, or another name of the same file.
+std::optional<std::string> FileOrCompanion(const std::filesystem::path& name, const std::filesystem::path& file);
 
 }  // namespace plat

@@ -108,4 +108,6 @@ void ToUtf8(std::u16string_view s, std::string& out) {
     }
 }
 
+bool IsUtf8(std::string_view text) { return ToUtf8(ToUtf16(text)) == text; }
+
 }  // namespace plat

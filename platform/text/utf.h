@@ -13,6 +13,10 @@ std::string ToUtf8(std::u16string_view utf16);
 // The same into `out`, replacing its text and keeping its capacity, so that
 // a buffer used again for text after text allocates only to grow.
 void ToUtf8(std::u16string_view utf16, std::string& out);
+// Whether the text is well-formed UTF-8: whether it crosses into UTF-16 and
+// back unchanged (a name of bytes that are not UTF-8 would come back as
+// another name).
+bool IsUtf8(std::string_view text);
 
 // Latin-1/ASCII convenience for literals: u"..." works directly, this is for
 // narrow literals that must become wide.

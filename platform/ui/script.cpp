@@ -606,6 +606,9 @@ void LoadScript(const std::string& text) {
         ++no;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         std::string where = "line " + std::to_string(no);
+        // Names and texts reach the add-in as UTF-16: bytes that are not
+        // UTF-8 would arrive as other characters, a file name as another file.
+        if (!plat::IsUtf8(line)) throw EScriptFailure("script: " + where + " is not UTF-8 text");
         size_t start = line.find_first_not_of(" \t");
         if (start == std::string::npos || line[start] == '#') continue;
         line = line.substr(start);

@@ -1,17 +1,22 @@
 // What addin-host export reports, tried as a careless user and as an
 // attacker would: racing runs for one new file, pipes, folders and links
 // where SQLite keeps its companion files, left-overs of killed runs, the
-// host's own files as targets, a file whose column shadows the rowid,
-// devices left out, long names and the ".DB" rule. Every exit 0 must mean
-// that the target holds this run's rows; every exit 1 that nothing changed.
+// host's own files and their companions as targets, a file whose column
+// shadows the rowid, devices left out, long names and the ".DB" rule, the
+// write-ahead log of a tester file, signals during the run, names that are
+// not UTF-8. Every exit 0 must mean that the target holds this run's rows;
+// every exit 1 that nothing changed, the host database included.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -261,23 +266,28 @@ TEST_F(CliExportOutcome, TheHostsDatabaseAndTheTemplateAreRefused) {
     fs::create_symlink(hostDb, link);
     const std::string dumpBefore = RunHost({"--home", home.string(), "dump", "10"}).out;
     const std::string templateBefore = Bytes(templateFile);
+    // The host refuses its database before the add-in runs; the add-in
+    // refuses its own files.
+    const std::string byHost = "is the host database (" + hostDb.string() + "): an export never writes it";
+    const std::string byAddIn = "wird vom Export weder ersetzt noch beschrieben";
     const struct {
         const char* what;
         fs::path target;
         bool existingMode;
+        std::string refusal;
     } cases[] = {
-        {"host database, new file", hostDb, false},
-        {"host database, existing file", hostDb, true},
-        {"host database under a link", link, false},
-        {"template, new file", templateFile, false},
-        {"template, existing file", templateFile, true},
+        {"host database, new file", hostDb, false, byHost},
+        {"host database, existing file", hostDb, true, byHost},
+        {"host database under a link", link, false, byHost},
+        {"template, new file", templateFile, false, byAddIn},
+        {"template, existing file", templateFile, true, byAddIn},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const HostRun r =
             Export(home, c.target, c.existingMode ? std::vector<std::string>{"--existing"} : std::vector<std::string>{});
         EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-        EXPECT_NE(r.err.find("wird vom Export weder ersetzt noch beschrieben"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.refusal), std::string::npos) << r.err;
         EXPECT_EQ(RunHost({"--home", home.string(), "dump", "10"}).out, dumpBefore);
         EXPECT_EQ(Bytes(templateFile), templateBefore);
         EXPECT_TRUE(fs::is_symlink(link));
@@ -393,6 +403,272 @@ TEST_F(CliExportOutcome, LongNamesAndTheDbRule) {
         EXPECT_EQ(r.out.find("not readable"), std::string::npos) << r.out;
         EXPECT_FALSE(fs::exists(notes));
         EXPECT_EQ(DeviceIdents(written), Idents("D", 2));
+    }
+}
+
+// The companions SQLite keeps beside the host's database and the add-in's
+// own files (journal, write-ahead log, shared-memory index) are refused like
+// the files themselves: nothing is written under their names and the host
+// database stays byte for byte as it was. The host's own companions are
+// refused before the device list runs, so that with "Create Test" no
+// procedure assignment is stored either.
+TEST_F(CliExportOutcome, CompanionsOfProtectedFilesAreRefused) {
+    const fs::path home = MakeHome("home", "D", 2);
+    const fs::path hostDb = home / "host.db";
+    const fs::path data = testpaths::HostProgram().parent_path() / "Data";
+    const fs::path workingCopy = home / "UserData" / "Temp" / "QX_Quavistar480_RCD_OXL_DB.DB";
+    ASSERT_TRUE(fs::exists(workingCopy));
+    const std::string hostRefusal = "an export never writes it; nothing was written";
+    const std::string addInRefusal = "und wird vom Export weder ersetzt noch beschrieben";
+    const struct {
+        std::string what;
+        fs::path target;
+        std::vector<std::string> args;
+        std::string refusal;
+    } cases[] = {
+        {"host database's journal", hostDb.string() + "-journal", {}, hostRefusal},
+        {"host database's log", hostDb.string() + "-wal", {}, hostRefusal},
+        {"host database's index", hostDb.string() + "-shm", {}, hostRefusal},
+        {"host database's log, Create Test", hostDb.string() + "-wal", {"--create-test"}, hostRefusal},
+        {"host database's journal, existing file", hostDb.string() + "-journal", {"--existing"}, hostRefusal},
+        {"template's log", (data / "TemplateDataBase.db").string() + "-wal", {}, addInRefusal},
+        {"fixed procedures' journal", (data / "Pruefablauf_fest.DB").string() + "-journal", {}, addInRefusal},
+        {"import working copy's log", workingCopy.string() + "-wal", {}, addInRefusal},
+        {"import working copy's index", workingCopy.string() + "-shm", {}, addInRefusal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string hostBefore = Bytes(hostDb);
+        const HostRun r = Export(home, c.target, c.args);
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_NE(r.err.find(c.refusal), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("host device records"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(c.target)));
+        EXPECT_TRUE(Bytes(hostDb) == hostBefore);
+        const HostRun dump = RunHost({"--home", home.string(), "dump", "10"});
+        EXPECT_EQ(dump.exitCode, 0) << dump.err;
+    }
+}
+
+// A command that fails leaves the host database byte for byte as it was:
+// a lookup that would like an index the home does not have reads without it
+// (the index is made with the next work that commits). A home without such
+// an index exports as before.
+TEST_F(CliExportOutcome, FailedExportsLeaveTheHostDatabaseAsItWas) {
+    const fs::path home = MakeHome("home", "D", 3);
+    const fs::path hostDb = home / "host.db";
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+    } failures[] = {
+        {"a customer the host does not have", {"--customer", "K-1", "--customer", "K-9999"}},
+        {"an existing file that is missing", {"--existing", "--customer", "K-1"}},
+    };
+    for (const auto& c : failures) {
+        SCOPED_TRACE(c.what);
+        const std::string before = Bytes(hostDb);
+        const HostRun r = Export(home, dir_.path() / "failed.db", c.args);
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_TRUE(Bytes(hostDb) == before);
+        EXPECT_FALSE(fs::exists(hostDb.string() + "-wal"));
+    }
+    const std::string before = Bytes(hostDb);
+    const HostRun r = Export(home, dir_.path() / "one.db", {"--customer", "K-1"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(DeviceIdents(dir_.path() / "one.db"), Idents("D", 3));
+    EXPECT_TRUE(Bytes(hostDb) == before) << "a plain export only reads the host database";
+}
+
+// A tester file in write-ahead-log mode is left as the tester keeps it: in
+// that mode, with no log or index beside it after the export. An empty log
+// and index that nobody uses do not keep a later export from replacing the
+// file; a log that a connection still uses, or one with frames, does.
+TEST_F(CliExportOutcome, TheWriteAheadLogOfATesterFile) {
+    const fs::path home = MakeHome("home", "D", 2);
+    const fs::path file = dir_.path() / "wal.db";
+    const fs::path log = file.string() + "-wal", index = file.string() + "-shm";
+    const auto journalMode = [&] {
+        sqlite3* db = nullptr;
+        std::string mode;
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK &&
+                sqlite3_step(st) == SQLITE_ROW)
+                mode = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        return mode;
+    };
+    ASSERT_EQ(Export(home, file).exitCode, 0);
+    Exec(file, "PRAGMA journal_mode = WAL");
+    ASSERT_EQ(journalMode(), "wal");
+
+    const HostRun merged = Export(home, file, {"--existing"});
+    EXPECT_EQ(merged.exitCode, 0) << merged.out << merged.err;
+    EXPECT_FALSE(fs::exists(log));
+    EXPECT_FALSE(fs::exists(index));
+    EXPECT_EQ(journalMode(), "wal");
+
+    enum class Beside { IdleEmptyLog, LogInUse, LogWithFrames };
+    const struct {
+        const char* what;
+        Beside beside;
+        bool replaced;
+    } cases[] = {
+        {"an empty log and index nobody uses", Beside::IdleEmptyLog, true},
+        {"a log a connection uses", Beside::LogInUse, false},
+        {"a log with frames nobody uses", Beside::LogWithFrames, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file);
+        ASSERT_EQ(Export(home, file).exitCode, 0);
+        Exec(file, "PRAGMA journal_mode = WAL; UPDATE Geraete SET Geraete_SN = 'alt'");
+        sqlite3* user = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(file.c_str(), &user, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        if (c.beside == Beside::LogWithFrames) {
+            // The frames of a write that no checkpoint reached, as a tester
+            // that lost its power leaves them.
+            ASSERT_EQ(sqlite3_exec(user, "PRAGMA wal_autocheckpoint = 0; UPDATE Geraete SET Geraete_SN = 'neu'",
+                                   nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+        } else {
+            ASSERT_EQ(sqlite3_exec(user, "SELECT count(*) FROM Geraete", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        ASSERT_TRUE(fs::exists(log));
+        const auto logSize = fs::file_size(log);
+        EXPECT_EQ(logSize == 0, c.beside != Beside::LogWithFrames);
+        if (c.beside != Beside::LogInUse) {
+            // The connection goes, its log stays as it was. (Read only here:
+            // a file of the connection's that this process opens and closes
+            // again would end the connection's locks on it.)
+            const std::string logBytes = Bytes(log), indexBytes = Bytes(index);
+            sqlite3_close(user);
+            user = nullptr;
+            std::ofstream(log, std::ios::binary) << logBytes;
+            std::ofstream(index, std::ios::binary) << indexBytes;
+        }
+        const std::string before = Bytes(file);
+
+        const HostRun r = Export(home, file);
+        if (c.replaced) {
+            EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+            EXPECT_EQ(DeviceIdents(file), Idents("D", 2));
+            EXPECT_FALSE(fs::exists(log));
+            EXPECT_FALSE(fs::exists(index));
+        } else {
+            EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+            EXPECT_NE(r.err.find("in Gebrauch oder wurde nicht sauber geschlossen"), std::string::npos) << r.err;
+            EXPECT_TRUE(Bytes(file) == before);
+            EXPECT_TRUE(fs::exists(log) && fs::file_size(log) == logSize);
+        }
+        EXPECT_TRUE(WorkFilesIn(dir_.path()).empty());
+        sqlite3_close(user);
+        fs::remove(log);
+        fs::remove(index);
+    }
+}
+
+// The process id of the addin-host that runs with this argument.
+pid_t HostWithArgument(const std::string& argument) {
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(e.path() / "cmdline", std::ios::binary);
+        std::vector<std::string> args;
+        for (std::string arg; std::getline(in, arg, '\0');) args.push_back(arg);
+        if (!args.empty() && args[0] == testpaths::HostProgram().string() &&
+            std::find(args.begin(), args.end(), argument) != args.end())
+            return static_cast<pid_t>(std::stoi(name));
+    }
+    return 0;
+}
+
+// A signal that ends an export takes the run's work file and its journal
+// with it, and the run ends with 128 + the signal's number. The run is held
+// after its work file appeared (the last step waits for the folder's lock,
+// which the test holds); the file-size limit stops it in the middle of its
+// writing, where the journal is there too.
+TEST_F(CliExportOutcome, SignalsTakeTheWorkFilesWithThem) {
+    const fs::path home = MakeHome("home", "D", 300);
+    const fs::path templateFile = testpaths::HostProgram().parent_path() / "Data" / "TemplateDataBase.db";
+    const fs::path folder = dir_.path() / "out";
+    fs::create_directories(folder);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        const fs::path target = folder / ("signal-" + std::to_string(signal) + ".db");
+        const int lock = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(lock, 0);
+        ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+        HostRun r;
+        std::thread run([&] { r = Export(home, target); });
+        // Held: the work file is committed (larger than the template, no
+        // journal beside it) and waits to be put in place.
+        bool seen = false;
+        for (int wait = 0; wait < 6000 && !seen; ++wait) {
+            const std::vector<std::string> work = WorkFilesIn(folder);
+            std::error_code ec;
+            seen = work.size() == 1 && fs::file_size(folder / work[0], ec) > fs::file_size(templateFile) && !ec;
+            if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const pid_t pid = HostWithArgument(target.string());
+        EXPECT_TRUE(seen);
+        EXPECT_GT(pid, 0);
+        if (pid > 0) ::kill(pid, signal);
+        run.join();
+        ::close(lock);
+        EXPECT_EQ(r.exitCode, 128 + signal) << r.out << r.err;
+        EXPECT_TRUE(WorkFilesIn(folder).empty());
+        EXPECT_FALSE(fs::exists(target));
+    }
+
+    // The template's copy fits under the limit, the rows of 300 devices do not.
+    const fs::path target = folder / "limited.db";
+    const HostRun limited = testsupport::RunProgram(
+        "/usr/bin/prlimit", {"--fsize=" + std::to_string(fs::file_size(templateFile) + 16384), "--",
+                             testpaths::HostProgram().string(), "--home", home.string(), "export", target.string()});
+    EXPECT_EQ(limited.exitCode, 128 + SIGXFSZ) << limited.out << limited.err;
+    EXPECT_TRUE(WorkFilesIn(folder).empty());
+    EXPECT_FALSE(fs::exists(target));
+    // A later export into the folder works as ever.
+    EXPECT_EQ(Export(home, target).exitCode, 0);
+}
+
+// Names whose bytes are not UTF-8 are refused before anything is read or
+// written, with a line that says why; no file of another name appears.
+TEST_F(CliExportOutcome, NamesThatAreNotUtf8AreRefused) {
+    const fs::path home = MakeHome("home", "D", 2);
+    const fs::path folder = dir_.path() / "names";
+    fs::create_directories(folder);
+    const fs::path tester = folder / "tester\xff.db";
+    ASSERT_EQ(Export(home, folder / "tester.db").exitCode, 0);
+    fs::rename(folder / "tester.db", tester);
+    const fs::path script = folder / "answers.txt";
+    std::ofstream(script) << "file " << (folder / "answer\xfe.db").string() << "\n";
+    const std::string hostBefore = Bytes(home / "host.db");
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string refusal;
+    } cases[] = {
+        {"export target", {"--home", home.string(), "export", (folder / "out\xff.db").string()}, "is not UTF-8 text"},
+        {"home of init", {"--home", (folder / "h\xffome").string(), "init"}, "is not UTF-8 text"},
+        {"home of export", {"--home", (folder / "h\xffome").string(), "export", (folder / "x.db").string()},
+         "is not UTF-8 text"},
+        {"imported file", {"--home", home.string(), "import", tester.string()}, "is not UTF-8 text"},
+        {"file answer of a script",
+         {"--home", home.string(), "--script", script.string(), "export", (folder / "y.db").string()},
+         "is not UTF-8 text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = testpaths::Snapshot(folder);
+        const HostRun r = RunHost(c.args);
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_NE(r.err.find(c.refusal), std::string::npos) << r.err;
+        EXPECT_EQ(testpaths::Snapshot(folder), before);
+        EXPECT_TRUE(Bytes(home / "host.db") == hostBefore);
     }
 }
 

@@ -1,0 +1,106 @@
+#include "files/workfiles.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <iterator>
+#include <mutex>
+#include <string>
+
+#include "files/files.h"
+
+namespace plat {
+
+namespace {
+
+constexpr int kPlaces = 8;
+constexpr std::size_t kNameSpace = 4096 + 16;
+constexpr int kNames = 1 + static_cast<int>(std::size(kSqliteCompanions));  // the file, then its companions
+constexpr int kFree = 0, kBusy = 1, kRegistered = 2;
+static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the places' states");
+
+// A place is filled and emptied while its state says busy; the handler
+// reads only places whose state says registered.
+struct Place {
+    std::atomic<int> state{kFree};
+    int held = -1;
+    char names[kNames][kNameSpace] = {};
+};
+Place gPlaces[kPlaces];
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+void RemoveRegistered() noexcept {
+    for (Place& place : gPlaces) {
+        if (place.state.load(std::memory_order_acquire) != kRegistered) continue;
+        struct stat mine {}, named {};
+        if (::fstat(place.held, &mine) == 0 && ::lstat(place.names[0], &named) == 0 && SameFile(mine, named))
+            ::unlink(place.names[0]);
+        for (int i = 1; i < kNames; ++i)
+            if (::lstat(place.names[i], &named) == 0 && S_ISREG(named.st_mode)) ::unlink(place.names[i]);
+    }
+}
+
+void EndOnSignal(int signal) {
+    RemoveRegistered();
+    ::_exit(128 + signal);
+}
+
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGXFSZ};
+
+}  // namespace
+
+WorkFileOnSignal::WorkFileOnSignal(const std::filesystem::path& file, int held) {
+    std::error_code ec;
+    const std::string name = std::filesystem::absolute(file, ec).string();
+    if (ec || name.size() + std::strlen("-journal") >= kNameSpace) return;
+    for (int i = 0; i < kPlaces; ++i) {
+        Place& place = gPlaces[i];
+        int expected = kFree;
+        if (!place.state.compare_exchange_strong(expected, kBusy, std::memory_order_acq_rel)) continue;
+        place.held = held;
+        std::memcpy(place.names[0], name.c_str(), name.size() + 1);
+        for (int c = 1; c < kNames; ++c) {
+            const std::string companion = name + kSqliteCompanions[c - 1];
+            std::memcpy(place.names[c], companion.c_str(), companion.size() + 1);
+        }
+        place.state.store(kRegistered, std::memory_order_release);
+        slot_ = i;
+        return;
+    }
+}
+
+WorkFileOnSignal& WorkFileOnSignal::operator=(WorkFileOnSignal&& other) noexcept {
+    if (this != &other) {
+        Release();
+        slot_ = other.slot_;
+        other.slot_ = -1;
+    }
+    return *this;
+}
+
+void WorkFileOnSignal::Release() noexcept {
+    if (slot_ < 0) return;
+    gPlaces[slot_].state.store(kFree, std::memory_order_release);
+    slot_ = -1;
+}
+
+void RemoveWorkFilesOnSignals() {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        struct sigaction action {};
+        action.sa_handler = EndOnSignal;
+        sigemptyset(&action.sa_mask);
+        for (int signal : kSignals) sigaddset(&action.sa_mask, signal);
+        for (int signal : kSignals) {
+            struct sigaction before {};
+            if (::sigaction(signal, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
+            ::sigaction(signal, &action, nullptr);
+        }
+    });
+}
+
+}  // namespace plat
