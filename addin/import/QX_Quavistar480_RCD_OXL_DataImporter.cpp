@@ -69,6 +69,9 @@ void CDataImporter::ForgetRun() {
     mManufacturerIds.clear();
     mDeviceKindIds.clear();
     mHostReports.clear();
+    mResultPlan.clear();
+    mLeftOutSame.clear();
+    mLeftOutCannotTell.clear();
     mDeviceReports.clear();
     mDatedDevices.clear();
     mTvIniRead = false;
@@ -189,12 +192,15 @@ void CDataImporter::ImportAll() {
         // Save pass. A result is let go once it is written: the largest of
         // the tester records are not held beside the host's records made
         // from them.
+        PlanSharedStamps();
         while (!mResults.empty()) {
             dialog->stepProgress(++counter);
             if (Aborted()) return;
             if (!IsResultImported(0)) SaveResult(0);
             mResults.pop_front();
+            if (!mResultPlan.empty()) mResultPlan.pop_front();
         }
+        LogResultsLeftOut();
         // Each device's test dates once, from the reports it has now.
         for (int64_t deviceId : mDatedDevices) {
             if (Aborted()) return;

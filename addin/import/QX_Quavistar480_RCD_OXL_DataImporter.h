@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -259,18 +260,41 @@ private:
         double date = 0;
     };
     // What the host holds of each device's reports, read once per device and
-    // run: the time stamps (milliseconds) that the already-imported test
-    // uses, kept up to date by the reports saved since, and the reports as
-    // they were before the run saved one (id and test date), which the
-    // device's dates start from.
+    // run before the run saves one: the time stamps (milliseconds) that the
+    // already-imported test uses, with their reports, and the reports (id and
+    // test date), which the device's dates start from. Reports saved by the
+    // run are not added: they come from other rows of the same file.
     struct CHostReports {
-        std::vector<int64_t> stamps;  // ascending, each once (a device has few)
+        std::vector<std::pair<int64_t, int64_t>> stamps;  // (stamp, report id), ascending
         bool HasStamp(int64_t stamp) const;
-        void AddStamp(int64_t stamp);
+        std::vector<int64_t> ReportsAt(int64_t stamp) const;
         bool listed = false;  // the device was read (`before` is its list)
         std::vector<CReportPick> before;
     };
     std::unordered_map<int64_t, CHostReports> mHostReports;
+    CHostReports& HostReportsOf(int64_t deviceId);
+
+    // Results of one device with one time stamp. The time stamp alone tells
+    // a result already imported from another one only when the file has one
+    // such result; where it has several, each different one is a test of its
+    // own, and which of them the host holds already is told by what their
+    // reports keep (PlanSharedStamp).
+    enum class EResultPlan : uint8_t {
+        Check,           // alone with its time stamp: the time stamp decides
+        Save,            // not in the host yet
+        Imported,        // in the host already
+        SameAsEarlier,   // the same test as an earlier row of the file: left out
+        CannotTell,      // the host holds some of its group, and which cannot be told: left out
+    };
+    // Parallel to mResults during the save pass (empty: every result is
+    // checked alone).
+    std::deque<EResultPlan> mResultPlan;
+    // The tester's result indexes of the results left out, by plan.
+    std::vector<int64_t> mLeftOutSame, mLeftOutCannotTell;
+    void PlanSharedStamps();
+    void PlanSharedStamp(int64_t deviceId, int64_t stamp, const std::vector<size_t>& results);
+    // One red line for each kind of result left out, with their number.
+    void LogResultsLeftOut();
     // Newest, second-newest and oldest report of each host device met in the
     // run (report ids, 0 for none): taken from the host's reports once per
     // device and run, then kept up to date by the reports saved since.

@@ -3,6 +3,8 @@
 #include "import/QX_Quavistar480_RCD_OXL_DataImporterShared.h"
 
 #include <algorithm>
+#include <string_view>
+#include <tuple>
 
 namespace QX_Quavistar480_RCD_OXL {
 
@@ -10,42 +12,176 @@ using namespace importer;
 
 // ---- test reports ------------------------------------------------------------------
 
-bool CDataImporter::CHostReports::HasStamp(int64_t stamp) const {
-    return std::binary_search(stamps.begin(), stamps.end(), stamp);
+namespace {
+
+bool StampBefore(const std::pair<int64_t, int64_t>& entry, int64_t stamp) { return entry.first < stamp; }
+
+// The same test: every column of the tester's row but its own row number,
+// and the same visual-check answers.
+bool SameTestContent(const CResult& a, const CResult& b) {
+#define QX_SAME(name, index) && (std::string_view(#name) == "Ergebnisse_Index" || a.name == b.name)
+    return a.Ergebnisse_Datum == b.Ergebnisse_Datum && a.Ergebnisse_RCD_count == b.Ergebnisse_RCD_count &&
+           a.mVisualChecks == b.mVisualChecks QX_ERGEBNISSE_INT64_COLUMNS(QX_SAME)
+               QX_ERGEBNISSE_TEXT_COLUMNS(QX_SAME) QX_ERGEBNISSE_INT32_COLUMNS(QX_SAME)
+                   QX_ERGEBNISSE_DOUBLE_COLUMNS(QX_SAME);
+#undef QX_SAME
 }
 
-void CDataImporter::CHostReports::AddStamp(int64_t stamp) {
-    const auto at = std::lower_bound(stamps.begin(), stamps.end(), stamp);
-    if (at == stamps.end() || *at != stamp) stamps.insert(at, stamp);
+// Whether the report can have been made from the result: what it keeps of
+// the result's own texts and verdict agrees (a report without measured
+// values, FINAL_RSLT 1, may have either verdict; a name typed into the
+// tester-name prompt is not the result's).
+bool ReportMayBe(TVRX::AwCTestReport& report, const CResult& result) {
+    namespace hc = classtable;
+    const int64_t verdict = report.GetFINAL_RSLT();
+    if (verdict != 1 && verdict != (result.Ergebnisse_Pruefablauf_Ok == 0 ? 0 : 3)) return false;
+    if (!result.Ergebnisse_Pruefername.empty() &&
+        report.GetWString(hc::AwCTestReport::TESTER_NAME) != result.Ergebnisse_Pruefername)
+        return false;
+    return report.GetWString(hc::AwCTestReport::F_TE_TYPE_1) == result.Ergebnisse_Messgeraet &&
+           report.GetWString(hc::AwCTestReport::F_TE_SERIAL_NO_1) == result.Ergebnisse_SN_Messgerae &&
+           report.GetAMemo(hc::AwCTestReport::MEMO) == plat::ToUtf8(result.Ergebnisse_Bemerkung);
+}
+
+}  // namespace
+
+bool CDataImporter::CHostReports::HasStamp(int64_t stamp) const {
+    const auto at = std::lower_bound(stamps.begin(), stamps.end(), stamp, StampBefore);
+    return at != stamps.end() && at->first == stamp;
+}
+
+std::vector<int64_t> CDataImporter::CHostReports::ReportsAt(int64_t stamp) const {
+    std::vector<int64_t> ids;
+    for (auto at = std::lower_bound(stamps.begin(), stamps.end(), stamp, StampBefore);
+         at != stamps.end() && at->first == stamp; ++at)
+        ids.push_back(at->second);
+    return ids;
+}
+
+CDataImporter::CHostReports& CDataImporter::HostReportsOf(int64_t deviceId) {
+    auto known = mHostReports.find(deviceId);
+    if (known != mHostReports.end()) return known->second;
+    CHostReports host;
+    if (deviceId > 0) {
+        if (auto* device =
+                As<TVRX::AwCDevice>(LoadOne(kDevice, AW::CRoKey(deviceId), AW::CRoFieldNos(kDevice_DEV_ID)))) {
+            if (TVRX::AwCTestReportSet* reports = device->GetContainer16()) {
+                host.listed = true;
+                const int32_t count = reports->GetCount();
+                for (int32_t i = 0; i < count; ++i)
+                    if (TVRX::AwCTestReport* report = reports->GetItem(i)) {
+                        host.stamps.emplace_back(Milliseconds(report->GetEDBL_TIMESTAMP_1()), report->GetREPORT_ID());
+                        host.before.push_back({report->GetREPORT_ID(), report->GetTEST_DATE()});
+                    }
+                std::sort(host.stamps.begin(), host.stamps.end());
+            }
+        }
+    }
+    return mHostReports.emplace(deviceId, std::move(host)).first->second;
 }
 
 bool CDataImporter::IsResultImported(int index) {
     return Step([&] {
-        const CResult& result = mResults[static_cast<size_t>(index)];
-        const int64_t deviceId = result.Ergebnisse_Geraete_Index;
-        // The time stamps of the device's reports, read from the host once
-        // per device and run and kept up to date by the reports saved since.
-        auto known = mHostReports.find(deviceId);
-        if (known == mHostReports.end()) {
-            CHostReports host;
-            if (deviceId > 0) {
-                if (auto* device = As<TVRX::AwCDevice>(
-                        LoadOne(kDevice, AW::CRoKey(deviceId), AW::CRoFieldNos(kDevice_DEV_ID)))) {
-                    if (TVRX::AwCTestReportSet* reports = device->GetContainer16()) {
-                        host.listed = true;
-                        const int32_t count = reports->GetCount();
-                        for (int32_t i = 0; i < count; ++i)
-                            if (TVRX::AwCTestReport* report = reports->GetItem(i)) {
-                                host.AddStamp(Milliseconds(report->GetEDBL_TIMESTAMP_1()));
-                                host.before.push_back({report->GetREPORT_ID(), report->GetTEST_DATE()});
-                            }
-                    }
-                }
-            }
-            known = mHostReports.emplace(deviceId, std::move(host)).first;
-        }
-        return known->second.HasStamp(Milliseconds(result.Ergebnisse_Datum));
+        const size_t at = static_cast<size_t>(index);
+        if (at < mResultPlan.size() && mResultPlan[at] != EResultPlan::Check)
+            return mResultPlan[at] != EResultPlan::Save;
+        const CResult& result = mResults[at];
+        return HostReportsOf(result.Ergebnisse_Geraete_Index).HasStamp(Milliseconds(result.Ergebnisse_Datum));
     });
+}
+
+void CDataImporter::PlanSharedStamps() {
+    Step([&] {
+        mResultPlan.assign(mResults.size(), EResultPlan::Check);
+        mLeftOutSame.clear();
+        mLeftOutCannotTell.clear();
+        struct CKey {
+            int64_t device, stamp;
+            size_t result;
+            bool operator<(const CKey& o) const {
+                return std::tie(device, stamp, result) < std::tie(o.device, o.stamp, o.result);
+            }
+        };
+        std::vector<CKey> keys;
+        keys.reserve(mResults.size());
+        for (size_t i = 0; i < mResults.size(); ++i)
+            if (mResults[i].Ergebnisse_Geraete_Index > 0)
+                keys.push_back({mResults[i].Ergebnisse_Geraete_Index, Milliseconds(mResults[i].Ergebnisse_Datum), i});
+        std::sort(keys.begin(), keys.end());
+        std::vector<size_t> group;
+        for (size_t from = 0, to = 0; from < keys.size(); from = to) {
+            group.clear();
+            for (to = from; to < keys.size() && keys[to].device == keys[from].device &&
+                            keys[to].stamp == keys[from].stamp;
+                 ++to)
+                group.push_back(keys[to].result);
+            if (group.size() > 1) PlanSharedStamp(keys[from].device, keys[from].stamp, group);
+        }
+    });
+}
+
+void CDataImporter::PlanSharedStamp(int64_t deviceId, int64_t stamp, const std::vector<size_t>& results) {
+    std::vector<size_t> distinct;
+    for (size_t i : results) {
+        if (std::any_of(distinct.begin(), distinct.end(),
+                        [&](size_t k) { return SameTestContent(mResults[k], mResults[i]); })) {
+            mResultPlan[i] = EResultPlan::SameAsEarlier;
+            mLeftOutSame.push_back(mResults[i].Ergebnisse_Index);
+        } else {
+            distinct.push_back(i);
+        }
+    }
+    const std::vector<int64_t> held = HostReportsOf(deviceId).ReportsAt(stamp);
+    // None held: all of them are new. As many held as there are, or more: an
+    // import of this file (or of one holding these tests) was there before.
+    if (held.empty() || held.size() >= distinct.size()) {
+        for (size_t i : distinct) mResultPlan[i] = held.empty() ? EResultPlan::Save : EResultPlan::Imported;
+        return;
+    }
+    // Some held: a report that can only be one of the results makes that one
+    // imported; a result that no report can be is new; a result that only
+    // reports that could as well be others can be is left out and said.
+    std::vector<std::vector<size_t>> fits(held.size());
+    for (size_t h = 0; h < held.size(); ++h) {
+        auto* report = As<TVRX::AwCTestReport>(
+            LoadOne(kTestReport, AW::CRoKey(held[h]), AW::CRoFieldNos(kReport_REPORT_ID)));
+        if (!report) continue;
+        for (size_t k = 0; k < distinct.size(); ++k)
+            if (ReportMayBe(*report, mResults[distinct[k]])) fits[h].push_back(k);
+    }
+    for (size_t k = 0; k < distinct.size(); ++k) {
+        bool fitted = false, alone = false;
+        for (const std::vector<size_t>& fit : fits)
+            if (std::find(fit.begin(), fit.end(), k) != fit.end()) {
+                fitted = true;
+                alone = alone || fit.size() == 1;
+            }
+        EResultPlan& plan = mResultPlan[distinct[k]];
+        plan = !fitted ? EResultPlan::Save : alone ? EResultPlan::Imported : EResultPlan::CannotTell;
+        if (plan == EResultPlan::CannotTell) mLeftOutCannotTell.push_back(mResults[distinct[k]].Ergebnisse_Index);
+    }
+}
+
+void CDataImporter::LogResultsLeftOut() {
+    const auto line = [this](std::vector<int64_t> indexes, const char16_t* one, const char16_t* many) {
+        if (indexes.empty()) return;
+        std::sort(indexes.begin(), indexes.end());
+        std::u16string list;
+        for (size_t i = 0; i < indexes.size() && i < 10; ++i) list += (i ? u", " : u"") + Decimal(indexes[i]);
+        if (indexes.size() > 10) list += u", ...";
+        LogRed(Decimal(static_cast<int64_t>(indexes.size())) + (indexes.size() == 1 ? one : many) + u" (Ergebnisse_Index " +
+               list + u").");
+    };
+    line(mLeftOutSame,
+         u" Ergebnis wurde nicht übernommen: Es gleicht einem anderen Ergebnis der Datei in Arbeitsmittel, Prüfzeit und "
+         u"allen Werten",
+         u" Ergebnisse wurden nicht übernommen: Sie gleichen anderen Ergebnissen der Datei in Arbeitsmittel, Prüfzeit "
+         u"und allen Werten");
+    line(mLeftOutCannotTell,
+         u" Ergebnis wurde nicht übernommen: Sein Arbeitsmittel hat schon Prüfberichte derselben Prüfzeit, und welche "
+         u"Ergebnisse der Datei diese Berichte sind, lässt sich nicht unterscheiden",
+         u" Ergebnisse wurden nicht übernommen: Ihre Arbeitsmittel haben schon Prüfberichte derselben Prüfzeit, und "
+         u"welche Ergebnisse der Datei diese Berichte sind, lässt sich nicht unterscheiden");
 }
 
 void CDataImporter::SaveResult(int index) {
@@ -121,7 +257,6 @@ void CDataImporter::SaveResult(int index) {
         }
 
         SaveOrFail(*report);
-        mHostReports[deviceId].AddStamp(Milliseconds(result.Ergebnisse_Datum));
 
         // The device's dates are written once after the save pass; a due
         // date of a chosen task kind is kept with every report.

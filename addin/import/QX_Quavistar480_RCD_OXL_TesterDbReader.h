@@ -129,7 +129,8 @@ private:
     bool isDuplicate(const CDevice& device) const;
     void acceptDevice(const CDevice& device);
     void logRejection(const std::u16string& note, const std::u16string& ident);
-    // A red line for every text of the row that was cut at a NUL character.
+    // A red line for every text of the row that was cut at a NUL character or
+    // was not UTF-8.
     void logCutTexts(CTesterDbDataSet& set);
     CTesterDbTable& table(const char* name);
 

@@ -63,8 +63,22 @@ void CopyTesterFile(const std::filesystem::path& file, const std::filesystem::pa
     const auto beside = [](const std::filesystem::path& p, const char* suffix) {
         return std::filesystem::path(p.string() + suffix);
     };
+    const std::filesystem::path stales[] = {copy, beside(copy, "-wal"), beside(copy, "-shm"), beside(copy, "-journal")};
+    // The copy and its companions are replaced below: when the user names one
+    // of them (the first-use text tells where the copy lies), by its path or
+    // a link to it, replacing it would delete the very file to be imported. A
+    // hard link to it keeps its contents when the copy's name is replaced.
+    std::error_code named;
+    const std::filesystem::path real = std::filesystem::canonical(file, named);
+    for (const auto& stale : stales) {
+        std::error_code ec;
+        if (!named && std::filesystem::canonical(stale, ec) == real && !ec)
+            throw vcl::Exception(u"Die Datei \"" + plat::ToUtf16(file.string()) +
+                                 u"\" ist die Arbeitskopie des Imports, die jeder Import ersetzt, und wird nicht "
+                                 u"importiert. Bitte kopieren Sie sie zuerst in einen anderen Ordner.");
+    }
     // A copy of an earlier run must not stand for this file, nor its log for this one's.
-    for (const auto& stale : {copy, beside(copy, "-wal"), beside(copy, "-shm"), beside(copy, "-journal")}) {
+    for (const auto& stale : stales) {
         std::error_code ec;
         std::filesystem::remove(stale, ec);
         if (ec)
@@ -315,6 +329,22 @@ constexpr double kLastDay = 2958466.0;
 
 bool IsDay(double days) { return std::isfinite(days) && days >= kFirstDay && days < kLastDay; }
 
+// A date-time kept as a number. SQLite's own number for a date-time is the
+// julian day (julianday(): 2415018.5 is 1899-12-30 00:00), and every julian
+// day from that one on is a day count of the year 8512 or later, a date no
+// tester writes: such a number is taken as a julian day, a smaller one as a
+// day count since 1899-12-30.
+constexpr double kJulianDayOfDayZero = 2415018.5;
+
+double DayOfNumber(double number) { return number >= kJulianDayOfDayZero ? number - kJulianDayOfDayZero : number; }
+
+// Whether the bytes are UTF-8 as the conversion to wide text reads them (it
+// puts U+FFFD where they are not).
+bool IsUtf8(std::string_view text) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return true;
+    return plat::ToUtf8(plat::ToUtf16(text)) == text;
+}
+
 }  // namespace
 
 sqlite3_value* CTesterDbDataSet::Cell(int field) const {
@@ -408,7 +438,7 @@ double CTesterDbDataSet::AsDateTime(int field) const {
     const int type = CellType(cell);
     if (type == SQLITE_NULL) return 0;
     if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-        const double days = sqlite3_value_double(cell);
+        const double days = DayOfNumber(sqlite3_value_double(cell));
         if (IsDay(days)) return days;
         BadValue(field, u"ist kein gültiges Datum");
     }
@@ -419,7 +449,7 @@ double CTesterDbDataSet::AsDateTime(int field) const {
     if (bytes.find('\0') == std::string_view::npos && UTL::TryIsoTextToDateTime(plat::ToUtf16(bytes), days) &&
         IsDay(days))
         return days;
-    if (ParseNumber(bytes, days) && IsDay(days)) return days;
+    if (ParseNumber(bytes, days) && IsDay(days = DayOfNumber(days))) return days;
     BadValue(field, u"ist kein gültiges Datum");
 }
 
@@ -427,15 +457,17 @@ std::u16string CTesterDbDataSet::AsString(int field) {
     sqlite3_value* cell = Cell(field);
     if (CellType(cell) == SQLITE_NULL) return {};
     std::string_view text = Text(cell);
+    // A column read twice for one row is noted once.
+    const auto note = [&](const char16_t* what) {
+        if (std::find(mCutFields.begin(), mCutFields.end(), field) != mCutFields.end()) return;
+        mCutFields.push_back(field);
+        mCutNotes.push_back(u"Hinweis: " + Where(field) + u": Der Text " + what + Shown(field));
+    };
     if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
         text = text.substr(0, nul);
-        // A column read twice for one row is noted once.
-        if (std::find(mCutFields.begin(), mCutFields.end(), field) == mCutFields.end()) {
-            mCutFields.push_back(field);
-            mCutNotes.push_back(u"Hinweis: " + Where(field) +
-                                u": Der Text enthält ein Nullzeichen und wurde dort abgeschnitten: " + Shown(field));
-        }
+        note(u"enthält ein Nullzeichen und wurde dort abgeschnitten: ");
     }
+    if (!IsUtf8(text)) note(u"ist kein gültiges UTF-8; ungültige Bytes wurden durch das Ersatzzeichen U+FFFD ersetzt: ");
     return plat::ToUtf16(text);
 }
 

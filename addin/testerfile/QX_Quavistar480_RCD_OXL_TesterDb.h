@@ -113,11 +113,14 @@ public:
     int32_t AsInteger(int field) const;
     double AsFloat(int field) const;
     // A date-time: ISO-8601 text as the tester file keeps it (the same reader
-    // as everywhere in the add-in) or a number of days since 1899-12-30.
+    // as everywhere in the add-in) or a number, stored as one or as text: a
+    // julian day (SQLite's own number for a date-time) from 2415018.5, that
+    // is 1899-12-30, on; a smaller number is a day count since 1899-12-30.
     double AsDateTime(int field) const;
     // Text up to an embedded NUL character: the host keeps texts as
     // NUL-terminated strings, so the rest would be lost without a word. The
-    // cut is noted (TakeCutNotes).
+    // cut is noted (TakeCutNotes), and so is a text that is not UTF-8, whose
+    // invalid bytes become U+FFFD.
     std::u16string AsString(int field);
     bool AsBoolean(int field) const;
 
@@ -125,8 +128,8 @@ public:
     // that identifies a row in them.
     void SetName(std::string name) { mName = std::move(name); }
     void SetRowKey(int field) { mKeyField = field; }
-    // The notes of texts cut at a NUL character since the last call, one per
-    // value, naming the data set, the row and the column.
+    // The notes of texts cut at a NUL character or not UTF-8 since the last
+    // call, one per value, naming the data set, the row and the column.
     std::vector<std::u16string> TakeCutNotes();
 
     const std::string& Sql() const noexcept { return mSql; }
@@ -176,8 +179,10 @@ private:
 // yet in the file, and the journal of an interrupted write. An older copy and
 // its companions are removed first. The user's file and its folder are only
 // read: nothing is created, locked or changed there; a file that is not a
-// regular file (a pipe, a device) is refused without waiting on it. Fails
-// with a plain failure that names the copy and the reason.
+// regular file (a pipe, a device) is refused without waiting on it, and so
+// is the copy itself or one of its companions (by any path or symbolic
+// link), which would be removed before it is read. Fails with a plain failure that names
+// the file and the reason.
 void CopyTesterFile(const std::filesystem::path& file, const std::filesystem::path& copy);
 
 // The SQL identifier for a name: in double quotes, inner quotes doubled.

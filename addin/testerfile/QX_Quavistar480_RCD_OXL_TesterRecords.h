@@ -162,6 +162,7 @@ struct CVisualTest {
     int32_t answerId = 0;  // 1 passed, 2 failed, 3 not performed
     int32_t Geraete_Pruefablauf = 0;
     std::map<int32_t, std::u16string> mQuestions;
+    bool operator==(const CVisualTest&) const = default;
 };
 
 // ---- Ergebnisse -------------------------------------------------------------

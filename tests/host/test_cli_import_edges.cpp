@@ -1,0 +1,305 @@
+// The import through addin-host at its edges: results that share a device
+// and a time stamp, the import's own working copy named as the file, dates
+// kept as numbers, and texts that are not UTF-8.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "HostRunner.h"
+#include "TesterFileBuilder.h"
+#include "test_paths.h"
+
+namespace {
+
+using testsupport::HostRun;
+using testsupport::RunHost;
+using testsupport::TesterValue;
+namespace fs = std::filesystem;
+
+constexpr int64_t kFailedStep = int64_t{1} << 30;  // a failure mask with one failed step
+
+// One result of the device "D-1": its row number, date cell, failure mask,
+// measured protective-conductor resistance and remark.
+struct Row {
+    int64_t index;
+    TesterValue date;
+    int64_t mask = 0;
+    double value = 0.12;
+    std::string remark = "";
+};
+
+// One customer with one device and the given results (protective-conductor
+// resistance, the tester's name given).
+void BuildFile(const fs::path& file, const std::vector<Row>& rows) {
+    testsupport::TesterFileBuilder b(file);
+    b.Insert("Kunden", {{"Kunden_Index", int64_t{1}}, {"Kunden_Name", std::string("Alpha GmbH")}});
+    b.Insert("Geraete", {{"Geraete_Index", int64_t{11}},
+                         {"Geraete_ID", std::string("D-1")},
+                         {"Geraete_Kunden_Index", int64_t{1}},
+                         {"Geraete_Pruefintervall", int64_t{12}}});
+    for (const Row& r : rows)
+        b.Insert("Ergebnisse", {{"Ergebnisse_Index", r.index},
+                                {"Ergebnisse_Geraete_Index", int64_t{11}},
+                                {"Ergebnisse_Datum", r.date},
+                                {"Ergebnisse_Pruefername", std::string("M. Berger")},
+                                {"Ergebnisse_Bemerkung", r.remark},
+                                {"Ergebnisse_Pruefablauf", int64_t{1} << 2},
+                                {"Ergebnisse_Pruefablauf_Ok", r.mask},
+                                {"Ergebnisse_RSL_mw_rsl", r.value},
+                                {"Ergebnisse_RSL_gw_rsl", 0.3}});
+}
+
+// Runs each statement of `sql` on the file, `text` bound to the parameter of
+// those that have one (all of its bytes).
+void Change(const fs::path& file, const std::string& sql, const std::string& text = "") {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    for (const char *at = sql.c_str(), *end = at + sql.size(); at < end;) {
+        sqlite3_stmt* st = nullptr;
+        const char* tail = end;
+        EXPECT_EQ(sqlite3_prepare_v2(db, at, int(end - at), &st, &tail), SQLITE_OK) << sqlite3_errmsg(db);
+        at = tail;
+        if (!st) continue;
+        if (sqlite3_bind_parameter_count(st) > 0)
+            sqlite3_bind_text(st, 1, text.data(), int(text.size()), SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sqlite3_sql(st);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+}
+
+std::vector<nlohmann::json> Reports(const fs::path& home) {
+    const HostRun r = RunHost({"--home", home.string(), "dump", "25"});
+    std::vector<nlohmann::json> reports;
+    size_t from = 0;
+    for (size_t end; (end = r.out.find('\n', from)) != std::string::npos; from = end + 1)
+        reports.push_back(nlohmann::json::parse(r.out.substr(from, end - from)));
+    return reports;
+}
+
+HostRun Import(const fs::path& home, const fs::path& file) {
+    return RunHost({"--home", testsupport::InitialisedHome(home), "import", file.string(), "--tester-name", "A. Neumann"});
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string Bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+constexpr const char* kSameRow = "1 Ergebnis wurde nicht übernommen: Es gleicht einem anderen Ergebnis der Datei";
+constexpr const char* kCannotTell = "lässt sich nicht unterscheiden";
+
+// Every different result of a device becomes a report of its own, also where
+// the file has several of one time stamp (a failed test and its repeat in the
+// same second, a tester whose clock was reset, no date at all); a second
+// import of the file adds nothing. Rows alike in everything but their row
+// number cannot be told apart: one report, and the run says so.
+TEST(CliImportSharedStamps, EachDifferentResultIsAReportOnceAndRowsAlikeAreSaid) {
+    const std::string second = "2026-03-02 10:00:00";
+    const struct {
+        const char* name;
+        std::vector<Row> rows;
+        size_t reports;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {"a failed test and its repeat", {{1, second, kFailedStep, 0.9}, {2, second, 0, 0.12}}, 2, 0, nullptr},
+        {"a reset clock", {{1, second, 0, 0.10}, {2, second, 0, 0.11}, {3, second, 0, 0.12}}, 3, 0, nullptr},
+        {"no date", {{1, nullptr, 0, 0.10}, {2, nullptr, 0, 0.11}}, 2, 0, nullptr},
+        {"empty dates", {{1, std::string(""), 0, 0.10, "erste"}, {2, std::string(""), 0, 0.10, "zweite"}}, 2, 0, nullptr},
+        {"rows alike", {{1, second}, {2, second}, {3, std::string("2026-03-03 10:00:00")}}, 2, 3, kSameRow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testpaths::TempDir tmp;
+        const fs::path file = tmp.path() / "tester.db", home = tmp.path() / "home";
+        BuildFile(file, c.rows);
+        for (int run = 1; run <= 2; ++run) {
+            const HostRun r = Import(home, file);
+            EXPECT_EQ(r.exitCode, c.exitCode) << "run " << run << "\n" << r.out << r.err;
+            EXPECT_EQ(Reports(home).size(), c.reports) << "run " << run;
+            if (c.says) {
+                EXPECT_TRUE(Has(r.err, c.says)) << r.err;
+                EXPECT_TRUE(Has(r.err, "(Ergebnisse_Index 2)")) << r.err;
+            } else {
+                EXPECT_EQ(r.err, "") << "run " << run;
+            }
+        }
+    }
+}
+
+// The host holds a report of one result when the file comes again with a
+// second result of that time stamp (imported by an earlier run that lost it,
+// or added by the tester since): it is imported when what the held report
+// keeps tells which result it is, else left out and said.
+TEST(CliImportSharedStamps, AResultBesideAHeldOneIsImportedWhenTheyCanBeToldApart) {
+    const std::string second = "2026-03-02 10:00:00";
+    const Row held{1, second, 0, 0.12};
+    const struct {
+        const char* name;
+        Row added;
+        size_t reports;
+        int exitCode;
+    } cases[] = {
+        {"a failed repeat", {2, second, kFailedStep, 0.9}, 2, 0},
+        {"another remark", {2, second, 0, 0.12, "Stecker getauscht"}, 2, 0},
+        {"only another value", {2, second, 0, 0.13}, 1, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testpaths::TempDir tmp;
+        const fs::path first = tmp.path() / "first.db", both = tmp.path() / "both.db", home = tmp.path() / "home";
+        BuildFile(first, {held});
+        BuildFile(both, {held, c.added});
+        ASSERT_EQ(Import(home, first).exitCode, 0);
+        for (int run = 1; run <= 2; ++run) {
+            const HostRun r = Import(home, both);
+            EXPECT_EQ(r.exitCode, c.exitCode) << "run " << run << "\n" << r.out << r.err;
+            EXPECT_EQ(Reports(home).size(), c.reports) << "run " << run;
+            EXPECT_EQ(Has(r.err, kCannotTell), c.exitCode == 3) << r.err;
+        }
+        EXPECT_EQ(Import(home, first).exitCode, 0);
+        EXPECT_EQ(Reports(home).size(), c.reports);
+    }
+}
+
+// The sample file with a second result of one device in the same second
+// (the first one's failed repeat); its export, the tester's new results (each
+// of them with a failed repeat in the same second), import: each new result
+// once, and neither that file nor the first one adds anything when imported
+// again.
+TEST(CliImportSharedStamps, ARoundTripThroughTheTesterAddsEachResultOnce) {
+    testpaths::TempDir tmp;
+    const fs::path first = tmp.path() / "sample.db", out = tmp.path() / "out.db", home = tmp.path() / "home";
+    const fs::path tools = fs::path(ADDIN_BINARY_DIR) / "tools";
+    ASSERT_EQ(testsupport::RunProgram((tools / "make_sample_tester_file").string(), {first.string()}).exitCode, 0);
+    const std::string repeat = "CREATE TEMP TABLE t AS SELECT * FROM Ergebnisse WHERE Ergebnisse_Index IN (%);"
+                               "UPDATE t SET Ergebnisse_Index = Ergebnisse_Index + 1000, Ergebnisse_Pruefablauf_Ok = " +
+                               std::to_string(kFailedStep) + "; INSERT INTO Ergebnisse SELECT * FROM t;";
+    const auto repeated = [&](const std::string& which) {
+        std::string sql = repeat;
+        return sql.replace(sql.find('%'), 1, which);
+    };
+    Change(first, repeated("1"));
+    ASSERT_EQ(Import(home, first).exitCode, 0);
+    ASSERT_EQ(Reports(home).size(), 7u);
+    ASSERT_EQ(RunHost({"--home", home.string(), "export", out.string()}).exitCode, 0);
+    const HostRun added = testsupport::RunProgram((tools / "add_tester_results").string(), {out.string(), "2026-05-17"});
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+    Change(out, repeated("SELECT Ergebnisse_Index FROM Ergebnisse"));
+    for (const fs::path& file : {out, out, first}) {
+        const HostRun r = Import(home, file);
+        EXPECT_EQ(r.exitCode, 0) << file << "\n" << r.out << r.err;
+        EXPECT_EQ(Reports(home).size(), 17u) << file;
+    }
+}
+
+// The working copy of the import (where the first-use text says it lies), by
+// any path or symbolic link, is refused before anything is replaced: it stays
+// as it was and the host database too. A hard link to it is a file of its own
+// that keeps its contents when the copy is replaced: it is imported.
+TEST(CliImport, TheWorkingCopyNamedAsTheFileIsRefusedAndKept) {
+    testpaths::TempDir tmp;
+    const fs::path file = tmp.path() / "tester.db", home = tmp.path() / "home";
+    BuildFile(file, {{1, std::string("2026-03-02 10:00:00")}});
+    ASSERT_EQ(Import(home, file).exitCode, 0);
+    const fs::path copy = home / "UserData" / "Temp" / "QX_Quavistar480_RCD_OXL_DB.DB";
+    ASSERT_TRUE(fs::exists(copy));
+    const std::string bytes = Bytes(copy), host = Bytes(home / "host.db");
+    fs::create_symlink(copy, tmp.path() / "symlink.db");
+    fs::create_hard_link(copy, tmp.path() / "hardlink.db");
+    for (const fs::path& named : {copy, home / "UserData" / "Temp" / ".." / "Temp" / copy.filename(),
+                                  tmp.path() / "symlink.db"}) {
+        SCOPED_TRACE(named.string());
+        const HostRun r = Import(home, named);
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_TRUE(Has(r.err, "ist die Arbeitskopie des Imports")) << r.err;
+        EXPECT_EQ(Bytes(copy), bytes);
+        EXPECT_EQ(Bytes(home / "host.db"), host);
+    }
+    const HostRun linked = Import(home, tmp.path() / "hardlink.db");
+    EXPECT_EQ(linked.exitCode, 0) << linked.out << linked.err;
+    EXPECT_EQ(Bytes(tmp.path() / "hardlink.db"), bytes);
+    EXPECT_EQ(Reports(home).size(), 1u);
+}
+
+// A date kept as a number: a julian day (SQLite's own number for a date,
+// from 2415018.5 = 1899-12-30 on) as that day, a smaller number as a day
+// count since 1899-12-30; past 9999 the file is refused, naming the value.
+TEST(CliImport, ADateKeptAsANumberIsReadAsWhatItIs) {
+    const struct {
+        const char* name;
+        TesterValue date;
+        double testDate;  // 0: refused
+    } cases[] = {
+        {"julian day", 2461000.5, 45982.0},                      // 2025-11-21 00:00
+        {"julian day at noon, as an integer", int64_t{2461001}, 45982.5},
+        {"julian day as text", std::string("2461000.75"), 45982.25},
+        {"day count", 45982.25, 45982.25},
+        {"julian day past 9999", 5373485.5, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testpaths::TempDir tmp;
+        const fs::path file = tmp.path() / "tester.db", home = tmp.path() / "home";
+        BuildFile(file, {{1, c.date}});
+        const HostRun r = Import(home, file);
+        const auto reports = Reports(home);
+        if (c.testDate == 0) {
+            EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+            EXPECT_TRUE(Has(r.err, "Feld Ergebnisse_Datum: '5373485.5' ist kein gültiges Datum")) << r.err;
+            EXPECT_TRUE(reports.empty());
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_DOUBLE_EQ(reports[0]["TEST_DATE"].get<double>(), c.testDate);
+    }
+}
+
+// A text that is not UTF-8 is noted like one cut at a NUL: a line naming the
+// table, row and column, and the run ends with exit 3; the result is kept.
+TEST(CliImport, ATextThatIsNotUtf8IsNotedWithItsColumn) {
+    const struct {
+        const char* table;
+        const char* column;
+        const char* key;
+        std::string bytes;
+        const char* says;  // nullptr: nothing to note
+    } cases[] = {
+        {"Ergebnisse", "Ergebnisse_Bemerkung", "Ergebnisse_Index", "Kabel \xff gebrochen", "ist kein gültiges UTF-8"},
+        {"Ergebnisse", "Ergebnisse_Pruefername", "Ergebnisse_Index", "M. \xc3", "ist kein gültiges UTF-8"},
+        {"Ergebnisse", "Ergebnisse_Messgeraet", "Ergebnisse_Index", std::string("QX\0" "480", 6), "enthält ein Nullzeichen"},
+        {"Geraete", "Geraete_Bemerkung", "Geraete_Index", "\xed\xa0\x80", "ist kein gültiges UTF-8"},
+        {"Kunden", "Kunden_Strasse", "Kunden_Index", "Hauptstra\xdf" "e 1", "ist kein gültiges UTF-8"},
+        {"Kunden", "Kunden_Strasse", "Kunden_Index", "Hauptstraße 1", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " = " + c.bytes);
+        testpaths::TempDir tmp;
+        const fs::path file = tmp.path() / "tester.db", home = tmp.path() / "home";
+        BuildFile(file, {{1, std::string("2026-03-02 10:00:00")}});
+        Change(file, std::string("UPDATE ") + c.table + " SET " + c.column + " = ?", c.bytes);
+        const HostRun r = Import(home, file);
+        EXPECT_EQ(Reports(home).size(), 1u);
+        if (!c.says) {
+            EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+            EXPECT_EQ(r.err, "");
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+        const std::string where = std::string(c.table) + ", Datensatz 1 (" + c.key + " = '";
+        EXPECT_TRUE(Has(r.err, where)) << r.err;
+        EXPECT_TRUE(Has(r.err, std::string("Feld ") + c.column + ": Der Text " + c.says)) << r.err;
+    }
+}
+
+}  // namespace
