@@ -60,4 +60,6 @@ std::u16string BusWidthOf(std::optional<int> a) {
     return {};
 }
 
+int PlatformId() { return kPlatformNT; }
+
 }  // namespace plat

@@ -1,4 +1,5 @@
-// Facts about the machine that the add-in asks: the processor width.
+// Facts about the machine that the add-in asks: the processor width and the
+// system family.
 // Taken from uname unless a test sets them.
 #pragma once
 
@@ -19,5 +20,11 @@ void ResetProcessorArchitecture();
 std::u16string BusWidthOf(std::optional<int> architecture);
 // The bus width of this machine's architecture.
 std::u16string BusWidth();
+
+// The platform id of the Windows version information: 2 for the NT family,
+// 1 for the older family. This system plays the NT family's part (its
+// programs reach no I/O port directly), so the answer is 2.
+constexpr int kPlatformNT = 2;
+int PlatformId();
 
 }  // namespace plat

@@ -458,7 +458,11 @@ bool PlaySound(const std::u16string& name, unsigned flags) {
 
 void StopSound() { Record().sounds.push_back(SoundRecord{"stop", {}, 0, 0, 0}); }
 
-void Beep(int frequency, int duration) { Record().sounds.push_back(SoundRecord{"beep", {}, 0, frequency, duration}); }
+void Beep(int frequency, int duration) {
+    Record().sounds.push_back(SoundRecord{"beep", {}, 0, frequency, duration});
+    // The system's beep returns when the tone ends.
+    Sleep(duration);
+}
 
 // ---- script text ----------------------------------------------------------------
 

@@ -259,7 +259,8 @@ void Sleep(int ms);
 // shell does, else 2.
 intptr_t ShellExecute(const std::u16string& verb, const std::u16string& file,
                       const std::u16string& parameters, const std::u16string& directory, int show);
-// Sounds and tones: recorded.
+// Sounds and tones: recorded. Beep returns when the tone has ended: it
+// moves the virtual clock on by the duration.
 bool PlaySound(const std::u16string& name, unsigned flags);
 void StopSound();
 void Beep(int frequency, int duration);
