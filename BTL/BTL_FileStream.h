@@ -1,56 +1,42 @@
-// Byte writing over a file stream that owns its file (the component
-// library's TFileStream and its open modes).
+// A byte-writing stream that owns its file: the component library's file
+// stream, opened with its open modes, written through MStream.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <string>
-#include <string_view>
 
-#include "vcl/exception.h"
+#include "WIN_Wrappers.h"
+#include "vcl/stream.h"
 
 namespace BTL {
 
-// Open modes of the component library's file stream.
-enum EFileMode : uint32_t {
-    fmOpenRead = 0x0000,
-    fmOpenWrite = 0x0001,
-    fmOpenReadWrite = 0x0002,
-    fmShareDenyNone = 0x0040,
-    fmCreate = 0xFF00,
-};
+using vcl::EFCreateError;
+using vcl::EFileMode;
+using vcl::EFOpenError;
+using vcl::EWriteError;
+using vcl::fmCreate;
+using vcl::fmOpenRead;
+using vcl::fmOpenReadWrite;
+using vcl::fmOpenWrite;
+using vcl::fmShareDenyNone;
 
-class EFCreateError : public vcl::Exception {
-public:
-    using vcl::Exception::Exception;
-};
-class EFOpenError : public vcl::Exception {
-public:
-    using vcl::Exception::Exception;
-};
-class EWriteError : public vcl::Exception {
-public:
-    using vcl::Exception::Exception;
-};
-
-class CFileStream {
+class CFileStream : public MStream {
 public:
     // Opens the file (fmCreate: creates or truncates it). Raises EFCreateError
-    // or EFOpenError with the file's name and the system's reason.
+    // or EFOpenError with the file's name and the system's reason. Every
+    // write reaches the file at once (the file stream keeps no buffer).
     CFileStream(const std::u16string& fileName, uint32_t mode);
     ~CFileStream();
     CFileStream(const CFileStream&) = delete;
     CFileStream& operator=(const CFileStream&) = delete;
 
-    void Write(unsigned char byte);
-    // The text's bytes, without terminator. Raises EWriteError when the file
-    // does not take them all.
-    void Write(std::string_view bytes);
     const std::u16string& FileName() const { return fileName_; }
+    vcl::TFileStream& Stream() { return *file_; }
 
 private:
     std::u16string fileName_;
-    std::FILE* file_ = nullptr;
+    std::unique_ptr<vcl::TFileStream> file_;
 };
 
 }  // namespace BTL

@@ -1,4 +1,5 @@
-// A critical section object and the scoped lock that holds it.
+// A critical section object and the scoped lock that holds it, and the
+// library-wide critical section.
 #pragma once
 
 #include <mutex>
@@ -24,5 +25,9 @@ public:
 private:
     CCriticalSectionObject& object_;
 };
+
+// The library-wide critical section: made when the library is loaded and
+// removed when it is unloaded. Nothing in the library enters it.
+CCriticalSectionObject& LibraryCriticalSection();
 
 }  // namespace WIN

@@ -1,11 +1,20 @@
 #include "WIN_Error.h"
 
+#include "WIN_CriticalSection.h"
 #include "WIN_Wrappers.h"
 #include "lasterror/lasterror.h"
 #include "msgbox/msgbox.h"
 #include "ui/forms.h"
 
 namespace WIN {
+
+namespace {
+// A namespace-scope object of a unit that every build of the library links
+// (the last-error check), so that it is made at load as the library's own.
+CCriticalSectionObject gLibraryCriticalSection;
+}  // namespace
+
+CCriticalSectionObject& LibraryCriticalSection() { return gLibraryCriticalSection; }
 
 std::u16string GetErrorText(uint32_t code) {
     std::u16string text = plat::SystemErrorText(code);

@@ -10,7 +10,6 @@
 #include "WIN_Wrappers.h"
 #include "appinfo/appinfo.h"
 #include "launcher/launcher.h"
-#include "lasterror/lasterror.h"
 #include "profile/profile.h"
 #include "registry/registry.h"
 #include "shellfolders/shellfolders.h"
@@ -29,26 +28,33 @@ void CIniFileW::Open(const std::u16string& section, const std::u16string& fileNa
     }
     Close();
     section_ = section;
-    hasSection_ = !section.empty();
+    if (!section_.empty()) sectionText_ = section_.c_str();
     if (!fileName.empty()) {
         file_ = fileName;
-        hasFile_ = true;
+        fileText_ = file_.c_str();
     }
 }
 
 void CIniFileW::Close() {
     section_.clear();
     file_.clear();
-    hasSection_ = hasFile_ = false;
+    sectionText_ = fileText_ = nullptr;
 }
 
-std::u16string CIniFileW::Target() const { return hasFile_ ? file_ : plat::DefaultProfileFile(); }
+void CIniFileW::CheckTexts(int line) const {
+    if ((sectionText_ || !section_.empty()) && sectionText_ != section_.c_str()) UTL::Assert("", "WIN_IniFileW", line);
+    if ((fileText_ || !file_.empty()) && fileText_ != file_.c_str()) UTL::Assert("", "WIN_IniFileW", line + 1);
+}
+
+std::u16string CIniFileW::Target() const { return fileText_ ? file_ : plat::DefaultProfileFile(); }
 
 int32_t CIniFileW::ReadInteger(const std::u16string& key, int32_t defaultValue) {
+    CheckTexts(292);
     return plat::ProfileGetInt(Target(), section_, key, defaultValue);
 }
 
 bool CIniFileW::ReadString(const std::u16string& key, std::u16string& out, const std::u16string& defaultValue) {
+    CheckTexts(397);
     auto value = plat::ProfileGetString(Target(), section_, key);
     out = value ? *value : defaultValue;
     if (out.size() > 32767) out.resize(32767);
@@ -69,6 +75,7 @@ bool CIniFileW::WriteBracketedString(const std::u16string& key, const std::u16st
 bool CIniFileW::WriteInteger(const std::u16string& key, int32_t n) { return WriteString(key, BTL::IntToText(n)); }
 
 bool CIniFileW::WriteString(const std::u16string& key, const std::u16string& value) {
+    CheckTexts(628);
     if (plat::ProfileWriteString(Target(), section_, key, value)) return true;
     CheckLastError();
     return false;
@@ -184,10 +191,7 @@ bool RunAndWait(const std::u16string& application, const std::u16string& command
         if (argv.empty()) argv.push_back(application);
         else argv[0] = application;
     }
-    plat::SetLastError(0);
-    if (WIN::ExecuteAndWait(argv)) return true;
-    if (plat::GetLastError() == 0) plat::SetLastError(plat::ERROR_FILE_NOT_FOUND);
-    return false;
+    return WIN::ExecuteAndWait(argv);
 }
 
 bool RunCommandAndWait(const std::u16string& commandLine) { return RunAndWait(u"", commandLine, 1); }

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "ui/classes.h"
 
 namespace WIN {
 
@@ -13,6 +16,9 @@ class CIniFileW {
 public:
     CIniFileW() = default;
     virtual ~CIniFileW();
+    // The texts point into the object's own strings.
+    CIniFileW(const CIniFileW&) = delete;
+    CIniFileW& operator=(const CIniFileW&) = delete;
 
     // Asserts when fileName is not empty and has no extension. An empty file
     // name works on the default profile.
@@ -33,11 +39,16 @@ public:
 
 private:
     std::u16string Target() const;
+    // Asserts (source line and line + 1) when a text does not point at its
+    // own string's characters: the object's state is broken.
+    void CheckTexts(int line) const;
 
     std::u16string section_;
     std::u16string file_;
-    bool hasSection_ = false;
-    bool hasFile_ = false;
+    // The section's characters when it is not empty, else null; the file's
+    // characters when a file is named, else null (the default profile).
+    const char16_t* sectionText_ = nullptr;
+    const char16_t* fileText_ = nullptr;
 };
 
 }  // namespace WIN
@@ -63,9 +74,8 @@ std::u16string GetUserShellFolder(const std::u16string& name);
 // argument vector as Windows programs split it (blanks separate, double
 // quotes group, \" is a quote); no shell is involved. With an application
 // name, it is the program and the command line's first element is its name.
-// False when it cannot start, with the reason left as the last error and
-// nothing raised, as WIN::ExecuteAndWait answers: a caller can then offer
-// what to do instead of ending in an exception.
+// A start that fails raises WIN::XLastError through the last-error check, as
+// WIN::ExecuteAndWait does (false during shutdown); false when waiting failed.
 bool RunAndWait(const std::u16string& application, const std::u16string& commandLine, int show);
 bool RunCommandAndWait(const std::u16string& commandLine);
 
@@ -74,5 +84,33 @@ bool IsMainThread();
 std::u16string MidText(const std::u16string& text, size_t start, size_t count);
 // 0-based position of the first c1 or c2 from start on; -1 when none.
 int FindEitherChar(std::u16string_view text, char16_t c1, char16_t c2, int start);
+
+// Holds a bulk update of a string list (when there is one) for its lifetime.
+class CStringsUpdate {
+public:
+    explicit CStringsUpdate(vcl::TStringList* list) : list_(list) {
+        if (list_) list_->BeginUpdate();
+    }
+    ~CStringsUpdate() {
+        if (list_) list_->EndUpdate();
+    }
+    CStringsUpdate(const CStringsUpdate&) = delete;
+    CStringsUpdate& operator=(const CStringsUpdate&) = delete;
+
+private:
+    vcl::TStringList* list_;
+};
+
+// One owned wide text.
+class CUnicodeString {
+public:
+    CUnicodeString() = default;
+    explicit CUnicodeString(std::u16string text) : text_(std::move(text)) {}
+    const std::u16string& Get() const { return text_; }
+    const char16_t* c_str() const { return text_.c_str(); }
+
+private:
+    std::u16string text_;
+};
 
 }  // namespace BTL

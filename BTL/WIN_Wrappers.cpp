@@ -5,8 +5,10 @@
 #include <filesystem>
 
 #include "BTL_FileStream.h"
+#include "WIN_Error.h"
 #include "WIN_IniFileW.h"
 #include "appinfo/appinfo.h"
+#include "lasterror/lasterror.h"
 #include "launcher/launcher.h"
 #include "msgbox/msgbox.h"
 #include "text/utf.h"
@@ -76,10 +78,14 @@ void GetDroppedFiles(HDROP drop, vcl::TStringList& list) {
 namespace WIN {
 
 bool ExecuteAndWait(const std::vector<std::u16string>& argv) {
-    if (argv.empty() || argv.front().empty()) return false;
     std::vector<std::string> args;
     for (const auto& a : argv) args.push_back(plat::ToUtf8(a));
-    return plat::RunAndWait(args).has_value();
+    // The runner sets the last error only when the program cannot be
+    // started; a failed wait leaves it 0 and answers false quietly.
+    plat::SetLastError(0);
+    if (plat::RunAndWait(args)) return true;
+    CheckLastError();
+    return false;
 }
 
 }  // namespace WIN

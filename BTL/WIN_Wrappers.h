@@ -65,8 +65,10 @@ namespace WIN {
 
 // Runs the program of argv[0] (looked up in PATH when it has no "/") with the
 // other elements as its arguments, never through a shell, and waits without
-// a time limit. False when it cannot be started or waiting failed; a failed
-// start raises nothing, so a caller can offer what to do instead.
+// a time limit. A program that cannot be started goes through the last-error
+// check: XLastError with the system's reason while the application runs
+// (during shutdown a box shows it and the answer is false). False as well
+// when waiting failed.
 bool ExecuteAndWait(const std::vector<std::u16string>& argv);
 
 }  // namespace WIN

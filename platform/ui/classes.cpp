@@ -94,6 +94,10 @@ void TStringList::Clear() {
     Changed();
 }
 
+void TStringList::EndUpdate() {
+    if (updates_ > 0 && --updates_ == 0) Changed();
+}
+
 int TStringList::IndexOf(const String& s) const {
     for (size_t i = 0; i < lines_.size(); ++i)
         if (lines_[i] == s) return int(i);

@@ -122,11 +122,19 @@ public:
     bool LoadFromFile(const std::string& utf8Path);  // false when unreadable
     void SaveToFile(const std::string& utf8Path) const;
     const std::vector<String>& Lines() const { return lines_; }
+    // A bulk update: OnChange stays silent until the last EndUpdate, which
+    // then reports the change once.
+    void BeginUpdate() { ++updates_; }
+    void EndUpdate();
+    int UpdateCount() const { return updates_; }
     std::function<void()> OnChange;
 
 private:
-    void Changed() { if (OnChange) OnChange(); }
+    void Changed() {
+        if (updates_ == 0 && OnChange) OnChange();
+    }
     std::vector<String> lines_;
+    int updates_ = 0;
 };
 
 }  // namespace vcl

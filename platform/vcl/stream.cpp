@@ -1,6 +1,10 @@
 #include "vcl/stream.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace vcl {
@@ -37,6 +41,53 @@ int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
     if (target < 0) target = 0;
     position_ = target;
     return position_;
+}
+
+TFileStream::TFileStream(const std::string& utf8Path, uint32_t mode) {
+    const bool create = (mode & 0xFF00) == fmCreate;
+    const int access = create ? O_RDWR | O_CREAT | O_TRUNC
+                       : (mode & 3) == fmOpenWrite ? O_WRONLY
+                       : (mode & 3) == fmOpenReadWrite ? O_RDWR
+                                                       : O_RDONLY;
+    do {
+        fd_ = ::open(utf8Path.c_str(), access | O_CLOEXEC, 0666);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) {
+        const std::string reason = std::strerror(errno);
+        if (create) throw EFCreateError("Cannot create file \"" + utf8Path + "\". " + reason);
+        throw EFOpenError("Cannot open file \"" + utf8Path + "\". " + reason);
+    }
+}
+
+TFileStream::~TFileStream() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int32_t TFileStream::Read(void* buffer, int32_t count) {
+    if (count <= 0) return 0;
+    ssize_t n;
+    do {
+        n = ::read(fd_, buffer, static_cast<size_t>(count));
+    } while (n < 0 && errno == EINTR);
+    return n < 0 ? 0 : static_cast<int32_t>(n);
+}
+
+int32_t TFileStream::Write(const void* buffer, int32_t count) {
+    int32_t done = 0;
+    const auto* bytes = static_cast<const char*>(buffer);
+    while (done < count) {
+        ssize_t n = ::write(fd_, bytes + done, static_cast<size_t>(count - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<int32_t>(n);
+    }
+    return done;
+}
+
+int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+    const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET : origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
+    const off_t at = ::lseek(fd_, static_cast<off_t>(offset), whence);
+    return at < 0 ? -1 : static_cast<int64_t>(at);
 }
 
 }  // namespace vcl

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 
+#include "BTL_FileStream.h"
 #include "WIN_Error.h"
 #include "WIN_IniFileW.h"
 #include "WIN_Wrappers.h"
@@ -30,47 +33,64 @@ protected:
     }
 };
 
-TEST_F(WinWrappers, ExecuteAndWaitRunsAnArgumentVectorAndAnswersFalseWhenItCannotStart) {
+TEST_F(WinWrappers, ExecuteAndWaitRunsAnArgumentVectorWithoutShell) {
     EXPECT_TRUE(WIN::ExecuteAndWait({u"true"}));
     // Arguments reach the program as they are: no shell splits or expands them.
     std::string marker = ::testing::TempDir() + "exec marker $(x)";
     std::remove(marker.c_str());
     EXPECT_TRUE(WIN::ExecuteAndWait({u"touch", plat::ToUtf16(marker)}));
     EXPECT_EQ(std::remove(marker.c_str()), 0);
-    bool answer = true;
-    EXPECT_NO_THROW(answer = WIN::ExecuteAndWait({u"/nonexistent/installer", u"/i", u"x.msi"}));
-    EXPECT_FALSE(answer);
-    EXPECT_FALSE(WIN::ExecuteAndWait({}));
+    // A program that ends with a failure was still started and waited for.
+    EXPECT_TRUE(WIN::ExecuteAndWait({u"false"}));
 }
 
-// Both ways of starting a program answer a start that fails alike: false,
-// nothing raised, nothing shown; the command-line form leaves the reason as
-// the last error.
-TEST_F(WinWrappers, BothStartersAnswerAFailedStartWithFalseAndNoException) {
+// Every way of starting a program treats a start that fails alike: the
+// last-error check raises the system's reason while the application runs;
+// during shutdown it shows the reason in a box and the answer is false.
+TEST_F(WinWrappers, AFailedStartRaisesTheLastErrorOrShowsItDuringShutdown) {
     struct Case {
         const char* what;
         std::function<bool()> run;
-        bool answer;
+        bool starts;
     } cases[] = {
         {"argument vector, runs", [] { return WIN::ExecuteAndWait({u"true"}); }, true},
         {"argument vector, missing", [] { return WIN::ExecuteAndWait({u"/nonexistent/setup", u"/q"}); }, false},
+        {"argument vector, empty", [] { return WIN::ExecuteAndWait({}); }, false},
         {"command line, runs", [] { return BTL::RunCommandAndWait(u"true"); }, true},
         {"command line, missing", [] { return BTL::RunCommandAndWait(u"\"/nonexistent/set up\" /q"); }, false},
+        {"command line, empty", [] { return BTL::RunCommandAndWait(u""); }, false},
         {"application name, missing", [] { return BTL::RunAndWait(u"/nonexistent/setup", u"setup /q", 1); }, false},
         {"application name replaces the first word", [] { return BTL::RunAndWait(u"true", u"/nonexistent/x", 1); },
          true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        plat::SetLastError(0);
-        bool answer = !c.answer;
-        EXPECT_NO_THROW(answer = c.run());
-        EXPECT_EQ(answer, c.answer);
-        EXPECT_TRUE(ui::Record().messages.empty());
+    for (bool shuttingDown : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (shuttingDown ? ", during shutdown" : ""));
+            ui::User().Reset();
+            if (shuttingDown) vcl::Application()->Terminate();
+            plat::SetLastError(0);
+            if (c.starts) {
+                EXPECT_TRUE(c.run());
+                EXPECT_TRUE(ui::Record().messages.empty());
+            } else if (!shuttingDown) {
+                try {
+                    c.run();
+                    ADD_FAILURE() << "no exception";
+                } catch (const WIN::XLastError& e) {
+                    EXPECT_NE(e.Code(), 0u);
+                    EXPECT_EQ(e.Message(), WIN::GetErrorText(e.Code()));
+                }
+                EXPECT_TRUE(ui::Record().messages.empty());
+            } else {
+                bool answer = true;
+                EXPECT_NO_THROW(answer = c.run());
+                EXPECT_FALSE(answer);
+                ASSERT_EQ(ui::Record().messages.size(), 1u);
+                EXPECT_EQ(ui::Record().messages[0].text, WIN::GetErrorText(plat::GetLastError()));
+            }
+            vcl::Application()->ResetTerminated();
+        }
     }
-    plat::SetLastError(0);
-    EXPECT_FALSE(BTL::RunCommandAndWait(u"/nonexistent/setup"));
-    EXPECT_NE(plat::GetLastError(), 0u);
 }
 
 TEST_F(WinWrappers, UserShellFoldersComeFromTheRegistryWithTheProfileExpanded) {
@@ -184,6 +204,77 @@ TEST_F(WinWrappers, StreamWritesBytesAndTextWithoutTerminator) {
     EXPECT_EQ(mem.Text(), "{\\rtf1");
     BTL::MStream none;
     EXPECT_THROW(none.Write(static_cast<unsigned char>('x')), vcl::Exception);
+}
+
+// The file stream is a byte-writing stream over a file that it owns: every
+// write is in the file at once; a file it cannot open or write says so.
+TEST_F(WinWrappers, FileStreamWritesThroughToItsFileAndReportsWhatFails) {
+    const std::string dir = ::testing::TempDir();
+    const std::string path = dir + "file stream.log";
+    auto contents = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    {
+        BTL::CFileStream file(plat::ToUtf16(path), BTL::fmCreate | BTL::fmShareDenyNone);
+        BTL::MStream& stream = file;
+        stream.Write(static_cast<unsigned char>('{'));
+        stream.Write(std::string_view("\\par\r\n"));
+        EXPECT_EQ(contents(), "{\\par\r\n");
+    }
+    {
+        BTL::CFileStream again(plat::ToUtf16(path), BTL::fmCreate);  // create empties it
+        EXPECT_EQ(contents(), "");
+        again.Write(std::string_view("x"));
+    }
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        std::function<bool(const vcl::Exception&)> is;
+    } cases[] = {
+        {"create in a missing folder",
+         [&] { BTL::CFileStream f(plat::ToUtf16(dir + "no such folder/x.log"), BTL::fmCreate); },
+         [](const vcl::Exception& e) { return dynamic_cast<const BTL::EFCreateError*>(&e) != nullptr; }},
+        {"open a missing file", [&] { BTL::CFileStream f(plat::ToUtf16(dir + "missing.log"), BTL::fmOpenRead); },
+         [](const vcl::Exception& e) { return dynamic_cast<const BTL::EFOpenError*>(&e) != nullptr; }},
+        {"write to a file opened for reading",
+         [&] {
+             BTL::CFileStream f(plat::ToUtf16(path), BTL::fmOpenRead);
+             f.Write(std::string_view("y"));
+         },
+         [](const vcl::Exception& e) { return dynamic_cast<const BTL::EWriteError*>(&e) != nullptr; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.run();
+            ADD_FAILURE() << "no exception";
+        } catch (const vcl::Exception& e) {
+            EXPECT_TRUE(c.is(e)) << e.what();
+        }
+    }
+    EXPECT_EQ(contents(), "x");  // the failed write left the file as it was
+    std::remove(path.c_str());
+}
+
+TEST(StringsUpdate, HoldsTheListsChangeReportsUntilItEnds) {
+    vcl::TStringList list;
+    int changes = 0;
+    list.OnChange = [&] { ++changes; };
+    {
+        BTL::CStringsUpdate outer(&list);
+        {
+            BTL::CStringsUpdate inner(&list);
+            list.Add(u"a");
+            list.Add(u"b");
+        }
+        list.Clear();
+        EXPECT_EQ(changes, 0);
+    }
+    EXPECT_EQ(changes, 1);
+    list.Add(u"c");
+    EXPECT_EQ(changes, 2);
+    BTL::CStringsUpdate none(nullptr);  // no list: nothing to hold
 }
 
 }  // namespace
