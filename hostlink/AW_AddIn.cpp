@@ -7,6 +7,7 @@
 #include "AW_RegisteredClasses.h"
 #include "KW_FunctionExportMap.h"
 #include "KW_HostBinding.h"
+#include "ui/forms.h"
 
 namespace AW {
 namespace {
@@ -56,7 +57,11 @@ AAddIn::~AAddIn() {
     if (g_addIn == this) g_addIn = live.empty() ? nullptr : live.back();
 }
 
-std::u16string AAddIn::GetCaption() { return {}; }
+// The application's title; empty when there is no application object.
+std::u16string AAddIn::GetCaption() {
+    const vcl::TApplication* app = vcl::Application();
+    return app ? app->Title : std::u16string();
+}
 
 int32_t AAddIn::DoCommandLine64(const std::u16string& commandLine, int64_t* result) {
     int32_t answer = DoCommandLine(commandLine);

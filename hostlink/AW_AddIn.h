@@ -71,6 +71,10 @@ public:
     int32_t HostHandle() const { return hostHandle_; }
     void SetHostHandle(int32_t handle) { hostHandle_ = handle; }
 
+    // Asks the host for its last error; when there is one, throws
+    // CException with its code and a copy of its text.
+    static void CheckLastError();
+
     // Keeps a text answered to the host and hands back its characters; the
     // pointer stays valid until the next text answer (never null).
     const KW_WChar* AnswerText(std::u16string text);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "UTL_STR_UtilitiesW.h"
 #include "_AW_LinkSupport.h"
 #include "kw_boundary.h"
 
@@ -34,7 +35,7 @@ public:
     int32_t Values[3] = {0, 0, 0};
     int16_t Words[2] = {0, 0};
     double Numbers[2] = {0.0, 0.0};
-    std::string Texts[5];
+    UTL::CSimpleString Texts[5];
 };
 
 // An electrical-safety test function as the host describes it.

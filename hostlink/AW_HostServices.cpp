@@ -55,7 +55,7 @@ const char16_t* GetLastErrorMessage() {
 
 }  // namespace CAddIn
 
-void CheckLastError() {
+void AAddIn::CheckLastError() {
     int32_t code = CAddIn::GetLastError();
     if (code != 0) throw CException(code, Copy(CAddIn::GetLastErrorMessage()));
 }

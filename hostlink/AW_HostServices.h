@@ -47,9 +47,6 @@ int32_t GetLastError();
 const char16_t* GetLastErrorMessage();  // the host's characters, as they are
 }  // namespace CAddIn
 
-// Throws CException when the host reports an error.
-void CheckLastError();
-
 // Folder of this library's file, with trailing '/', absolute; empty if unknown.
 std::u16string LibraryFolder();
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "AW_AddIn.h"
 #include "AW_HostServices.h"
 #include "AW_Lists.h"
 #include "AW_RoKey.h"
@@ -174,7 +175,7 @@ bool CDataExporter::Execute() {
         throw vcl::Exception(e.Message());
     } catch (...) {
         end(data, bookmark);
-        AW::CheckLastError();
+        AW::AAddIn::CheckLastError();
         return false;
     }
     end(data, bookmark);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "AW_AddIn.h"
 #include "AW_HostServices.h"
 #include "BTL_AFC_AAuto_FormCreator.h"
 #include "BTL_Paths.h"
@@ -81,7 +82,7 @@ CTestProcedureList& TDLG_Export::readFixedTestProcedures(CTestProcedureList& pro
     } catch (const vcl::Exception&) {
         throw;
     } catch (...) {
-        AW::CheckLastError();
+        AW::AAddIn::CheckLastError();
         procedures.clear();
         return procedures;
     }
@@ -119,7 +120,7 @@ bool TDLG_Export::exportData(CDeviceList devices, CCustomerList customers, TDLG_
         // The progress window's cancel signal and anything else: no message
         // of this form, the host's last error when there is one.
         close();
-        AW::CheckLastError();
+        AW::AAddIn::CheckLastError();
         return false;
     }
     close();

@@ -177,7 +177,6 @@ std::u16string DateTimeToIsoText(double dateTime) {
 double IncMonths(double date, int32_t n) {
     int year = 0, month = 0, day = 0;
     if (!vcl::DecodeDate(date, year, month, day)) return date;
-    const double timeOfDay = std::fabs(date - std::trunc(date));
     if (month > 12) month = 12;
     int64_t m = static_cast<int64_t>(year) * 12 + month - 1 + n;
     m = std::clamp<int64_t>(m, 0, int64_t(9999) * 12 + 11);
@@ -185,8 +184,7 @@ double IncMonths(double date, int32_t n) {
     int32_t newMonth = static_cast<int32_t>(m % 12) + 1;
     if (newYear < 50) newYear += 2000;
     int32_t newDay = std::min<int32_t>(day, vcl::DaysInAMonth(newYear, newMonth));
-    double result = vcl::EncodeDate(newYear, newMonth, newDay);
-    return result < 0 ? result - timeOfDay : result + timeOfDay;
+    return vcl::EncodeDate(newYear, newMonth, newDay);
 }
 
 }  // namespace UTL

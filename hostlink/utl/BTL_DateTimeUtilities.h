@@ -53,8 +53,8 @@ bool TryIsoTextToDateTime(std::u16string_view text, double& dateTime);
 std::u16string DateTimeToIsoText(double dateTime);
 
 // The date n months later (n may be negative), the day limited to the new
-// month's length, the time of day kept. A resulting year below 50 gets 2000
-// added; results are kept within the years 1 to 9999.
+// month's length; the result is a date without time of day. A resulting year
+// below 50 gets 2000 added; results are kept within the years 1 to 9999.
 double IncMonths(double date, int32_t n);
 
 }  // namespace UTL

@@ -19,6 +19,8 @@ namespace UTL {
 class CSimpleString {
 public:
     CSimpleString() = default;
+    // A copy of the narrow text (null: empty), as a literal initialises one.
+    CSimpleString(const char* text) { *this = text; }
     CSimpleString(const CSimpleString& other) { *this = other.text_; }
     CSimpleString& operator=(const CSimpleString& other) { return *this = other.text_; }
     ~CSimpleString() { Clear(); }
@@ -33,6 +35,7 @@ public:
     bool IsNull() const { return text_ == nullptr; }
     // The text, or the empty text when null.
     std::string_view View() const { return text_ ? std::string_view(text_) : std::string_view(); }
+    friend bool operator==(const CSimpleString& a, std::string_view b) { return a.View() == b; }
 
 private:
     char* text_ = nullptr;

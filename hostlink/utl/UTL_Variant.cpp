@@ -342,24 +342,38 @@ private:
 
 // ---- registry -----------------------------------------------------------
 
+// The registry of the shared implementations: one object of each kind,
+// reached by kind number. It is constant-initialised (built before any
+// value of a unit's static initialiser and destroyed after the last one),
+// and its index is checked: a kind number from the host that is no kind
+// reads nothing beyond the table.
+class CVariantImps {
+public:
+    constexpr CVariantImps() = default;
+    const AVariantImp* Get(int32_t kind) const {
+        if (kind < 0 || kind >= KW_VARIANT_KIND_COUNT) return nullptr;
+        return imps_[kind];
+    }
+
+private:
+    CVariantImp_Null null_;
+    CVariantImp_Bool bool_;
+    CVariantImp_Int int_;
+    CVariantImp_Int64 int64_;
+    CVariantImp_Double double_;
+    CVariantImp_DateTime dateTime_;
+    CVariantImp_AString aString_;
+    CVariantImp_WString wString_;
+    CVariantImp_Variants variants_;
+    const AVariantImp* const imps_[KW_VARIANT_KIND_COUNT] = {&null_,     &bool_,    &int_,     &int64_,   &double_,
+                                                             &dateTime_, &aString_, &wString_, &variants_};
+};
+
 namespace {
-constinit const CVariantImp_Null gNull;
-constinit const CVariantImp_Bool gBool;
-constinit const CVariantImp_Int gInt;
-constinit const CVariantImp_Int64 gInt64;
-constinit const CVariantImp_Double gDouble;
-constinit const CVariantImp_DateTime gDateTime;
-constinit const CVariantImp_AString gAString;
-constinit const CVariantImp_WString gWString;
-constinit const CVariantImp_Variants gVariants;
-constinit const AVariantImp* const gImps[KW_VARIANT_KIND_COUNT] = {
-    &gNull, &gBool, &gInt, &gInt64, &gDouble, &gDateTime, &gAString, &gWString, &gVariants};
+constinit const CVariantImps gVariantImps;
 }  // namespace
 
-const AVariantImp* GetVariantImp(int32_t kind) {
-    if (kind < 0 || kind >= KW_VARIANT_KIND_COUNT) return nullptr;
-    return gImps[kind];
-}
+const AVariantImp* GetVariantImp(int32_t kind) { return gVariantImps.Get(kind); }
 
 // ---- CVariant -----------------------------------------------------------
 
@@ -471,7 +485,7 @@ void CVariant::SetAString(std::string_view text) {
     source.Value.AString.Text = const_cast<char*>(text.data());
     source.Value.AString.Length = CheckedLength(text.size());
     KW_Variant copy = NullRaw();
-    gAString.Copy(copy, source);  // allocate before releasing the old value
+    GetVariantImp(KW_VARIANT_ASTRING)->Copy(copy, source);  // allocate before releasing the old value
     Become(KW_VARIANT_ASTRING);
     raw_.Value = copy.Value;
 }
@@ -481,7 +495,7 @@ void CVariant::SetWString(std::u16string_view text) {
     source.Value.WString.Text = const_cast<char16_t*>(text.data());
     source.Value.WString.Length = CheckedLength(text.size());
     KW_Variant copy = NullRaw();
-    gWString.Copy(copy, source);
+    GetVariantImp(KW_VARIANT_WSTRING)->Copy(copy, source);
     Become(KW_VARIANT_WSTRING);
     raw_.Value = copy.Value;
 }

@@ -15,6 +15,8 @@
 #include "UTL_Assert.h"
 #include "msgbox/msgbox.h"
 #include "text/utf.h"
+#include "ui/forms.h"
+#include "ui/script.h"
 
 namespace {
 
@@ -188,6 +190,20 @@ TEST(AddInObject, DoCommandLine64SignExtends) {
     EXPECT_EQ(out, int64_t{-1});
 }
 
+// An add-in that does not name its caption shows the application's title.
+TEST(AddInObject, DefaultCaptionIsTheApplicationsTitle) {
+    TestAddIn a;
+    const std::u16string saved = vcl::Application()->Title;
+    for (const std::u16string title : {u"Pr\u00fcfprogramm", u""}) {
+        vcl::Application()->Title = title;
+        EXPECT_EQ(a.GetCaption(), title);
+    }
+    ui::SetApplicationPresent(false);
+    EXPECT_EQ(a.GetCaption(), u"");
+    ui::SetApplicationPresent(true);
+    vcl::Application()->Title = saved;
+}
+
 std::vector<std::string> g_forms;
 void HostRegisterFormClass(int32_t ctx, const char* cls) { g_forms.push_back(std::to_string(ctx) + ":" + cls); }
 
@@ -255,11 +271,11 @@ TEST(HostServices, CheckLastErrorThrowsOnlyForAHostError) {
     FakeHost::functions["CAddIn.GetLastErrorMessage"] = reinterpret_cast<void*>(&HostLastErrorMessage);
     g_code = 0;
     g_messageCalls = 0;
-    EXPECT_NO_THROW(AW::CheckLastError());
+    EXPECT_NO_THROW(AW::AAddIn::CheckLastError());
     EXPECT_EQ(g_messageCalls, 0);
     g_code = 5;
     try {
-        AW::CheckLastError();
+        AW::AAddIn::CheckLastError();
         FAIL();
     } catch (const AW::CException& e) {
         EXPECT_EQ(e.Code(), 5);

@@ -172,9 +172,20 @@ TEST(IncMonths, MonthEndsAndLeapYears) {
         EXPECT_EQ(Show(UTL::IncMonths(c.from, c.n)), Show(c.to)) << Show(c.from) << " + " << c.n;
 }
 
-TEST(IncMonths, KeepsTheTimeOfDay) {
-    EXPECT_DOUBLE_EQ(UTL::IncMonths(D(2024, 1, 31) + 0.75, 1), D(2024, 2, 29) + 0.75);
-    EXPECT_DOUBLE_EQ(UTL::IncMonths(-1.25, 1), D(1900, 1, 29) + 0.25);
+// The time of day of the start does not carry over: the result is the date
+// alone (before 1899-12-30 too, where the day count is negative).
+TEST(IncMonths, GivesADateWithoutTimeOfDay) {
+    struct Case {
+        double from;
+        int n;
+        double to;
+    } cases[] = {
+        {D(2024, 1, 31) + 0.75, 1, D(2024, 2, 29)},
+        {D(2024, 5, 10) + 0.999, 0, D(2024, 5, 10)},
+        {-1.25, 1, D(1900, 1, 29)},  // 29 December 1899, 6:00
+        {D(1899, 12, 1) - 0.5, -1, D(1899, 11, 1)},
+    };
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(UTL::IncMonths(c.from, c.n), c.to) << c.from << " + " << c.n;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     EXPECT_TRUE(std::isnan(UTL::IncMonths(nan, 1)));
 }

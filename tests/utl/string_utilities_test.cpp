@@ -255,4 +255,18 @@ TEST(CSimpleString, OwnsACopy) {
     EXPECT_TRUE(copy.IsNull());
 }
 
+// A record's text field is set from a literal as it is declared; a record
+// copied field by field owns its own copies.
+TEST(CSimpleString, MadeFromANarrowLiteral) {
+    UTL::CSimpleString s = "Bohrmaschine";
+    EXPECT_EQ(s, "Bohrmaschine");
+    UTL::CSimpleString none = static_cast<const char*>(nullptr);
+    EXPECT_TRUE(none.IsNull());
+    UTL::CSimpleString texts[2] = {"a", "b"};
+    UTL::CSimpleString copies[2] = {texts[0], texts[1]};
+    texts[0] = "changed";
+    EXPECT_EQ(copies[0], "a");
+    EXPECT_NE(copies[1].Get(), texts[1].Get());
+}
+
 }  // namespace
