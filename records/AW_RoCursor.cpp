@@ -37,7 +37,9 @@ bool CRoCursor::Open1(int32_t number, bool flag) {
 bool CRoCursor::Open4(const CRoKey& key, const CRoFieldNos& keyFieldNos, const CRoFieldNos& fieldNos2) {
     auto* fn = KW_HOST(kHost, "Open4",
                        bool(int32_t, int32_t, const KW_Variant*, const int32_t*, int32_t, const int32_t*));
-    if (keyFieldNos.GetCount() != key.GetCount()) return false;
+    // The host reads one field number per key value: a shorter list would
+    // make it read past the list's end. Further numbers are not passed.
+    if (keyFieldNos.GetCount() < key.GetCount()) return false;
     return fn(link_, key.GetCount(), key.Values(), keyFieldNos.Items(), fieldNos2.GetCount(), fieldNos2.Items());
 }
 

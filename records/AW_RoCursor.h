@@ -30,8 +30,9 @@ public:
 
     bool Open1(int32_t number, bool flag);
     // Opens on the records whose fields keyFieldNos hold the key's values,
-    // ordered by the fields of fieldNos2. A key whose value count differs
-    // from the number of key field numbers is refused: false, no host call.
+    // ordered by the fields of fieldNos2. The key's value count is passed for
+    // both lists: key field numbers beyond it are not used, and a list with
+    // fewer numbers than the key has values is refused (false, no host call).
     bool Open4(const CRoKey& key, const CRoFieldNos& keyFieldNos, const CRoFieldNos& fieldNos2);
     void Close();
     void Next();

@@ -55,7 +55,9 @@ void CRoObjectDef::Fill(KW_CRoObjectDefInit& init) {
     CheckCount(init.PKCount, KW_RO_MAX_KEY_FIELDS, "the primary-key field count");
     CheckCount(init.SKCount, KW_RO_MAX_KEY_FIELDS, "the secondary-key field count");
     CheckCount(init.RefCount, KW_RO_MAX_REFERENCES, "the reference count");
-    CheckCount(init.SecondCount, KW_RO_MAX_SECOND, "the second list's count");
+    // The second list is taken over only when B is set; otherwise its count
+    // is not read at all.
+    if (init.B) CheckCount(init.SecondCount, KW_RO_MAX_SECOND, "the second list's count");
     CheckCount(init.ThirdCount, KW_RO_MAX_THIRD, "the third list's count");
     CheckCount(init.FieldCount, 1 << 16, "the field count");
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "AW_RoKey.h"
+#include "TVRX_EClass.h"
 #include "UTL_SimpleVector.h"
 #include "_AW_LinkSupport.h"
 #include "kw_records.h"
@@ -39,7 +40,8 @@ struct CRoFieldDefs {
     int32_t reserved = 0;
     CRoFieldNos fieldNos;
 };
-using CRoPrioritySequence = UTL::GSimpleVector<int32_t>;
+// A sequence of class numbers.
+using CRoPrioritySequence = UTL::GSimpleVector<TVRX::EClass>;
 
 class CRoObjectDef {
 public:

@@ -159,10 +159,18 @@ TEST_F(LinksTest, CursorWalks) {
     for (; !reports.isEof(); reports.Next()) dates.push_back(reports.getCurRecord()->GetDateTime(TEST_DATE));
     EXPECT_EQ(dates, (std::vector<double>{45100.0, 45200.0, 45300.0}));
 
-    // Counts that differ are refused before the host is asked.
+    // Fewer key field numbers than key values are refused before the host is
+    // asked; more are allowed, the key's count standing for both.
     size_t opens = Count("_CRoCursor.Open4");
     EXPECT_FALSE(reports.Open4(AW::CRoKey(devId).Add(int64_t(1)), AW::CRoFieldNos(REP_DEV_ID), AW::CRoFieldNos()));
+    EXPECT_FALSE(reports.Open4(AW::CRoKey(devId), AW::CRoFieldNos(), AW::CRoFieldNos()));
     EXPECT_EQ(Count("_CRoCursor.Open4"), opens);
+    reports.Close();
+    ASSERT_TRUE(reports.Open4(AW::CRoKey(devId), AW::CRoFieldNos(REP_DEV_ID).Add(TEST_DATE), AW::CRoFieldNos(TEST_DATE)));
+    EXPECT_EQ(Count("_CRoCursor.Open4 1 1"), 2u);
+    dates.clear();
+    for (; !reports.isEof(); reports.Next()) dates.push_back(reports.getCurRecord()->GetDateTime(TEST_DATE));
+    EXPECT_EQ(dates, (std::vector<double>{45100.0, 45200.0, 45300.0}));
 }
 
 TEST_F(LinksTest, ACursorSendsNewLinkThenInitAndOneDelLink) {

@@ -74,7 +74,11 @@ TEST(ObjectDefinition, ADamagedRecordIsRefusedAndItsLinkReleased) {
         {"the primary-key field count", [](KW_CRoObjectDefInit& r) { r.PKCount = KW_RO_MAX_KEY_FIELDS + 1; }},
         {"the secondary-key field count", [](KW_CRoObjectDefInit& r) { r.SKCount = -1; }},
         {"the reference count", [](KW_CRoObjectDefInit& r) { r.RefCount = KW_RO_MAX_REFERENCES + 1; }},
-        {"the second list's count", [](KW_CRoObjectDefInit& r) { r.SecondCount = KW_RO_MAX_SECOND + 1; }},
+        {"the second list's count",
+         [](KW_CRoObjectDefInit& r) {
+             r.B = 1;
+             r.SecondCount = KW_RO_MAX_SECOND + 1;
+         }},
         {"the third list's count", [](KW_CRoObjectDefInit& r) { r.ThirdCount = -5; }},
         {"the field count", [](KW_CRoObjectDefInit& r) { r.FieldCount = -1; }},
     };
@@ -105,6 +109,28 @@ TEST(ObjectDefinition, ADamagedRecordIsRefusedAndItsLinkReleased) {
         EXPECT_TRUE(DefinitionHost::Released().empty());
     }
     EXPECT_EQ(DefinitionHost::Released().size(), 1u);
+}
+
+// With B false the second list is not taken over, so its count is neither
+// checked nor kept, whatever the host left there.
+TEST(ObjectDefinition, TheSecondListCountsOnlyWhenBIsSet) {
+    struct Case {
+        int32_t b, count, kept;
+    } cases[] = {
+        {0, 5, 0},
+        {0, KW_RO_MAX_SECOND + 1, 0},
+        {0, -1, 0},
+        {1, 5, 5},
+        {1, KW_RO_MAX_SECOND, KW_RO_MAX_SECOND},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.b) + " " + std::to_string(c.count));
+        DefinitionHost host;
+        DefinitionHost::record.B = c.b;
+        DefinitionHost::record.SecondCount = c.count;
+        AW::CRoObjectDef definition;
+        EXPECT_EQ(definition.GetSecondCount(), c.kept);
+    }
 }
 
 TEST(ObjectDefinition, FieldNamesAndPositionsOutsideTheClassAreRefused) {
