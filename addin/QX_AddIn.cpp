@@ -5,7 +5,10 @@
 #include "AW_RegisteredClasses.h"
 #include "QX_IniFile.h"
 #include "QX_Quavistar480_RCD_OXL_i18n.h"
+#include "QX_UnitEntry.h"
+#include "schema/QX_Quavistar480_RCD_OXL_TesterDbSchema.h"
 #include "text/utf.h"
+#include "vcl/exception.h"
 #include "version/version.h"
 
 namespace QX_Quavistar480_RCD_OXL {
@@ -13,22 +16,20 @@ namespace {
 
 // The version block of the add-in library, registered under the library's
 // file name before the add-in object reads it.
-struct VersionUnit {
-    VersionUnit() {
-        plat::VersionBlock block;
-        block.strings = {{"CompanyName", "QX"},
-                         {"ProductName", "Quavistar QX480 OXL"},
-                         {"FileDescription", "AddIn f\xC3\xBCr den Sicherheitstester QX Quavistar QX480 OXL"},
-                         {"FileVersion", "11.107.2405.17"},
-                         {"ProductVersion", ""},
-                         {"InternalName", "SW-A_QX_Quavistar480_RCD_OXL"},
-                         {"OriginalFilename", "AddIn_QX_Quavistar480_RCD_OXL.dll"},
-                         {"Dateidatum", "17.05.2024"}};
-        std::u16string path = AWU::AAddIn::ModulePath();
-        size_t slash = path.find_last_of(u"/\\");
-        plat::RegisterVersionBlock(slash == std::u16string::npos ? path : path.substr(slash + 1), block);
-    }
-} versionUnit;
+void RegisterVersionBlock() {
+    plat::VersionBlock block;
+    block.strings = {{"CompanyName", "QX"},
+                     {"ProductName", "Quavistar QX480 OXL"},
+                     {"FileDescription", "AddIn f\xC3\xBCr den Sicherheitstester QX Quavistar QX480 OXL"},
+                     {"FileVersion", "11.107.2405.17"},
+                     {"ProductVersion", ""},
+                     {"InternalName", "SW-A_QX_Quavistar480_RCD_OXL"},
+                     {"OriginalFilename", "AddIn_QX_Quavistar480_RCD_OXL.dll"},
+                     {"Dateidatum", "17.05.2024"}};
+    std::u16string path = AWU::AAddIn::ModulePath();
+    size_t slash = path.find_last_of(u"/\\");
+    plat::RegisterVersionBlock(slash == std::u16string::npos ? path : path.substr(slash + 1), block);
+}
 
 }  // namespace
 
@@ -86,24 +87,43 @@ namespace {
 
 void* Factory(int32_t link) { return static_cast<AW::AAddIn*>(new CAddIn(link)); }
 
-// The add-in's unit: registers the factory, then constructs the one static
-// add-in object, each once, before the framework's units register theirs.
-struct Unit {
-    Unit() { AW::RegisterClass(CAddIn::kTypeName, &Factory); }
-} unit;
+// The unit's statics: its copy of the tester database's names, the factory's
+// registration (once for the library's life) and the one static add-in
+// object, which the handshake hands to the host.
+CTesterDbSchemaUnit unitNames;
+bool factoryRegistered = false;
+GUnitStatic<CAddIn> addInObject;
+
+void InitUnit() {
+    unitNames.Init();
+    if (!factoryRegistered) {
+        AW::RegisterClass(CAddIn::kTypeName, &Factory);
+        factoryRegistered = true;
+    }
+    if (!addInObject.Get()) {
+        RegisterVersionBlock();
+        // The import and the export reach the add-in object through this.
+        RegisterShell(addInObject.Make(0));
+    }
+}
+
+// Destroying the object closes its log file.
+void FreeUnit() {
+    if (CAddIn* addIn = addInObject.Get()) {
+        UnregisterShell(*addIn);
+        addInObject.Release();
+    }
+    unitNames.Free();
+}
 
 }  // namespace
 
 CAddIn& TheAddIn() {
-    static CAddIn addIn(0);
-    // The import and the export reach the add-in object through this.
-    static const bool registered = (RegisterShell(addIn), true);
-    (void)registered;
-    return addIn;
-}
-
-namespace {
-CAddIn& constructed = TheAddIn();
+    CAddIn* addIn = addInObject.Get();
+    if (!addIn) throw vcl::Exception(u"The add-in's unit is not initialised");
+    return *addIn;
 }
 
 }  // namespace QX_Quavistar480_RCD_OXL
+
+QX_UNIT_ENTRIES(Qx_quavistar480_rcd_oxl_addin, &QX_Quavistar480_RCD_OXL::InitUnit, &QX_Quavistar480_RCD_OXL::FreeUnit)

@@ -48,8 +48,9 @@ private:
     CCmdReceiver cmdReceiver_;
 };
 
-// The one static add-in object (constructed while the library loads).
+// The one static add-in object, made by the add-in unit's initialiser and
+// destroyed by its finaliser; vcl::Exception while the unit is not
+// initialised.
 CAddIn& TheAddIn();
-
 
 }  // namespace QX_Quavistar480_RCD_OXL

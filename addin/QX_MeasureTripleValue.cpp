@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "BTL_AFC_AAuto_FormCreator.h"
+#include "QX_UnitEntry.h"
 #include "BTL_MakeControl.h"
 #include "text/utf.h"
 
@@ -20,10 +21,14 @@ std::string Format(const char* pattern, int a, int b = 0) {
 TDLG_MeasureTripleValue* DLG_MeasureTripleValue = nullptr;
 
 namespace {
-// Registers the form class with the host (queued until the add-in is
-// initialised). It owns no form.
-AWE::GAuto_FormCreator<TDLG_MeasureTripleValue> formCreator(&DLG_MeasureTripleValue, false, false);
+// The unit's statics: its names and its form creator, which queues the form
+// class for the host.
+constinit GFormUnit<TDLG_MeasureTripleValue> unit(&DLG_MeasureTripleValue);
+void InitUnit() { unit.Init(); }
+void FreeUnit() { unit.Free(); }
 }  // namespace
+
+QX_UNIT_ENTRIES(U_qx_quavistar480_rcd_oxl_measuretriplevalue, &InitUnit, &FreeUnit)
 
 TDLG_MeasureTripleValue::TDLG_MeasureTripleValue(vcl::TComponent* owner) : vcl::TForm(owner) {
     using namespace vcl;

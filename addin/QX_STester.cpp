@@ -7,13 +7,16 @@
 #include "AW_MetaModule.h"
 #include "AW_RegisteredClasses.h"
 #include "BTL_AFC_AAuto_FormCreator.h"
+#include "ClassNumbers.h"
 #include "QX_AddIn.h"
 #include "QX_AddInOptions.h"
 #include "QX_Driver.h"
 #include "QX_IniFile.h"
 #include "QX_Quavistar480_RCD_OXL_i18n.h"
+#include "QX_UnitEntry.h"
 #include "TVRX_AwCDatabase.h"
 #include "TVRX_Classes.h"
+#include "schema/QX_Quavistar480_RCD_OXL_TesterDbSchema.h"
 #include "AW_RoKey.h"
 #include "text/utf.h"
 #include "ui/vcl.h"
@@ -21,23 +24,37 @@
 namespace QX_Quavistar480_RCD_OXL {
 namespace {
 
-// The module's unit: its creator registers the module class.
-AW::GMetaModule<CSTester_Modul> metaModule;
-
+// The title, built on the first request and kept until the unit's finaliser.
 struct TitleCache {
     bool built = false;
     std::u16string text;
 };
-TitleCache& Title() {
-    static TitleCache cache;
-    return cache;
+GUnitStatic<TitleCache> title;
+
+// The tester's factory: the host creates testers through the registry.
+void* TesterFactory(int32_t link) { return static_cast<void*>(static_cast<AW::ADevice*>(new CSTester(link))); }
+
+// The unit's statics: its copy of the tester database's names, the static
+// meta-module, whose construction registers the module's factory, and the
+// tester factory's registration (once for the library's life).
+CTesterDbSchemaUnit unitNames;
+bool testerFactoryRegistered = false;
+GUnitStatic<AW::GMetaModule<CSTester_Modul>> metaModule;
+
+void InitUnit() {
+    unitNames.Init();
+    metaModule.Make();
+    if (!testerFactoryRegistered) {
+        AW::RegisterClass(CSTester::kTypeName, &TesterFactory);
+        testerFactoryRegistered = true;
+    }
 }
 
-// The tester's unit: the host creates testers through the registry.
-void* TesterFactory(int32_t link) { return static_cast<void*>(static_cast<AW::ADevice*>(new CSTester(link))); }
-struct TesterUnit {
-    TesterUnit() { AW::RegisterClass(CSTester::kTypeName, &TesterFactory); }
-} testerUnit;
+void FreeUnit() {
+    metaModule.Release();
+    title.Release();
+    unitNames.Free();
+}
 
 // A failure of a host step, as the host's caller sees it: its own message,
 // followed by the host's last error text when the host has one.
@@ -68,7 +85,7 @@ auto WithHostError(Fn&& step) -> decltype(step()) {
 bool CSTester_Modul::Created() { return AW::GMetaModule<CSTester_Modul>::Created(); }
 
 std::u16string CSTester_Modul::GetCaption() {
-    TitleCache& c = Title();
+    TitleCache& c = title.Make();
     if (!c.built) {
         c.text = TheAddIn().GetCompanyName() + u" - " + TheAddIn().GetProductName();
         c.built = true;
@@ -138,13 +155,12 @@ bool CSTester::Measure(const std::u16string& function, intptr_t, intptr_t, intpt
 }
 
 AW::CFuncElecSafety CSTester::LoadFunctionDescription(const std::u16string& functionKey) {
-    constexpr int32_t kFunctionClass = 68;  // electrical-safety test functions
-    constexpr int32_t kFuncKeyField = 1;    // FUNC_KEY
+    namespace func = classtable::AwCFuncElecSafety;
     AW::CFuncElecSafety value;
     WithHostError([&] {
         TVRX::AwCDatabase database;
         auto* record = dynamic_cast<TVRX::AwCFuncElecSafety*>(
-            database.LoadRecord(kFunctionClass, AW::CRoKey(functionKey), AW::CRoFieldNos(kFuncKeyField)));
+            database.LoadRecord(func::kClass, AW::CRoKey(functionKey), AW::CRoFieldNos(func::FUNC_KEY)));
         if (record && record->GetFUNC_ID() != 0) {
             value.Name = record->GetFUNC_NAME();
             value.FuncId = int32_t(record->GetFUNC_ID());
@@ -197,3 +213,6 @@ bool CSTester::ExecutePESearch() {
 }
 
 }  // namespace QX_Quavistar480_RCD_OXL
+
+QX_UNIT_ENTRIES(Qx_quavistar480_rcd_oxl_stester, &QX_Quavistar480_RCD_OXL::InitUnit,
+                &QX_Quavistar480_RCD_OXL::FreeUnit)

@@ -52,8 +52,9 @@ public:
         return false;
     }
     bool Measure(const std::u16string& function, intptr_t a, intptr_t b, intptr_t c) override;
-    // The host's description of a test function (class 68, looked up by its
-    // function key); empty when the host has none.
+    // The host's description of a test function, looked up among its
+    // electrical-safety test functions by the function key; empty when the
+    // host has none.
     static AW::CFuncElecSafety LoadFunctionDescription(const std::u16string& functionKey);
     void OnOpen(intptr_t value) override;
     void OnBegin() override {}

@@ -28,14 +28,17 @@ Host::Host(HostOptions options) : options_(std::move(options)) {
     InstallHostFunctions(*this);
 }
 
-const char* const kUnitEntryPrefix = "Qx_quavistar480_rcd_oxl_";
-const char* const kUnitsWithEntries[2] = {"remote", "cdetectionhandler"};
+#define HOST_UNIT_NAME(unit) #unit,
+const char* const kAddInUnits[kAddInUnitCount] = {KW_ADDIN_UNITS(HOST_UNIT_NAME)};
+#undef HOST_UNIT_NAME
 
 namespace {
 
-void RunUnitEntries(void* library, const char* suffix) {
-    for (const char* unit : kUnitsWithEntries) {
-        const std::string name = std::string(kUnitEntryPrefix) + unit + suffix;
+// Calls "<unit><suffix>" of every unit that the library exports it for: the
+// initialise entries in link order, the finalise entries in the reverse.
+void RunUnitEntries(void* library, const char* suffix, bool reverse) {
+    for (size_t i = 0; i < kAddInUnitCount; ++i) {
+        const std::string name = std::string(kAddInUnits[reverse ? kAddInUnitCount - 1 - i : i]) + suffix;
         if (auto* entry = reinterpret_cast<void (*)()>(dlsym(library, name.c_str()))) entry();
     }
 }
@@ -66,7 +69,7 @@ void Host::Unload() {
     links_->ReleaseHostOwned();
     records_.reset();
     Log("finalise units");
-    RunUnitEntries(library_, "Finalize");
+    RunUnitEntries(library_, "Finalize", true);
     Log("unload " + options_.library.string());
     dlclose(library_);
     library_ = nullptr;
@@ -100,7 +103,7 @@ void Host::Load() {
     }
     Log("load " + path);
     g_current = this;
-    RunUnitEntries(library_, "Initialize");
+    RunUnitEntries(library_, "Initialize", false);
     CallEntry();
     if (auto* ro = reinterpret_cast<KW_PLESOFn>(dlsym(library_, KW_ENTRY_EXPORT_RO))) {
         Log("PLESO_RO");

@@ -6,6 +6,7 @@
 // functions are plain C functions and reach their state through Current().
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "kw_boundary.h"
+#include "kw_units.h"
 
 namespace host {
 
@@ -157,11 +159,14 @@ private:
     std::unique_ptr<RecordHost> records_;
 };
 
-// The add-in's units that have exported initialise and finalise entries
-// ("<prefix><unit>Initialize", "<prefix><unit>Finalize"): the host runs the
-// first after loading and the second before closing the library.
-extern const char* const kUnitEntryPrefix;
-extern const char* const kUnitsWithEntries[2];
+// The add-in's units with exported initialise and finalise entries
+// ("<unit>Initialize", "<unit>Finalize"), in link order: the host calls the
+// first after loading the library and the second, in the reverse order,
+// before closing it.
+#define HOST_COUNT_UNIT(unit) +1
+inline constexpr size_t kAddInUnitCount = 0 KW_ADDIN_UNITS(HOST_COUNT_UNIT);
+#undef HOST_COUNT_UNIT
+extern const char* const kAddInUnits[kAddInUnitCount];
 
 // Every group of host functions, installed by the Host constructor.
 void InstallHostFunctions(Host& host);

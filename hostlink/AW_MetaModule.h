@@ -12,8 +12,14 @@ namespace AW {
 template <class T>
 class GMetaModule : public AMetaModule {
 public:
-    // Joins the creator list and registers T with its factory.
-    GMetaModule() { RegisterClass(T::kTypeName, &Factory); }
+    // Joins the creator list and registers T with its factory (once for the
+    // library's life: a meta-module made again after its unit's finaliser
+    // finds T registered already).
+    GMetaModule() {
+        if (registered_) return;
+        RegisterClass(T::kTypeName, &Factory);
+        registered_ = true;
+    }
 
     // The registered factory: marks T as made and makes a T in link mode 1
     // with the host's handle. The host gets the module's AObject part.
@@ -31,6 +37,7 @@ public:
 
 private:
     static inline bool created_ = false;
+    static inline bool registered_ = false;
 };
 
 }  // namespace AW

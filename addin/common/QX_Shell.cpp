@@ -17,6 +17,10 @@ AShell* gShell = nullptr;
 
 void RegisterShell(AShell& shell) { gShell = &shell; }
 
+void UnregisterShell(AShell& shell) {
+    if (gShell == &shell) gShell = nullptr;
+}
+
 AShell& Shell() {
     if (!gShell) throw vcl::Exception(u"The add-in object is not registered");
     return *gShell;

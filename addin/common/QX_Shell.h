@@ -26,8 +26,10 @@ protected:
     ~AShell() = default;
 };
 
-// Registers the shell (once, while the library loads).
+// Registers the shell (the add-in unit's initialiser) and takes it back (its
+// finaliser, before the add-in object goes).
 void RegisterShell(AShell& shell);
+void UnregisterShell(AShell& shell);
 // The registered shell; vcl::Exception when none was registered.
 AShell& Shell();
 // Shell().AddIn().

@@ -11,6 +11,7 @@
 
 #include "AW_AddIn.h"
 #include "AW_HostServices.h"
+#include "QX_UnitEntry.h"
 #include "AW_Lists.h"
 #include "AW_RoKey.h"
 #include "BTL_RTF2Plain.h"
@@ -614,3 +615,6 @@ void CDataExporter::gatherManufacturer() {
 }
 
 }  // namespace QX_Quavistar480_RCD_OXL
+
+// The unit's statics: its copy of the tester database's names.
+QX_NAMES_UNIT_ENTRIES(Qx_quavistar480_rcd_oxl_dataexporter)

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "BTL_AFC_AAuto_FormCreator.h"
+#include "QX_UnitEntry.h"
 #include "BTL_MakeControl.h"
 #include "export/QX_Quavistar480_RCD_OXL_CreateTest.h"
 #include "export/QX_Quavistar480_RCD_OXL_DeviceList2.h"
@@ -40,10 +41,14 @@ bool SameDevice(const CDevice& a, const CDevice& b) {
 TDLG_Device_List* DLG_Device_List = nullptr;
 
 namespace {
-// Registers the form class with the host (queued until the add-in is
-// initialised). It owns no form.
-AWE::GAuto_FormCreator<TDLG_Device_List> formCreator(&DLG_Device_List, false, false);
+// The unit's statics: its names and its form creator, which queues the form
+// class for the host.
+constinit GFormUnit<TDLG_Device_List> unit(&DLG_Device_List);
+void InitUnit() { unit.Init(); }
+void FreeUnit() { unit.Free(); }
 }  // namespace
+
+QX_UNIT_ENTRIES(U_qx_quavistar480_rcd_oxl_device_list, &InitUnit, &FreeUnit)
 
 TDLG_Device_List::TDLG_Device_List(vcl::TComponent* owner) : vcl::TForm(owner) {
     using namespace vcl;

@@ -7,6 +7,7 @@
 #include "AW_HostServices.h"
 #include "AW_RoKey.h"
 #include "BTL_AFC_AAuto_FormCreator.h"
+#include "QX_UnitEntry.h"
 #include "BTL_MakeControl.h"
 #include "ClassNumbers.h"
 #include "export/QX_Quavistar480_RCD_OXL_CreateTest.h"
@@ -62,10 +63,14 @@ void StoreAssignment(TVRX::AwCDevice& record, const CDevice& device) {
 TDLG_Device_List2* DLG_Device_List2 = nullptr;
 
 namespace {
-// Registers the form class with the host (queued until the add-in is
-// initialised). It owns no form.
-AWE::GAuto_FormCreator<TDLG_Device_List2> formCreator(&DLG_Device_List2, false, false);
+// The unit's statics: its names and its form creator, which queues the form
+// class for the host.
+constinit GFormUnit<TDLG_Device_List2> unit(&DLG_Device_List2);
+void InitUnit() { unit.Init(); }
+void FreeUnit() { unit.Free(); }
 }  // namespace
+
+QX_UNIT_ENTRIES(U_qx_quavistar480_rcd_oxl_device_list2, &InitUnit, &FreeUnit)
 
 TDLG_Device_List2::TDLG_Device_List2(vcl::TComponent* owner) : vcl::TForm(owner) {
     using namespace vcl;

@@ -1,6 +1,9 @@
 #include "export/QX_Quavistar480_RCD_OXL_Filter.h"
 
+#include <algorithm>
+
 #include "BTL_AFC_AAuto_FormCreator.h"
+#include "QX_UnitEntry.h"
 #include "BTL_MakeControl.h"
 #include "BTL_TextUtil.h"
 #include "export/QX_Quavistar480_RCD_OXL_CreateTest.h"
@@ -16,9 +19,11 @@ TDLG_Filter* DLG_Filter = nullptr;
 
 namespace {
 
-// Registers the form class with the host (queued until the add-in is
-// initialised). It owns no form.
-AWE::GAuto_FormCreator<TDLG_Filter> formCreator(&DLG_Filter, false, false);
+// The unit's statics: its names and its form creator, which queues the form
+// class for the host.
+constinit GFormUnit<TDLG_Filter> unit(&DLG_Filter);
+void InitUnit() { unit.Init(); }
+void FreeUnit() { unit.Free(); }
 
 constexpr int kHelpContext = 10005;
 constexpr int kTextCaptionFilter = 24;
@@ -38,6 +43,8 @@ CDeviceList Matching(const CDeviceList& devices, Field field) {
 }
 
 }  // namespace
+
+QX_UNIT_ENTRIES(U_qx_quavistar480_rcd_oxl_filter, &InitUnit, &FreeUnit)
 
 TDLG_Filter::TDLG_Filter(vcl::TComponent* owner) : vcl::TForm(owner) {
     using namespace vcl;

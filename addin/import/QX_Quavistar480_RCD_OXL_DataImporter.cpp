@@ -2,6 +2,8 @@
 // failure rule, and the passes of ImportAll.
 #include "import/QX_Quavistar480_RCD_OXL_DataImporterShared.h"
 
+#include "QX_UnitEntry.h"
+
 namespace QX_Quavistar480_RCD_OXL {
 
 using namespace importer;
@@ -238,3 +240,6 @@ void CDataImporter::RefreshHostCaches() {
 }
 
 }  // namespace QX_Quavistar480_RCD_OXL
+
+// The unit's statics: its copy of the tester database's names.
+QX_NAMES_UNIT_ENTRIES(Qx_quavistar480_rcd_oxl_dataimporter)

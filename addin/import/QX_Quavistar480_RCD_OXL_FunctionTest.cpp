@@ -6,6 +6,7 @@
 #include <string>
 
 #include "AW_HostServices.h"
+#include "QX_UnitEntry.h"
 #include "AW_RoRecord.h"
 #include "TVRX_AwCDatabase.h"
 #include "TVRX_Classes.h"
@@ -363,3 +364,6 @@ bool ConvertFunctionTests(std::unique_ptr<CFunctionTest>& converter, TVRX::AwCDa
 }
 
 }  // namespace QX_Quavistar480_RCD_OXL
+
+// The unit's statics: its copy of the tester database's names.
+QX_NAMES_UNIT_ENTRIES(Qx_quavistar480_rcd_oxl_cfunctiontest)

@@ -5,13 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <string>
 
 #include "Host.h"
+#include "HostHome.h"
+#include "appinfo/appinfo.h"
 #include "msgbox/msgbox.h"
 #include "test_paths.h"
 #include "text/utf.h"
+#include "ui/script.h"
 
 namespace {
 
@@ -71,6 +77,59 @@ TEST(Unload, ClosesTheLibraryAndALoadAgainHandsTheClassesOverAgain) {
     EXPECT_NE(h.AddInObject(), nullptr);
     EXPECT_EQ(h.CountCalls("RegisterAddIn"), 2u);
     EXPECT_EQ(plat::ToUtf8(h.AddInName()), "QX_Rorevurerad::Quavistar_480_RCD_OXL");
+}
+
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The library loaded twice through the units' entries (the host's load, then
+// a second load that calls every unit's initialise entry) and unloaded once
+// per load: the second load's unload leaves the add-in object alone (its log
+// file stays open), and the host's unload, which balances the library's
+// first initialise, destroys it once: the log file is closed by exactly one
+// closing brace.
+TEST(Unload, TwoLoadsThroughTheEntriesShareTheAddInObjectAndTheLastUnloadDestroysIt) {
+    testpaths::TempDir home;
+    // The add-in's user data (and so its log) under this home.
+    const std::u16string exeName = plat::ApplicationExeName();
+    host::UseHomeAsInstallation(home.path(), {});
+    struct RestoreExeName {
+        std::u16string name;
+        ~RestoreExeName() { plat::SetApplicationExeName(name); }
+    } restore{exeName};
+    host::Host h(Options(home));
+    h.Load();
+    ASSERT_TRUE(h.HandshakeAccepted());
+    ui::User().Reset();
+    ui::User().OnModal("TDLG_FirstUseInfo", {ui::Check("fCB_DontShowAgain", true), ui::Click("fBtn_Ok")});
+    h.Export<void(void*)>("AAddIn", "Init")(h.AddInObject());
+    ui::User().Reset();
+    const std::filesystem::path log = home.path() / "UserData/Log/QX_Quavistar480_RCD_OXL.log";
+    const std::string open = ReadFile(log);
+    ASSERT_EQ(open.rfind("{\\rtf1", 0), 0u) << open;
+
+    void* second = dlopen(testpaths::AddInLibrary().c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(second, nullptr) << dlerror();
+    auto entries = [&](const char* suffix, bool reverse) {
+        for (size_t i = 0; i < host::kAddInUnitCount; ++i) {
+            const std::string unit = host::kAddInUnits[reverse ? host::kAddInUnitCount - 1 - i : i];
+            auto* entry = reinterpret_cast<void (*)()>(dlsym(second, (unit + suffix).c_str()));
+            ASSERT_NE(entry, nullptr) << unit << suffix;
+            entry();
+        }
+    };
+    entries("Initialize", false);
+    EXPECT_EQ(ReadFile(log), open);
+    entries("Finalize", true);
+    ASSERT_EQ(dlclose(second), 0);
+    EXPECT_TRUE(Resident(testpaths::AddInLibrary()));
+    EXPECT_EQ(ReadFile(log), open) << "the add-in object went with the second load's unload";
+
+    h.Unload();
+    EXPECT_FALSE(Resident(testpaths::AddInLibrary()));
+    EXPECT_EQ(ReadFile(log), open + "}");
 }
 
 TEST(Entry, RefusedHandshakeLeavesTheRecordAsTheHostFilledIt) {
