@@ -85,8 +85,9 @@ void PrintBoxes() {
         const unsigned icon = box.flags & 0xF0;
         const bool failure = icon == plat::MB_ICONERROR || icon == plat::MB_ICONWARNING;
         std::cout.flush();
-        (failure ? std::cerr : std::cout) << "[" << plat::ToUtf8(box.caption) << "] " << plat::ToUtf8(box.text) << "\n"
-                                          << std::flush;
+        const std::string caption =
+            box.caption.empty() ? std::string(ui::KindName(ui::KindOfFlags(box.flags))) : plat::ToUtf8(box.caption);
+        (failure ? std::cerr : std::cout) << "[" << caption << "] " << plat::ToUtf8(box.text) << "\n" << std::flush;
         return answer(box);
     });
 }

@@ -430,7 +430,6 @@ void TDLG_Device_List2::fBtn_startexportClick(vcl::TObject*) {
         if (transaction) mDatabase->Rollback();
         SetCursor(vcl::crArrow);
     };
-    std::optional<std::u16string> failure;
     try {
         storeAssignments();
         if (transaction) mDatabase->Commit();
@@ -438,20 +437,11 @@ void TDLG_Device_List2::fBtn_startexportClick(vcl::TObject*) {
         rollBack();
         vcl::MessageDlg(getText(277), vcl::TMsgDlgType::mtWarning, vcl::mbOK, 0);
         return;
-    } catch (const vcl::Exception& e) {
-        rollBack();
-        failure = e.Message();
-    } catch (const std::exception& e) {
-        rollBack();
-        failure = plat::ToUtf16(e.what());
     } catch (...) {
+        // A refused host call or record save goes on with its own message
+        // (the host's reason); the dialog stays open.
         rollBack();
         throw;
-    }
-    if (failure) {
-        vcl::MessageDlg(failure->empty() ? getText(277) : getText(277) + u"\n\n" + *failure,
-                        vcl::TMsgDlgType::mtWarning, vcl::mbOK, 0);
-        return;
     }
     SetCursor(vcl::crArrow);
     mDatabase->ClearCaches();

@@ -8,8 +8,9 @@
 //   assignment in its host device record in one host transaction. Any
 //   failure inside it (a device without procedure, a host call, a refused
 //   save) rolls the whole transaction back, so every host device record
-//   stays as it was, and shows add-in text 277 (with the failure's message
-//   when there is one); the dialog stays open.
+//   stays as it was; the dialog stays open. A device without procedure
+//   shows add-in text 277; any other failure goes on with its own message
+//   (the host's reason), which the application shows.
 // - The devices handed back carry the procedure's name, number, code and
 //   key letter, so that the tester writer writes the row of a composed
 //   procedure ("V") and keeps the tester's own numbers of fixed ones ("F").

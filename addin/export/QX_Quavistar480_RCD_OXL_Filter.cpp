@@ -189,7 +189,17 @@ void TDLG_Filter::fBtn_Help_Click(vcl::TObject*) {
 std::optional<std::u16string> PickTestProcedureName(const CTestProcedureList& procedures) {
     BTL::GAuto_FormPtr<TDLG_Filter> form;
     if (!form->Execute({}, procedures, false)) return std::nullopt;
-    return form->GetTestProcedureName();
+    std::u16string name = form->GetTestProcedureName();
+    const bool known = std::any_of(procedures.begin(), procedures.end(),
+                                   [&](const CTestProcedure& p) { return p.Pruefung_Name == name; });
+    if (!name.empty() && !known) {
+        vcl::MessageDlg(u"Es gibt keinen Prüfablauf „" + name +
+                            u"“. Wählen Sie einen Prüfablauf aus der Liste oder legen Sie ihn mit "
+                            u"„Neuer Prüfablauf“ an.",
+                        vcl::TMsgDlgType::mtWarning, vcl::mbOK, 0);
+        return std::nullopt;
+    }
+    return name;
 }
 
 std::optional<CDeviceList> FilterDevices(const CDeviceList& devices, const CTestProcedureList& procedures) {

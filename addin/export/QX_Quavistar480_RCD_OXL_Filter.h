@@ -74,7 +74,10 @@ extern TDLG_Filter* DLG_Filter;
 
 // Entries for the device lists. Each creates the dialog for this one use.
 // Pick mode: the chosen or typed name (untrimmed, possibly empty), or
-// nothing when the user cancelled.
+// nothing when the user cancelled. A typed name that no procedure has is
+// refused with a warning (nothing then): assigned, it would give its devices
+// no procedure number and code 0, and the tester file a device that refers
+// to no procedure.
 std::optional<std::u16string> PickTestProcedureName(const CTestProcedureList& procedures);
 // Filter mode: the matching devices in list order (possibly none), or
 // nothing when the user cancelled, ticked no criterion, gave no designation

@@ -305,13 +305,13 @@ void TApplication::ProcessMessages() {
 }
 
 int TApplication::MessageBox(const String& text, const String& caption, unsigned flags) {
-    ui::MessageRecord box;
-    box.source = "MessageBox";
-    box.kind = ui::KindOfFlags(flags);
-    box.text = text;
-    box.caption = caption;
-    box.buttons = ui::ButtonsOfFlags(flags);
-    return ui::ShowBoxOrFail(box);
+    // The platform's message box, as on Windows: its handler records the box
+    // and answers it (and a host that shows boxes shows this one too).
+    const int answer = plat::ApplicationMessageBox(text, caption, flags, 0);
+    if (answer == 0)
+        throw ui::EScriptFailure(std::string("Unscripted question (") + ui::KindName(ui::KindOfFlags(flags)) + "): \"" +
+                                 plat::ToUtf8(text) + "\"");
+    return answer;
 }
 
 String TApplication::CurrentHelpFile() const {

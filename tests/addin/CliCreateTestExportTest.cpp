@@ -268,6 +268,56 @@ TEST_F(CliCreateTestExport, CancelWritesNothingAndPlainAnswersAssignTheFirstProc
     EXPECT_EQ(later.exitCode, 0) << later.out << later.err;
 }
 
+// Start export with a host that refuses to change its device records (a
+// trigger in host.db): the user sees the host's reason, not text 277 (which
+// would send them looking for a device without procedure); nothing is
+// stored and nothing is written.
+TEST_F(CliCreateTestExport, ARefusedSaveAtStartShowsTheHostsReason) {
+    Db(dir_ / "home" / "host.db")
+        .Run("CREATE TRIGGER refuse_device_updates BEFORE UPDATE ON Device "
+             "BEGIN SELECT RAISE(ABORT, 'Arbeitsmittel sind gesperrt'); END");
+    const auto before = Host({"dump", "10"}).out;
+    const std::string script =
+        "modal TDLG_Filter: selecttext fCB_TestProcedure \"SK I Ersatzableitstrom\"; click fBtn_Ok\n"
+        "modal TDLG_Device_List2: filter TableView TableViewDev_Kind \"bohr*\"; click fBtn_TestProcedure; "
+        "nofilter TableView; click fBtn_startexport; click fBtn_Cancel\n";
+    const auto r = Host({"export", (dir_ / "out.db").string(), "--create-test"}, script);
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("Arbeitsmittel sind gesperrt"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Mindestens einem Arbeitsmittel"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "out.db"));
+    EXPECT_EQ(Host({"dump", "10"}).out, before);
+}
+
+// A procedure name typed in the pick dialog that no procedure has is refused
+// with a warning and assigned to nobody: Start then finds the drills without
+// procedure (text 277), a known pick lets it through, and neither the host
+// nor the tester file ever holds the typed name or a procedure of code 0.
+TEST_F(CliCreateTestExport, ATypedUnknownProcedureNameIsRefused) {
+    const std::string script =
+        "modal TDLG_Filter: text fCB_TestProcedure \"Unbekannt\"; click fBtn_Ok\n"
+        "modal TDLG_Filter: selecttext fCB_TestProcedure \"SK I Ersatzableitstrom\"; click fBtn_Ok\n"
+        "modal TDLG_Device_List2: filter TableView TableViewDev_Kind \"bohr*\"; click fBtn_TestProcedure; "
+        "nofilter TableView; click fBtn_startexport; filter TableView TableViewDev_Kind \"bohr*\"; "
+        "click fBtn_TestProcedure; nofilter TableView; click fBtn_startexport\n";
+    const auto r = Host({"export", (dir_ / "out.db").string(), "--create-test"}, script);
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    const size_t refusal = r.err.find("Es gibt keinen Prüfablauf „Unbekannt“");
+    EXPECT_NE(refusal, std::string::npos) << r.err;
+    EXPECT_GT(r.err.find("Mindestens einem Arbeitsmittel"), refusal) << r.err;
+
+    int64_t unknownRows = -1;
+    Db(dir_ / "out.db")
+        .Query("SELECT (SELECT count(*) FROM Pruefung WHERE Pruefung_Name = 'Unbekannt' OR Pruefung_Ablauf = 0) + "
+               "(SELECT count(*) FROM Geraete WHERE Geraete_Pruefablauf_Name = 'Unbekannt' OR Geraete_Pruefablauf = 0)",
+               {}, [&](sqlite3_stmt* st) { unknownRows = sqlite3_column_int64(st, 0); });
+    EXPECT_EQ(unknownRows, 0);
+    DeviceRows rows = TesterDevices(dir_ / "out.db");
+    EXPECT_EQ(rows["A-1"], std::make_tuple(std::string(kFixedName), int64_t{1}, kFixedCode));
+    EXPECT_EQ(rows["A-2"], rows["A-1"]);
+    for (const auto& [ident, assignment] : HostAssignments()) EXPECT_NE(std::get<0>(assignment), "Unbekannt") << ident;
+}
+
 // The device list stores the assignments before the tester file is written.
 // When the file then fails, the run says plainly that the host records keep
 // them; while an import (or another such export) holds the home's lock, the

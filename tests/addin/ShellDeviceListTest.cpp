@@ -263,20 +263,25 @@ TEST_F(DeviceListTest, ComposedProcedureTakesTheNextFreeNumberAndItsLetterReache
 }
 
 TEST_F(DeviceListTest, StartExportIsAllOrNothing) {
+    // A device without procedure is told with text 277; a refused save with
+    // its own reason (shown by the application as an error), never 277.
     struct Case {
         const char* what;
         std::vector<ui::Step> steps;
         int refuseSave;  // 0: none
-        std::u16string messagePart;
+        ui::DialogKind kind;
+        std::u16string message;  // empty: text 277
     };
     const Case cases[] = {
         {"a device without procedure",
          {Pick(0, u"Standard"), Pick(1, u"Standard"), ui::Click("fBtn_startexport")},
          0,
+         ui::DialogKind::Warning,
          u""},
         {"the host refuses the second save",
          {Pick(0, u"Standard"), Pick(1, u"Standard"), Pick(2, u"Leitung"), ui::Click("fBtn_startexport")},
          2,
+         ui::DialogKind::Error,
          u"refused"},
     };
     for (const Case& c : cases) {
@@ -290,9 +295,13 @@ TEST_F(DeviceListTest, StartExportIsAllOrNothing) {
         Store().RefuseSave(0);
         ASSERT_EQ(ui::Record().messages.size(), 1u);
         const ui::MessageRecord& m = ui::Record().messages[0];
-        EXPECT_EQ(m.kind, ui::DialogKind::Warning);
-        EXPECT_EQ(m.text.rfind(getText(277), 0), 0u) << plat::ToUtf8(m.text);
-        EXPECT_NE(m.text.find(c.messagePart), std::u16string::npos) << plat::ToUtf8(m.text);
+        EXPECT_EQ(m.kind, c.kind);
+        if (c.message.empty()) {
+            EXPECT_EQ(m.text, getText(277));
+        } else {
+            EXPECT_NE(m.text.find(c.message), std::u16string::npos) << plat::ToUtf8(m.text);
+            EXPECT_EQ(m.text.find(getText(277)), std::u16string::npos) << plat::ToUtf8(m.text);
+        }
         for (const Fixture& f : kDevices) EXPECT_FALSE(Stored(f.number)) << plat::ToUtf8(f.number);
     }
 }
@@ -374,11 +383,12 @@ TEST_F(DeviceListTest, OlderListKeepsAssignmentsMadeUnderAFilterAndStoresThem) {
     }
 }
 
-// The older list through its buttons: a typed name that no procedure has
-// gets number -1, code 0 and key letter "F" (its own rule); a protection
-// class that is no number is shown as a failed conversion and the list and
-// its history stay as they were.
-TEST_F(DeviceListTest, OlderListStoresATypedUnknownNameWithLetterFAndSurvivesABadFilterValue) {
+// The older list through its buttons: a typed name that no procedure has is
+// refused with a warning and reaches no row, so Start stops at the first
+// device without procedure (text 277) and stores nothing; a protection class
+// that is no number is shown as a failed conversion and the list and its
+// history stay as they were.
+TEST_F(DeviceListTest, OlderListRefusesATypedUnknownNameAndSurvivesABadFilterValue) {
     TDLG_Device_List dlg(nullptr);
     dlg.Devices() = devices_;
     dlg.Procedures() = procedures_;
@@ -394,13 +404,25 @@ TEST_F(DeviceListTest, OlderListStoresATypedUnknownNameWithLetterFAndSurvivesABa
                                    EXPECT_FALSE(dlg.fBtn_Cancelfilter->Enabled());
                                }),
                         ui::ClickCell("fSG_DeviceListe", 0, 1), ui::ClickCell("fSG_DeviceListe", 0, 3, vcl::ssShift),
-                        ui::Click("fBtn_TestProcedure"), ui::Click("fBtn_startexport")});
+                        ui::Click("fBtn_TestProcedure"),
+                        ui::Do("after the refused name",
+                               [&](vcl::TForm&) {
+                                   for (int row = 1; row <= 3; ++row)
+                                       EXPECT_EQ(dlg.fSG_DeviceListe->Cells(3, row), u"") << row;
+                                   for (const CDevice& d : dlg.Devices()) EXPECT_EQ(d.Geraete_Pruefablauf_Name, u"");
+                               }),
+                        ui::Click("fBtn_startexport"), ui::Click("fBtn_Cancel")});
     ui::User().AnswerMessage({ui::DialogKind::Error, {}, {}}, vcl::mrOk);
-    EXPECT_EQ(dlg.ShowModal(), vcl::mrOk);
-    ASSERT_EQ(ui::Record().messages.size(), 1u);
+    ui::User().AnswerMessage({ui::DialogKind::Warning, {}, {}}, vcl::mrOk, 2);
+    EXPECT_EQ(dlg.ShowModal(), vcl::mrCancel);
+    ASSERT_EQ(ui::Record().messages.size(), 3u);
     EXPECT_NE(ui::Record().messages[0].text.find(u"'II' is not a valid integer value"), std::u16string::npos)
         << plat::ToUtf8(ui::Record().messages[0].text);
-    for (const Fixture& f : kDevices) ExpectStored({f.number, u"Unbekannt", -1, 0, u"F"});
+    EXPECT_EQ(ui::Record().messages[1].kind, ui::DialogKind::Warning);
+    EXPECT_NE(ui::Record().messages[1].text.find(u"„Unbekannt“"), std::u16string::npos)
+        << plat::ToUtf8(ui::Record().messages[1].text);
+    EXPECT_EQ(ui::Record().messages[2].text, getText(277));
+    for (const Fixture& f : kDevices) EXPECT_FALSE(Stored(f.number)) << plat::ToUtf8(f.number);
 }
 
 TEST_F(DeviceListTest, OlderListRemovesTwoFiltersInTwoSteps) {

@@ -168,19 +168,25 @@ TEST_F(ShellTest, FilterCriteriaExcludeEachOther) {
         EXPECT_FALSE(edit->Enabled()) << plat::ToUtf8(edit->Name());
 }
 
-TEST_F(ShellTest, PickModeAnswersTheChosenOrTypedName) {
+// Pick mode answers a listed name or an empty one; a typed name that no
+// procedure has (also a listed one with a blank added) is refused with a
+// warning that names it, as is Cancel without one.
+TEST_F(ShellTest, PickModeAnswersTheChosenNameAndRefusesAnUnknownOne) {
     struct Case {
         const char* name;
         CTestProcedureList procedures;
         std::vector<ui::Step> steps;
+        bool ok;
         std::optional<std::u16string> picked;
     };
     const Case cases[] = {
-        {"a listed name", kProcedures, {ui::SelectText("fCB_TestProcedure", u"O'Brien's Ablauf")},
+        {"a listed name", kProcedures, {ui::SelectText("fCB_TestProcedure", u"O'Brien's Ablauf")}, true,
          u"O'Brien's Ablauf"},
-        {"a new name, untrimmed", kProcedures, {ui::SetText("fCB_TestProcedure", u"  Neu's ")}, u"  Neu's "},
-        {"empty list, nothing typed", {}, {}, u""},
-        {"cancelled", kProcedures, {ui::SelectText("fCB_TestProcedure", u"Standard"), ui::Click("fBtn_Cancel")},
+        {"a new name", kProcedures, {ui::SetText("fCB_TestProcedure", u"  Neu's ")}, true, std::nullopt},
+        {"a listed name with a blank", kProcedures, {ui::SetText("fCB_TestProcedure", u"Standard ")}, true,
+         std::nullopt},
+        {"empty list, nothing typed", {}, {}, true, u""},
+        {"cancelled", kProcedures, {ui::SelectText("fCB_TestProcedure", u"Standard"), ui::Click("fBtn_Cancel")}, false,
          std::nullopt},
     };
     for (const Case& c : cases) {
@@ -190,6 +196,7 @@ TEST_F(ShellTest, PickModeAnswersTheChosenOrTypedName) {
         std::vector<std::u16string> items;
         bool filterHidden = false;
         int top = 0;
+        std::u16string typed;
         steps.insert(steps.begin(), ui::Do("look", [&](vcl::TForm& form) {
                          auto& f = dynamic_cast<TDLG_Filter&>(form);
                          for (int i = 0; i < f.fCB_TestProcedure->Items.Count(); ++i)
@@ -197,9 +204,20 @@ TEST_F(ShellTest, PickModeAnswersTheChosenOrTypedName) {
                          filterHidden = !f.fGB_Filter->Visible() && !f.fBtn_Help->Visible();
                          top = f.fCB_TestProcedure->Top();
                      }));
-        if (c.picked) steps.push_back(ui::Click("fBtn_Ok"));
+        if (c.ok)
+            steps.push_back(ui::Do("typed", [&](vcl::TForm& form) {
+                typed = dynamic_cast<TDLG_Filter&>(form).fCB_TestProcedure->Text();
+            }));
+        if (c.ok) steps.push_back(ui::Click("fBtn_Ok"));
         ui::User().OnModal("TDLG_Filter", steps);
         EXPECT_EQ(PickTestProcedureName(c.procedures), c.picked);
+        const bool refused = c.ok && !c.picked;
+        ASSERT_EQ(ui::Record().messages.size(), refused ? 1u : 0u);
+        if (refused) {
+            EXPECT_EQ(ui::Record().messages[0].kind, ui::DialogKind::Warning);
+            EXPECT_NE(ui::Record().messages[0].text.find(u"„" + typed + u"“"), std::u16string::npos)
+                << plat::ToUtf8(ui::Record().messages[0].text);
+        }
         std::vector<std::u16string> names;
         for (const CTestProcedure& p : c.procedures) names.push_back(p.Pruefung_Name);
         EXPECT_EQ(items, names);
