@@ -57,11 +57,14 @@ TDLG_MeasureTripleValue::TDLG_MeasureTripleValue(vcl::TComponent* owner) : vcl::
     fGrpBox_Parameter->SetCaption(u"Parameter");
     fLbl_Par1Dscr = BTL::MakeChild<TLabel>(this, fGrpBox_Parameter, u"fLbl_Par1Dscr", u"fLbl_Par1Dscr");
     fCbox_Par1Val = BTL::MakeChild<TComboBox>(this, fGrpBox_Parameter, u"fCbox_Par1Val", u"fCbox_Par1Val");
-    fCE_Par1Value = BTL::MakeChild<TEdit>(this, fGrpBox_Parameter, u"fCE_Par1Value", u"fCE_Par1Value");
+    fCE_Par1Value = BTL::MakeChild<TCTL_Edit>(this, fGrpBox_Parameter, u"fCE_Par1Value", u"fCE_Par1Value");
+    fCE_Par1Value->SetValueType(kEVT_Float);
+    fCE_Par1Value->SetMaxValue(2);
     fLbl_Par1Unit = BTL::MakeChild<TLabel>(this, fGrpBox_Parameter, u"fLbl_Par1Unit", u"fLbl_Par1Unit");
     fLbl_Par2Dscr = BTL::MakeChild<TLabel>(this, fGrpBox_Parameter, u"fLbl_Par2Dscr", u"fLbl_Par2Dscr");
     fCbox_Par2Val = BTL::MakeChild<TComboBox>(this, fGrpBox_Parameter, u"fCbox_Par2Val", u"fCbox_Par2Val");
-    fCE_Par2Value = BTL::MakeChild<TEdit>(this, fGrpBox_Parameter, u"fCE_Par2Value", u"fCE_Par2Value");
+    fCE_Par2Value = BTL::MakeChild<TCTL_Edit>(this, fGrpBox_Parameter, u"fCE_Par2Value", u"fCE_Par2Value");
+    fCE_Par2Value->SetValueType(kEVT_Float);
     fLbl_Par2Unit = BTL::MakeChild<TLabel>(this, fGrpBox_Parameter, u"fLbl_Par2Unit", u"fLbl_Par2Unit");
     for (TControl* c : std::initializer_list<TControl*>{fLbl_Par1Dscr, fCbox_Par1Val, fCE_Par1Value, fLbl_Par1Unit,
                                                         fLbl_Par2Dscr, fCbox_Par2Val, fCE_Par2Value, fLbl_Par2Unit})
@@ -123,9 +126,7 @@ TDLG_MeasureTripleValue::TDLG_MeasureTripleValue(vcl::TComponent* owner) : vcl::
 
     OnActivate = [this](TObject* s) { FormActivate(s); };
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
-    OnKeyPress = [this](TObject* s, char16_t& key) {
-        if (key == 8) FormKeyDown(s, 8);
-    };
+    OnKeyDown = [this](TObject* s, uint16_t& key, TShift) { FormKeyDown(s, key); };
     fTimer->OnTimer = [this](TObject* s) { fTimerTimer(s); };
     fBtn_StartStop->OnClick = [this](TObject* s) { fBtn_StartStopClick(s); };
     fBtn_OK->OnClick = [this](TObject* s) { fBtn_OKClick(s); };

@@ -10,6 +10,7 @@
 
 #include "AW_Devices.h"
 #include "AW_Lists.h"
+#include "CTL_Edit.h"
 #include "ui/vcl.h"
 
 namespace QX_Quavistar480_RCD_OXL {
@@ -29,7 +30,8 @@ public:
     void fBtn_OKClick(vcl::TObject* sender);
     void fBtn_CancelClick(vcl::TObject* sender);
     void fSB_ResetClick(vcl::TObject* sender);
-    // Backspace (8) or Delete (46) resets maximum and minimum.
+    // Backspace (8) or Delete (46) pressed down on the form (it sees keys
+    // before its controls) resets maximum and minimum.
     void FormKeyDown(vcl::TObject* sender, int key);
     void FormClose(vcl::TObject* sender, vcl::TCloseAction& action);
     void fCbox_Par2ValChange(vcl::TObject*) {}
@@ -41,7 +43,8 @@ public:
     vcl::TGroupBox* fGrpBox_Parameter;
     vcl::TLabel *fLbl_Par1Dscr, *fLbl_Par1Unit, *fLbl_Par2Dscr, *fLbl_Par2Unit;
     vcl::TComboBox *fCbox_Par1Val, *fCbox_Par2Val;
-    vcl::TEdit *fCE_Par1Value, *fCE_Par2Value;
+    // The parameters' values: floating point, the first at most 2.
+    TCTL_Edit *fCE_Par1Value, *fCE_Par2Value;
     vcl::TGroupBox* fGrpBox_Limit;
     vcl::TLabel* fLbl_LimitValue;
     vcl::TLabel* fLbl_MeasValues;

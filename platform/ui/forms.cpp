@@ -224,6 +224,12 @@ void TForm::KeyPress(char16_t key) {
     }
 }
 
+void TForm::KeyDown(uint16_t key, TShift shift) {
+    if (KeyPreview && OnKeyDown) OnKeyDown(this, key, shift);
+    if (key == 0) return;
+    if (auto* edit = dynamic_cast<TEdit*>(ActiveControl())) edit->KeyDown(key, shift);
+}
+
 void TForm::DumpProps(TDumpProps& props) const {
     TWinControl::DumpProps(props);
     props.emplace_back("client", std::to_string(ClientWidth()) + "x" + std::to_string(ClientHeight()));

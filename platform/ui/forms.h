@@ -70,6 +70,10 @@ public:
     // A key typed on the form: OnKeyPress first when KeyPreview, then Enter
     // clicks the default button and Esc the cancel button.
     void KeyPress(char16_t key);
+    // A key pressed down on the form (a virtual-key code: 8 Backspace, 46
+    // Delete, ...): OnKeyDown first when KeyPreview (setting the key to 0
+    // swallows it), then the active edit's own key-down.
+    void KeyDown(uint16_t key, TShift shift = 0);
 
     TButton* DefaultButton() const;
     TButton* CancelButton() const;
@@ -81,6 +85,7 @@ public:
     TNotifyEvent OnDestroy;
     std::function<void(TObject*, TCloseAction&)> OnClose;
     std::function<void(TObject*, bool&)> OnCloseQuery;
+    std::function<void(TObject*, uint16_t&, TShift)> OnKeyDown;
 
     void DumpProps(TDumpProps& props) const override;
 

@@ -85,6 +85,8 @@ enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 constexpr char16_t vkReturn = u'\r';
 constexpr char16_t vkEscape = u'\x1b';
 constexpr char16_t vkBack = u'\b';
+// A key without a character, as key-down events give it (a virtual-key code).
+constexpr uint16_t vkDelete = 46;
 
 class TObject;
 using TNotifyEvent = std::function<void(TObject* sender)>;

@@ -24,12 +24,29 @@ TEST_F(ShellTest, MeasuringFormIsRegisteredAndBuiltButOpenedByNothing) {
     EXPECT_FALSE(form->fTimer->Enabled());
     EXPECT_TRUE(form->Stopped());
 
-    // Backspace resets maximum and minimum and clears both host result lists.
-    form->fLbl_ValueMax->SetCaption(u"12,3");
-    form->KeyPress(8);
-    EXPECT_EQ(form->fLbl_ValueMax->Caption(), u"");
+    // The parameters' values are the library's validated edits: floating
+    // point, the first at most 2.
+    EXPECT_EQ(form->fCE_Par1Value->ValueType(), kEVT_Float);
+    EXPECT_EQ(form->fCE_Par1Value->MaxValue(), 2.0);
+    EXPECT_EQ(form->fCE_Par2Value->ValueType(), kEVT_Float);
+    EXPECT_EQ(form->fCE_Par2Value->MaxValue(), 0.0);
+
+    // Backspace or Delete pressed down on the form resets maximum and
+    // minimum and clears both host result lists; other keys do not.
+    EXPECT_FALSE(form->WasReset());
+    const std::pair<uint16_t, bool> keys[] = {
+        {u'A', false}, {vcl::vkBack, true}, {vcl::vkReturn, false}, {vcl::vkDelete, true}};
+    size_t clears = 0;
+    for (const auto& [key, resets] : keys) {
+        form->fLbl_ValueMax->SetCaption(u"12,3");
+        form->fLbl_ValueMin->SetCaption(u"1,2");
+        form->KeyDown(key);
+        clears += resets ? 2 : 0;
+        EXPECT_EQ(form->fLbl_ValueMax->Caption().empty(), resets) << key;
+        EXPECT_EQ(form->fLbl_ValueMin->Caption().empty(), resets) << key;
+        EXPECT_EQ(H().CountCalls("CResults.Clear"), clears) << key;
+    }
     EXPECT_TRUE(form->WasReset());
-    EXPECT_EQ(H().CountCalls("CResults.Clear"), 2u);
 
     // The time counter of a limited measurement.
     form->SetTimeLimit(3);
