@@ -91,6 +91,7 @@ public:
     std::u16string GetTitle() override;
     std::u16string GetVersionText() override;
     std::filesystem::path GetHelpFileName() override;
+    intptr_t GetAddInIcon() override;
     std::filesystem::path GetTempFolder() override;
     std::u16string ReadLastFilePath() override;
     void WriteLastFilePath(const std::u16string& path) override;

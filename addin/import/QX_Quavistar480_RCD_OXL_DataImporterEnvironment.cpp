@@ -17,6 +17,8 @@ std::u16string CAddInImportEnvironment::GetVersionText() { return ShellAddIn().G
 std::filesystem::path CAddInImportEnvironment::GetHelpFileName() {
     return std::filesystem::path(plat::ToUtf8(ShellAddIn().GetHelpFileName()));
 }
+intptr_t CAddInImportEnvironment::GetAddInIcon() { return ShellAddIn().GetAddInIcon(); }
+
 std::filesystem::path CAddInImportEnvironment::GetTempFolder() {
     return std::filesystem::path(plat::ToUtf8(BTL::GetTempFolder()));
 }

@@ -90,13 +90,20 @@ BTL::GAuto_FormCreator<TDLG_Import> gDLG_Import(&DLG_Import, false, false);
 TDLG_Import::TDLG_Import(vcl::TComponent* owner) : TDLG_Import(owner, CImportEnvironmentScope::Current()) {}
 
 TDLG_Import::TDLG_Import(vcl::TComponent* owner, AImportEnvironment& environment)
-    : vcl::TForm(owner), mEnvironment(environment), mReader(*this, mState) {
+    : vcl::TForm(owner),
+      mEnvironment(environment),
+      mReader(*this, mState),
+      UniQuery(mReader.connection(), ""),
+      fUniQuery_Create(mReader.connection(), "select * from Ergebnisse") {
     SetName(u"DLG_Import");
     SetCaption(u"Datenimport");
     SetBorderStyle(vcl::TFormBorderStyle::bsSingle);
     BorderIcons = vcl::biSystemMenu;
     Position = vcl::TPosition::poScreenCenter;
     Color = vcl::clWindow;
+    Font.Name = u"Tahoma";
+    Font.Height = -11;  // 8 points
+    ShowHint = true;
     SetClientSize(896, 642);
 
     fImg_TestDev = BTL::MakeControl<vcl::TImage>(this, this, u"fImg_TestDev", 8, 8, 120, 105);
@@ -106,6 +113,9 @@ TDLG_Import::TDLG_Import(vcl::TComponent* owner, AImportEnvironment& environment
     fMemo_Message = BTL::MakeControl<vcl::TMemo>(this, this, u"fMemo_Message", 136, 8, 409, 105);
     fMemo_Message->ReadOnly = true;
     fMemo_Message->BorderNone = true;
+    fMemo_Message->Font.Name = u"Tahoma";
+    fMemo_Message->Font.Height = -12;  // 9 points
+    fMemo_Message->Font.Color = vcl::clBlack;
     fMemo_Message->Lines.Add(u"Wählen Sie die Sqlite Datenbank-Datei (DB-Datei) aus.");
     fMemo_Message->Lines.Add(u"                                        ---");
     fMemo_Message->Lines.Add(u"Diese Datenbank-Datei wird vom Prüfgerät erstellt. ");
@@ -120,6 +130,11 @@ TDLG_Import::TDLG_Import(vcl::TComponent* owner, AImportEnvironment& environment
     fOpenFile = new vcl::TOpenDialog(this);
     fOpenFile->SetName(u"fOpenFile");
     fOpenFile->Filter = u"DB(Sqlite)|*.DB";
+    fOpenDialog_Database = new vcl::TOpenDialog(this);
+    fOpenDialog_Database->SetName(u"fOpenDialog_Database");
+    fOpenDialog_Database->Filter = u"DB_Database|*.db";
+    fOpenDialog = new vcl::TOpenDialog(this);
+    fOpenDialog->SetName(u"fOpenDialog");
     fGroupBox = BTL::MakeControl<vcl::TGroupBox>(this, this, u"fGroupBox", 8, 168, 537, 400);
     fGroupBox->SetCaption(u" Import ");
     fLbl = BTL::MakeControl<vcl::TLabel>(this, fGroupBox, u"fLbl", 8, 18, 300, 13);
@@ -175,6 +190,8 @@ TDLG_Import::TDLG_Import(vcl::TComponent* owner, AImportEnvironment& environment
                                                                  fLbl_TestPerson, fBtn_OK, fBtn_Cancel})
         c->SetVisible(false);
     initControls();
+    if (BorderStyle() == vcl::TFormBorderStyle::bsSingle || BorderStyle() == vcl::TFormBorderStyle::bsSizeable)
+        Icon.Handle = mEnvironment.GetAddInIcon();
 }
 
 TDLG_Import::~TDLG_Import() { mReader.disconnect(); }

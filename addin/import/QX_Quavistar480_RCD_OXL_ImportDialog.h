@@ -88,6 +88,9 @@ public:
     vcl::TEdit* fEdit_TestPersonName;
     vcl::TButton* fBtn_OK;
     vcl::TButton* fBtn_Cancel;
+    // Further open-file dialogs that no operation uses.
+    vcl::TOpenDialog* fOpenDialog_Database;
+    vcl::TOpenDialog* fOpenDialog;
 
     bool mForAll = false;
     std::u16string mPromptTesterName;
@@ -110,6 +113,15 @@ private:
     CTesterDbReader mReader;
     AImportRun* mImporter = nullptr;
     bool mRunStarted = false;
+
+public:
+    // Data-access parts of the form on the reader's connection that no
+    // operation uses (none is ever opened): a free query, a data source
+    // (which shows no data set in a form without data-aware controls) and a
+    // query of the results table.
+    CTesterDbDataSet UniQuery;
+    CTesterDbDataSet* UniDataSource = nullptr;
+    CTesterDbDataSet fUniQuery_Create;
 };
 
 // The unit's form pointer and its static standard creator (which records the

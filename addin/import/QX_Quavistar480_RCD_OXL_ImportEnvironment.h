@@ -31,6 +31,8 @@ public:
     virtual std::u16string GetVersionText() = 0;
     // The add-in's help file (need not exist).
     virtual std::filesystem::path GetHelpFileName() = 0;
+    // The add-in's icon, which the import forms take (0: none).
+    virtual intptr_t GetAddInIcon() = 0;
     // The temporary folder under the host's user data (created when missing).
     virtual std::filesystem::path GetTempFolder() = 0;
 

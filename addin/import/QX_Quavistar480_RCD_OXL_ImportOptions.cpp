@@ -49,6 +49,8 @@ TDLG_Import_Options::TDLG_Import_Options(vcl::TComponent* owner, AImportEnvironm
     fBtn_Help->OnClick = [this](vcl::TObject* s) { fBtn_HelpClick(s); };
 
     SetCaption(u"[" + mEnvironment.GetTitle() + u"] " + Caption());
+    if (BorderStyle() == vcl::TFormBorderStyle::bsSingle || BorderStyle() == vcl::TFormBorderStyle::bsSizeable)
+        Icon.Handle = mEnvironment.GetAddInIcon();
     std::error_code ec;
     const auto help = mEnvironment.GetHelpFileName();
     if (!help.empty() && std::filesystem::exists(help, ec)) {

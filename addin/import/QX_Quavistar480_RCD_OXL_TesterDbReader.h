@@ -96,6 +96,8 @@ public:
     void disconnect() noexcept;
     bool connected() const noexcept { return mConnection.Connected(); }
 
+    // The connection to the tester file (open while a reading runs).
+    CTesterDbConnection& connection() { return mConnection; }
     const CCustomerList& getCustomers() const { return mCustomerList; }
     const CDeviceList& getDevices() const { return mDeviceList; }
     const CResultList& getResults() const { return mResultList; }

@@ -24,11 +24,13 @@ public:
     bool hasTaskKinds = false;
     std::vector<QX::CHostTaskKind> taskKinds;
     bool taskKindsFail = false;
+    intptr_t icon = 0x1C0;
 
     std::u16string getText(int number) override { return plat::ToUtf16("Text " + std::to_string(number)); }
     std::u16string GetTitle() override { return u"Quavistar QX480 OXL"; }
     std::u16string GetVersionText() override { return u"Version 4.8.0"; }
     std::filesystem::path GetHelpFileName() override { return helpFile; }
+    intptr_t GetAddInIcon() override { return icon; }
     std::filesystem::path GetTempFolder() override { return tempFolder; }
     std::u16string ReadLastFilePath() override { return lastFilePath; }
     void WriteLastFilePath(const std::u16string& path) override { lastFilePath = path; }

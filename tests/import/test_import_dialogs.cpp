@@ -440,6 +440,17 @@ TEST_F(ImportDialog, TesterNamePrompt) {
     EXPECT_EQ(Log(dlg).back(), kDone);
 }
 
+// Both import windows take the add-in's icon; the import window shows its
+// hints and its instruction in black Tahoma 9.
+TEST_F(ImportDialog, BothImportWindowsTakeTheAddInsIcon) {
+    QX::TDLG_Import dlg(nullptr, env);
+    QX::TDLG_Import_Options options(nullptr, env);
+    for (const vcl::TForm* form : {static_cast<vcl::TForm*>(&dlg), static_cast<vcl::TForm*>(&options)})
+        EXPECT_EQ(form->Icon.Handle, env.icon) << plat::ToUtf8(form->Name());
+    EXPECT_TRUE(dlg.ShowHint);
+    EXPECT_EQ(dlg.fMemo_Message->Font, (vcl::TFont{u"Tahoma", -12, vcl::clBlack, 0}));
+}
+
 // ---- import options -----------------------------------------------------------
 
 class ImportOptions : public ::testing::Test {
