@@ -18,6 +18,7 @@
 #include "files/files.h"
 #include "files/workfiles.h"
 #include "HostLinks.h"
+#include "HostMenu.h"
 #include "HostRecords.h"
 #include "HostStore.h"
 #include "text/utf.h"
@@ -29,7 +30,6 @@ namespace host {
 
 namespace {
 
-constexpr int32_t kExportCommand = 206;
 constexpr int32_t kCustomerClass = classtable::AwCCustomer::kClass;
 constexpr int32_t kCustomer_CUST_ID = classtable::AwCCustomer::CUST_ID;
 constexpr int32_t kCustomer_CUST_NO = classtable::AwCCustomer::CUST_NO;
@@ -47,21 +47,6 @@ std::string Counted(long long n, const char* one, const char* many) {
 
 std::u16string AbsolutePath(const std::filesystem::path& file) {
     return plat::ToUtf16(std::filesystem::absolute(file).lexically_normal().string());
-}
-
-// The run's dialogs: warnings and errors on the error stream, the others
-// with the report.
-void PrintMessages(size_t from, std::ostream& out, std::ostream& err) {
-    const auto& messages = ui::Record().messages;
-    for (size_t i = from; i < messages.size(); ++i) {
-        const ui::MessageRecord& m = messages[i];
-        if (m.source == "MessageBox") continue;  // printed by the host's box handler
-        const bool failure = m.kind == ui::DialogKind::Warning || m.kind == ui::DialogKind::Error;
-        out.flush();
-        (failure ? err : out) << "[" << (m.caption.empty() ? std::string(ui::KindName(m.kind)) : plat::ToUtf8(m.caption))
-                              << "] " << plat::ToUtf8(m.text) << "\n";
-        (failure ? err : out).flush();
-    }
 }
 
 }  // namespace
@@ -130,7 +115,12 @@ void PrintTesterFile(const std::filesystem::path& file, std::ostream& out) {
     std::string why;
     const plat::FileKind kind = plat::LookAtFile(file, true, &why);
     if (kind == plat::FileKind::Missing) {
-        out << "tester file " << file.string() << ": does not exist\n";
+        std::error_code ec;
+        if (std::filesystem::is_symlink(file, ec))
+            out << "tester file " << file.string() << ": a symbolic link to "
+                << std::filesystem::read_symlink(file, ec).string() << ", which does not exist\n";
+        else
+            out << "tester file " << file.string() << ": does not exist\n";
         return;
     }
     if (kind != plat::FileKind::Regular) {
@@ -216,15 +206,13 @@ int RunExport(Host& h, const ExportRequest& request, std::ostream& out, std::ost
         err << "addin-host: the add-in has no initialisation\n";
         return kExportFailed;
     }
+    // The host fills its inventory list before the click, as a host does.
     h.Links().InventoryDeviceIds() = InventoryDevices(h, request.customers);
     init(h.AddInObject());
-    int32_t entry = 0;
-    for (const auto& [handle, item] : h.Links().MenuItems())
-        if (item.command == kExportCommand) entry = handle;
-    if (!entry) {
-        err << "addin-host: the add-in offers no export command\n";
-        return kExportFailed;
-    }
+    const std::optional<AddInCommand> command =
+        FindAddInCommand(h, request.command.empty() ? std::to_string(kExportCommand) : request.command, err);
+    if (!command) return kExportFailed;
+    if (!request.command.empty()) out << command->said << "\n";
 
     const size_t messagesBefore = ui::Record().messages.size();
     const size_t writesBefore = ui::Record().fileWrites.size();
@@ -235,16 +223,16 @@ int RunExport(Host& h, const ExportRequest& request, std::ostream& out, std::ost
     out << "inventory list: "
         << Counted(static_cast<long long>(h.Links().InventoryDeviceIds().size()), "device", "devices") << "\n";
     try {
-        h.Links().ClickMenuItem(entry);
+        command->run();
     } catch (...) {
-        PrintMessages(messagesBefore, out, err);
+        PrintRunMessages(messagesBefore, out, err);
         if (const size_t changed = hostChanges())
             err << "addin-host: host device records changed by the device list: " << changed
                 << " (their procedure assignments are stored and stay stored)\n";
         err.flush();
         throw;
     }
-    PrintMessages(messagesBefore, out, err);
+    PrintRunMessages(messagesBefore, out, err);
 
     // The run's own account of its file: the name it chose and whether it
     // committed.
@@ -252,15 +240,17 @@ int RunExport(Host& h, const ExportRequest& request, std::ostream& out, std::ost
     const ui::FileWriteRecord* write =
         writes.size() > writesBefore ? &writes.back() : nullptr;
     const bool committed = write && write->committed;
+    // The file the run chose (a script may answer the file dialog with
+    // another file than the command line names); without one, the file of
+    // the command line.
     std::filesystem::path file = request.file;
     out << "\n";
     if (write && !write->file.empty()) {
         file = std::filesystem::path(plat::ToUtf8(write->file));
         if (write->nameChanged)
-            out << "the add-in appended \".DB\" to the name " << request.file.string() << ": the tester file is "
-                << file.string() << "\n";
+            out << "the add-in appended \".DB\" to the name chosen: the tester file is " << file.string() << "\n";
     }
-    PrintTesterFile(file, out);
+    if (!file.empty()) PrintTesterFile(file, out);
     out.flush();
     long long leftOut = 0;
     if (committed) {
@@ -271,25 +261,21 @@ int RunExport(Host& h, const ExportRequest& request, std::ostream& out, std::ost
     }
     const size_t changed = hostChanges();
     if (deviceList) out << "host device records changed by the device list: " << changed << "\n";
-    int code = kExportFailed;
-    if (committed && leftOut == 0) {
-        code = kExportCommitted;
-        out << "export committed\n";
-    } else if (committed) {
-        code = kExportWithDevicesLeftOut;
-        out << "export committed\n";
+    if (committed) {
+        out << "export committed: " << file.string() << "\n";
+        if (leftOut == 0) return kExportCommitted;
         err << "addin-host: export committed, but " << leftOut << " of the inventory list's devices "
             << (leftOut == 1 ? "is" : "are") << " not in the tester file\n";
-    } else if (changed > 0) {
+        return kExportWithDevicesLeftOut;
+    }
+    if (changed > 0)
         err << "addin-host: export failed: the tester file is as it was; the procedure assignments stored in "
             << Counted(static_cast<long long>(changed), "host device record", "host device records")
             << " by the device list stay stored\n";
-    } else {
-        err << "addin-host: export failed: nothing was written, the tester file is as it was\n";
-    }
-    out.flush();
-    err.flush();
-    return code;
+    else
+        err << "addin-host: export failed: nothing was written" << (file.empty() ? "" : ", the tester file is as it was")
+            << "\n";
+    return kExportFailed;
 }
 
 bool MayShowDeviceList(const ExportRequest& request) {
@@ -326,11 +312,9 @@ int ExportCommand(const HostOptions& options, const ExportRequest& request, std:
     // home's lock, so that the two never meet in the host database.
     std::optional<ImportLock> lock;
     if (MayShowDeviceList(request)) {
-        lock.emplace(options.home);
+        lock.emplace(options.home, ImportLock::Holder::DeviceListExport);
         if (!lock->Taken()) {
-            err << "addin-host: another import, or an export with the device list, is writing into this host "
-                   "database; this export did not start and nothing was written. Run it again when the other one "
-                   "has finished.\n";
+            err << "addin-host: " << lock->Refusal("export") << "\n";
             return kExportFailed;
         }
     }

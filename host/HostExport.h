@@ -39,6 +39,10 @@ struct ExportRequest {
     // "Create Test" ticked in the options: the device list comes before the
     // writing. A plain export clears it, so no later run shows the list unasked.
     bool createTest = false;
+    // The command that starts the export as "addin-host run" names it (its
+    // "click:" line printed first, no file of the command line); empty: the
+    // export entry, as the export command clicks it.
+    std::string command;
 };
 
 enum ExportExit : int {

@@ -35,6 +35,13 @@ std::string CheckHome(const std::filesystem::path& home) {
     if (!std::filesystem::is_directory(home, ec)) return "there is no host home " + home.string() + create;
     if (!std::filesystem::is_regular_file(db, ec))
         return "the folder " + home.string() + " is no host home: it has no host database host.db" + create;
+    // The host database keeps its write-ahead log and its index beside it
+    // (host.db-wal, host.db-shm); SQLite creates them even to read it.
+    if (::access(home.c_str(), W_OK) != 0)
+        return "the host home " + home.string() + " is a folder that cannot be written (" + std::strerror(errno) +
+               "): the host database host.db keeps its write-ahead log beside it (host.db-wal and host.db-shm), which "
+               "SQLite must create even to read the database, so every command needs the folder writable (chmod u+w " +
+               home.string() + ")";
     int rc = 0;
     // A command that stops after this look leaves no log beside the database.
     SqliteConnection handle = OpenToRead(db.string(), rc);
@@ -82,26 +89,45 @@ void UseHomeAsInstallation(const std::filesystem::path& home, const std::filesys
     plat::SetApplicationExeName(plat::ToUtf16((home / "Bin" / "addin-host").string()));
 }
 
-ImportLock::ImportLock(const std::filesystem::path& home) : file_(home / "import.lock") {
+namespace {
+
+// The lock file's second line: what kind of run holds the lock.
+constexpr const char* kHolderNames[] = {"import", "device-list export"};
+
+}  // namespace
+
+ImportLock::ImportLock(const std::filesystem::path& home, Holder holder) : file_(home / "import.lock") {
     std::filesystem::create_directories(home);
     fd_ = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0) throw std::runtime_error("cannot open the import lock " + file_.string() + ": " + std::strerror(errno));
     taken_ = ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
     if (!taken_) return;
-    const std::string pid = std::to_string(::getpid()) + "\n";
-    const bool written = ::ftruncate(fd_, 0) == 0 && ::pwrite(fd_, pid.data(), pid.size(), 0) == ssize_t(pid.size());
-    (void)written;  // the process id serves only the message of a second import
+    const std::string owner = std::to_string(::getpid()) + "\n" + kHolderNames[static_cast<int>(holder)] + "\n";
+    const bool written =
+        ::ftruncate(fd_, 0) == 0 && ::pwrite(fd_, owner.data(), owner.size(), 0) == ssize_t(owner.size());
+    (void)written;  // the owner serves only the message of a refused run
 }
 
 ImportLock::~ImportLock() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-std::string ImportLock::Refusal() const {
-    std::string pid;
-    std::ifstream(file_) >> pid;
-    return "another import into this host database is running" + (pid.empty() ? "" : " (process " + pid + ")") +
-           "; this import did not start and the host database is unchanged. Run it again when the other one has "
+std::string ImportLock::Refusal(const std::string& what) const {
+    std::string pid, holder;
+    {
+        std::ifstream in(file_);
+        std::getline(in, pid);
+        std::getline(in, holder);
+    }
+    const std::string process = pid.empty() ? "" : " (process " + pid + ")";
+    std::string who;
+    if (holder == kHolderNames[static_cast<int>(Holder::Import)])
+        who = "another import into this host database is running" + process;
+    else if (holder == kHolderNames[static_cast<int>(Holder::DeviceListExport)])
+        who = "an export with the device list is storing procedure assignments in this host database" + process;
+    else
+        who = "another program holds the lock " + file_.string() + " of this host database" + process;
+    return who + "; this " + what + " did not start and changed nothing. Run it again when the other one has " +
            "finished.";
 }
 

@@ -30,22 +30,28 @@ bool InitHome(const std::filesystem::path& home);
 // one is kept as it is (a user may edit or remove its files).
 void UseHomeAsInstallation(const std::filesystem::path& home, const std::filesystem::path& programData);
 
-// The import's claim on a home: one import at a time writes into a host
-// database. The claim is a lock on <home>/import.lock that goes with its
-// process, also one that is killed; the file holds the process id of the
-// import that has it.
+// The claim on a home of a run that writes host records: one at a time
+// writes into a host database (an import, or an export whose device list
+// stores procedure assignments). The claim is a lock on <home>/import.lock
+// that goes with its process, also one that is killed; the file holds the
+// process id and what kind of run has it, so that a refused run can say
+// what holds the home.
 class ImportLock {
 public:
-    // Tries to take the lock without waiting; creates the home folder when
-    // missing. Throws std::runtime_error when the lock file cannot be opened.
-    explicit ImportLock(const std::filesystem::path& home);
+    enum class Holder { Import, DeviceListExport };
+
+    // Tries to take the lock for `holder` without waiting; creates the home
+    // folder when missing. Throws std::runtime_error when the lock file
+    // cannot be opened.
+    ImportLock(const std::filesystem::path& home, Holder holder);
     ~ImportLock();
     ImportLock(const ImportLock&) = delete;
     ImportLock& operator=(const ImportLock&) = delete;
 
     bool Taken() const { return taken_; }
-    // Why this import cannot start when another one holds the lock.
-    std::string Refusal() const;
+    // Why this run (`what`: "import", "export") cannot start when another
+    // one holds the lock: what holds it, and that nothing was changed.
+    std::string Refusal(const std::string& what) const;
 
 private:
     std::filesystem::path file_;

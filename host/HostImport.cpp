@@ -16,6 +16,7 @@
 #include "ClassNumbers.h"
 #include "Host.h"
 #include "HostSqlite.h"
+#include "HostHome.h"
 #include "HostLinks.h"
 #include "HostMenu.h"
 #include "HostRecords.h"
@@ -27,8 +28,6 @@
 namespace host {
 
 namespace {
-
-constexpr int32_t kImportCommand = 204;
 
 // The dialog's log and progress bar as the person at the screen sees them:
 // new log lines are printed as they appear, the progress bar as a line on a
@@ -129,14 +128,7 @@ private:
             const ui::MessageRecord& m = messages[messagesSeen_];
             if (m.source == "MessageBox") continue;
             ClearProgress();
-            // Warnings and errors go where failures go; what the run tells
-            // the person otherwise is part of its report.
-            const bool failure = m.kind == ui::DialogKind::Warning || m.kind == ui::DialogKind::Error;
-            std::ostream& to = failure ? err_ : out_;
-            out_.flush();
-            to << "[" << (m.caption.empty() ? std::string(ui::KindName(m.kind)) : plat::ToUtf8(m.caption)) << "] "
-               << plat::ToUtf8(m.text) << "\n"
-               << std::flush;
+            PrintRunMessage(m, out_, err_);
         }
     }
 
@@ -210,13 +202,30 @@ long long ResultsWithoutTesterName(const std::filesystem::path& copy) {
         .value_or(0);
 }
 
-// Whether the run told the person that results without a tester's name are
-// not taken (the tester-name prompt was refused).
-bool TesterNameRefused(size_t messagesBefore) {
+// The results that refusals of the tester-name prompt left out. A refusal
+// for one result says so ("Der Prüfbericht dieses Arbeitsmittels wird nicht
+// importiert"): that one result. A refusal for all results ("... werden in
+// diesem Import nicht übernommen") leaves out its result and every later
+// one without a name, unasked: those of the working copy's results without a
+// name that no earlier prompt was shown for (each prompt is a showing of the
+// import dialog beside its own).
+long long ResultsLeftOutForWantOfAName(size_t messagesBefore, size_t modalsBefore, const std::filesystem::path& copy) {
+    long long single = 0;
+    bool forAll = false;
     const auto& messages = ui::Record().messages;
-    for (size_t i = messagesBefore; i < messages.size(); ++i)
-        if (messages[i].text.find(u"kein Prüfername") != std::u16string::npos) return true;
-    return false;
+    for (size_t i = messagesBefore; i < messages.size(); ++i) {
+        if (messages[i].text.find(u"Der Prüfbericht dieses Arbeitsmittels wird nicht importiert") != std::u16string::npos)
+            ++single;
+        if (messages[i].text.find(u"ohne Prüfername werden in diesem Import nicht übernommen") != std::u16string::npos)
+            forAll = true;
+    }
+    if (!forAll) return single;
+    const auto& modals = ui::Record().modals;
+    const long long showings =
+        std::count_if(modals.begin() + std::ptrdiff_t(std::min(modalsBefore, modals.size())), modals.end(),
+                      [](const ui::ModalRecord& m) { return m.className == "TDLG_Import"; });
+    const long long askedBefore = std::max(0LL, showings - 2);  // neither the dialog nor the refusal for all
+    return single + std::max(1LL, ResultsWithoutTesterName(copy) - askedBefore);
 }
 
 Outcome TransactionOutcome(const HostStore& store, uint64_t from) {
@@ -261,6 +270,21 @@ std::string CheckTesterFile(const std::filesystem::path& file) {
     return {};
 }
 
+std::string PlainImportRefusal(const ImportRequest& request) {
+    if (AnswersForm(ui::User().ModalKeys(), "TDLG_Import")) return {};
+    const std::string path = std::filesystem::absolute(request.file).string();
+    size_t end = path.size();
+    while (end > 0 && static_cast<unsigned char>(path[end - 1]) <= ' ') --end;
+    if (end == path.size()) return {};
+    const std::filesystem::path trimmed = path.substr(0, end);
+    std::error_code ec;
+    return "the name of the tester file " + request.file.string() +
+           " ends in a blank or a control character, which the import dialog removes from the name it is given: " +
+           (std::filesystem::exists(trimmed, ec) ? "it would import " + trimmed.string() + " instead"
+                                                  : "the file " + trimmed.string() + " does not exist") +
+           ". Rename the file (or answer the dialog with a --script).";
+}
+
 void AnswerPlainImport(const ImportRequest& request) {
     const std::vector<std::string> scripted = ui::User().ModalKeys();
     const auto answer = [&](const std::string& form, std::vector<ui::Step> steps) {
@@ -303,24 +327,22 @@ std::vector<ClassCount> CountImportedClasses(Host& host) {
 
 int RunImport(Host& h, const ImportRequest& request, std::ostream& out, std::ostream& err) {
     if (!InitialiseAddIn(h, err)) return kImportFailed;
-    int32_t entry = 0;
-    for (const auto& [handle, item] : h.Links().MenuItems())
-        if (item.command == kImportCommand) entry = handle;
-    if (!entry) {
-        err << "addin-host: the add-in offers no import command\n";
-        return kImportFailed;
-    }
+    const std::optional<AddInCommand> command =
+        FindAddInCommand(h, request.command.empty() ? std::to_string(kImportCommand) : request.command, err);
+    if (!command) return kImportFailed;
+    if (!request.command.empty()) out << command->said << "\n";
 
     const std::vector<ClassCount> before = CountImportedClasses(h);
     const uint64_t eventsBefore = h.Records().Store().TransactionEvents();
     const size_t messagesBefore = ui::Record().messages.size();
+    const size_t modalsBefore = ui::Record().modals.size();
     ImportWatcher watcher(out, err, request.colour, request.errColour, request.progress, messagesBefore);
     ui::SetScreenWatcher([&watcher] { watcher.Look(); });
     struct Unwatch {
         ~Unwatch() { ui::SetScreenWatcher({}); }
     } unwatch;
     try {
-        h.Links().ClickMenuItem(entry);
+        command->run();
     } catch (...) {
         watcher.Finish();
         throw;
@@ -352,14 +374,11 @@ int RunImport(Host& h, const ImportRequest& request, std::ostream& out, std::ost
                     leftOut += read - used;
                 }
             }
-            if (TesterNameRefused(messagesBefore)) {
-                const long long unnamed = ResultsWithoutTesterName(copy);
-                if (unnamed > 0) {
-                    err << "addin-host: " << unnamed << (unnamed == 1 ? " result" : " results")
-                        << " without a tester's name left out (the tester-name prompt was refused; "
-                           "--tester-name NAME gives one)\n";
-                    leftOut += unnamed;
-                }
+            if (const long long unnamed = ResultsLeftOutForWantOfAName(messagesBefore, modalsBefore, copy)) {
+                err << "addin-host: " << unnamed << (unnamed == 1 ? " result" : " results")
+                    << " without a tester's name left out (the tester-name prompt was refused; "
+                       "--tester-name NAME gives one)\n";
+                leftOut += unnamed;
             }
             code = watcher.SawRedLine() || leftOut > 0 ? kImportWithWarnings : kImportCommitted;
             out << (code == kImportCommitted ? "import committed\n"
@@ -376,6 +395,18 @@ int RunImport(Host& h, const ImportRequest& request, std::ostream& out, std::ost
     }
     out.flush();
     return code;
+}
+
+int ImportCommand(const HostOptions& options, const ImportRequest& request, std::ostream& out, std::ostream& err,
+                  const std::function<void(Host&)>& prepare) {
+    ImportLock lock(options.home, ImportLock::Holder::Import);
+    if (!lock.Taken()) {
+        err << "addin-host: " << lock.Refusal("import") << "\n";
+        return kImportFailed;
+    }
+    Host h(options);
+    if (prepare) prepare(h);
+    return RunImport(h, request, out, err);
 }
 
 }  // namespace host

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -26,6 +27,7 @@
 namespace host {
 
 class Host;
+struct HostOptions;
 
 // Whether the queued modal answers name this form class (or its form name,
 // the class name without its leading "T").
@@ -41,10 +43,19 @@ struct ImportRequest {
     bool colour = false;                        // the log's colours as ANSI escapes (else prefixes)
     bool errColour = false;                     // the same for the red lines, which go to the error stream
     bool progress = false;                      // a progress line on the error stream
+    // The command that starts the import as "addin-host run" names it (its
+    // "click:" line printed first); empty: the import entry, as the import
+    // command clicks it.
+    std::string command;
 };
 
 // Why the file cannot be imported ("" when it can be read).
 std::string CheckTesterFile(const std::filesystem::path& file);
+
+// Why the plain answers cannot import the request's file ("" when they can):
+// the import dialog trims blanks and control characters from the ends of the
+// name typed into it, so a name that ends in one names another file, or none.
+std::string PlainImportRefusal(const ImportRequest& request);
 
 // Queues the answers of a plain import for the forms not yet answered.
 void AnswerPlainImport(const ImportRequest& request);
@@ -65,8 +76,14 @@ enum ImportExit : int {
 };
 
 // Loads and initialises the add-in, runs its import command (menu command
-// 204), prints the dialog's log to `out` as it grows and the host
-// database's counts at the end.
+// 204, or the request's command), prints the dialog's log to `out` as it
+// grows and the host database's counts at the end.
 int RunImport(Host& host, const ImportRequest& request, std::ostream& out, std::ostream& err);
+
+// The import with the home's lock: a second import (or an export with the
+// device list) stops at once, before it reads or writes anything of the
+// host; then the host on the home, `prepare` given it before the run.
+int ImportCommand(const HostOptions& options, const ImportRequest& request, std::ostream& out, std::ostream& err,
+                  const std::function<void(Host&)>& prepare = {});
 
 }  // namespace host

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <fstream>
 #include <functional>
-#include <set>
+#include <map>
+#include <sstream>
+#include <stdexcept>
 
 #include "Host.h"
+#include "HostExport.h"
 #include "HostImport.h"
 #include "HostLinks.h"
 #include "launcher/launcher.h"
@@ -80,56 +84,149 @@ void AnswerPlainCommand(std::ostream& out) {
         ui::User().OnModal("TDLG_AddIn_Options", {ui::Click("fBtn_OK")}, -1);
 }
 
-int RunAddInCommand(Host& h, const std::string& command, std::ostream& out, std::ostream& err) {
+int32_t CommandNumber(const std::string& command) {
+    if (command == "Import") return kImportCommand;
+    if (command == "Options") return kOptionsCommand;
     int32_t number = 0;
     const auto [end, ec] = std::from_chars(command.data(), command.data() + command.size(), number);
-    const bool numeric = ec == std::errc() && end == command.data() + command.size();
-    const size_t launchesBefore = plat::RecordedLaunches().size();
-    const size_t modalsBefore = ui::Record().modals.size();
-    if (numeric) {
+    return ec == std::errc() && end == command.data() + command.size() ? number : 0;
+}
+
+std::optional<AddInCommand> FindAddInCommand(Host& h, const std::string& command, std::ostream& err) {
+    int32_t number = 0;
+    const auto [end, ec] = std::from_chars(command.data(), command.data() + command.size(), number);
+    if (ec == std::errc() && end == command.data() + command.size()) {
         int32_t entry = 0;
         for (const auto& [handle, item] : h.Links().MenuItems())
             if (item.command == number && !entry) entry = handle;
         if (!entry) {
             err << "addin-host: the add-in's menus have no command " << number << " (see: addin-host menu)\n";
-            return kRunFailed;
+            return std::nullopt;
         }
         const MenuItemState& item = h.Links().MenuItems().at(entry);
         if (!item.visible || !item.enabled) {
             err << "addin-host: the entry of command " << number << " is " << (item.visible ? "disabled" : "hidden")
                 << "; a person cannot click it\n";
-            return kRunFailed;
+            return std::nullopt;
         }
-        out << "click: " << number << " " << plat::ToUtf8(item.caption) << "\n";
-        h.Links().ClickMenuItem(entry);
-    } else {
-        if (std::none_of(std::begin(kNamedCommands), std::end(kNamedCommands),
-                         [&](const char* n) { return command == n; })) {
-            err << "addin-host: unknown command \"" << command << "\": give a command number of the add-in's menus "
-                << "or one of its named commands (see: addin-host menu)\n";
-            return kRunFailed;
-        }
-        auto* receive = h.Export<int32_t(void*, intptr_t, const char16_t*, intptr_t)>("AAddIn", "OnReceiveFrom");
-        if (!receive) {
-            err << "addin-host: the add-in takes no named commands\n";
-            return kRunFailed;
-        }
-        const std::u16string name = plat::ToUtf16(command);
-        out << "named command: " << command << "\n";
-        if (!receive(h.AddInObject(), 0, name.c_str(), 0)) {
-            err << "addin-host: the add-in did not take the named command " << command << "\n";
-            return kRunFailed;
-        }
+        return AddInCommand{number, "click: " + std::to_string(number) + " " + plat::ToUtf8(item.caption),
+                            [&h, entry] { h.Links().ClickMenuItem(entry); }};
     }
+    if (std::none_of(std::begin(kNamedCommands), std::end(kNamedCommands),
+                     [&](const char* n) { return command == n; })) {
+        err << "addin-host: unknown command \"" << command << "\": give a command number of the add-in's menus "
+            << "or one of its named commands (see: addin-host menu)\n";
+        return std::nullopt;
+    }
+    auto* receive = h.Export<int32_t(void*, intptr_t, const char16_t*, intptr_t)>("AAddIn", "OnReceiveFrom");
+    if (!receive) {
+        err << "addin-host: the add-in takes no named commands\n";
+        return std::nullopt;
+    }
+    return AddInCommand{CommandNumber(command), "named command: " + command, [&h, receive, command] {
+                            const std::u16string name = plat::ToUtf16(command);
+                            if (!receive(h.AddInObject(), 0, name.c_str(), 0))
+                                throw std::runtime_error("the add-in did not take the named command " + command);
+                        }};
+}
+
+void PrintRunMessage(const ui::MessageRecord& m, std::ostream& out, std::ostream& err) {
+    if (m.source == "MessageBox") return;  // printed by the host's box handler
+    const bool failure = m.kind == ui::DialogKind::Warning || m.kind == ui::DialogKind::Error;
+    std::ostream& to = failure ? err : out;
+    out.flush();
+    to << "[" << (m.caption.empty() ? std::string(ui::KindName(m.kind)) : plat::ToUtf8(m.caption)) << "] "
+       << plat::ToUtf8(m.text) << "\n"
+       << std::flush;
+}
+
+void PrintRunMessages(size_t from, std::ostream& out, std::ostream& err) {
+    const auto& messages = ui::Record().messages;
+    for (size_t i = from; i < messages.size(); ++i) PrintRunMessage(messages[i], out, err);
+}
+
+namespace {
+
+// The add-in's settings files beneath the home's user data (one, where the
+// add-in keeps its ini files) with their contents.
+std::map<std::filesystem::path, std::string> SettingsFiles(const std::filesystem::path& home) {
+    std::map<std::filesystem::path, std::string> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home / "UserData", ec))
+        if (entry.path().filename() == "QX_Quavistar480_RCD_OXL.ini") {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::ostringstream text;
+            text << in.rdbuf();
+            files[entry.path()] = text.str();
+        }
+    return files;
+}
+
+}  // namespace
+
+int RunOtherCommand(Host& h, const AddInCommand& command, std::ostream& out, std::ostream& err,
+                    bool& settingsChanged) {
+    settingsChanged = false;
+    const auto settingsBefore = SettingsFiles(h.Options().home);
+    const size_t launchesBefore = plat::RecordedLaunches().size();
+    const size_t modalsBefore = ui::Record().modals.size();
+    const size_t messagesBefore = ui::Record().messages.size();
+    try {
+        command.run();
+    } catch (...) {
+        PrintRunMessages(messagesBefore, out, err);
+        throw;
+    }
+    PrintRunMessages(messagesBefore, out, err);
     const std::vector<plat::LaunchRequest> launches = plat::RecordedLaunches();
     for (size_t i = launchesBefore; i < launches.size(); ++i)
         out << "launch: " << plat::ToUtf8(launches[i].verb) << " " << plat::ToUtf8(launches[i].file) << "\n";
- const auto& modals = ui::Record().modals;
+    const auto& modals = ui::Record().modals;
     for (size_t i = modalsBefore; i < modals.size(); ++i) {
         const ui::ModalRecord& m = modals[i];
         out << "dialog: " << m.className << " \"" << plat::ToUtf8(m.caption) << "\" -> " << m.result << "\n";
     }
+    // What the command did to the settings file: the options dialog writes
+    // it only when confirmed with changes.
+    const auto settingsAfter = SettingsFiles(h.Options().home);
+    for (const auto& [file, text] : settingsAfter) {
+        const auto was = settingsBefore.find(file);
+        const char* what = was == settingsBefore.end() ? "created" : was->second != text ? "changed" : nullptr;
+        settingsChanged = settingsChanged || what;
+        if (what)
+            out << "settings: " << file.string() << " " << what << "\n";
+        else if (command.number == kOptionsCommand)
+            out << "settings: " << file.string() << " unchanged\n";
+    }
+    if (settingsAfter.empty() && command.number == kOptionsCommand) out << "settings: no settings file was written\n";
     return kRunDone;
+}
+
+int RunCommand(const HostOptions& options, RunRequest& request, std::ostream& out, std::ostream& err) {
+    const int32_t number = CommandNumber(request.command);
+    if (number == kImportCommand) {
+        ImportRequest import;
+        import.command = request.command;
+        import.colour = request.colour;
+        import.errColour = request.errColour;
+        import.progress = request.progress;
+        const int rc = ImportCommand(options, import, out, err);
+        request.changed = rc != kImportFailed;
+        return rc;
+    }
+    if (number == kExportCommand) {
+        ExportRequest exportRequest;
+        exportRequest.command = request.command;
+        const int rc = ExportCommand(options, exportRequest, out, err);
+        request.changed = rc != kExportFailed;
+        return rc;
+    }
+    Host h(options);
+    if (!InitialiseAddIn(h, err)) return kRunFailed;
+    const std::optional<AddInCommand> command = FindAddInCommand(h, request.command, err);
+    if (!command) return kRunFailed;
+    out << command->said << "\n";
+    return RunOtherCommand(h, *command, out, err, request.changed);
 }
 
 }  // namespace host

@@ -158,14 +158,18 @@ void HostStore::EndReading() {
 
 RowPtr HostStore::NewRow() { return std::allocate_shared<Row>(RowAllocator<Row>(rowMemory_.memory)); }
 
-void HostStore::Fail(const std::string& what) { throw StoreError(what + ": " + sqlite3_errmsg(db_.get())); }
+// The failure names the host database it met: a message such as "database
+// is locked" says nothing of which file is locked.
+void HostStore::Fail(const std::string& what) {
+    throw StoreError(what + " in the host database " + path_ + ": " + sqlite3_errmsg(db_.get()));
+}
 
 void HostStore::Exec(const char* sql) {
     char* err = nullptr;
     if (sqlite3_exec(db_.get(), sql, nullptr, nullptr, &err) != SQLITE_OK) {
         std::string text = err ? err : "unknown error";
         sqlite3_free(err);
-        throw StoreError(text);
+        throw StoreError("the host database " + path_ + ": " + text);
     }
 }
 

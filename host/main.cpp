@@ -1,14 +1,19 @@
 // addin-host: the stand-in host's command line. Each subcommand is one
 // function below; main parses the command line and hands over.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <streambuf>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -25,6 +30,7 @@
 #include "HostSqliteMemory.h"
 #include "HostRecords.h"
 #include "HostStore.h"
+#include "files/files.h"
 #include "msgbox/msgbox.h"
 #include "text/utf.h"
 #include "ui/script.h"
@@ -37,12 +43,19 @@ namespace {
 
 constexpr int kOk = 0;
 constexpr int kFailed = 1;  // a failure or a usage error: nothing was changed
+constexpr int kDoneButCut = 3;  // the command's work stands, but something (here: its report) is missing
+
+// Set by a command that changed something (a home, the host database, a
+// tester file, the settings), so that a failed write of its report does not
+// claim that nothing changed.
+bool gChanged = false;
 
 // Options that every subcommand takes, before or after its name.
 struct Globals {
     std::string home;
     std::string library;
     std::string script;
+    bool scriptGiven = false;  // --script given, also with an empty name
     bool trace = false;
 };
 
@@ -94,14 +107,23 @@ void PrintBoxes() {
 
 // The dialog answers: those of the script file first; a form that the
 // script does not answer gets the answer of a person who reads the first-use
-// information once and ticks it away, or does the plain task.
-void LoadDialogScript(const std::string& file) {
-    if (!file.empty()) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) throw std::runtime_error("cannot read the dialog script " + file);
-        std::ostringstream text;
-        text << in.rdbuf();
-        ui::LoadScript(text.str());
+// information once and ticks it away, or does the plain task. A script that
+// is named must be a file that can be read: an empty name, a folder or a
+// missing file is refused as a script that cannot be read.
+void LoadDialogScript(const Globals& g) {
+    if (g.scriptGiven) {
+        if (g.script.empty()) throw std::runtime_error("the dialog script has an empty name (--script FILE)");
+        plat::OpenedFile opened = plat::OpenRegularFile(g.script, O_RDONLY, true);
+        if (opened.kind != plat::FileKind::Regular)
+            throw std::runtime_error("cannot read the dialog script " + opened.Why(g.script));
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(opened.handle.Get(), buffer, sizeof buffer)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw std::runtime_error("cannot read the dialog script " + g.script + ": " + std::strerror(errno));
+            text.append(buffer, size_t(n));
+        }
+        ui::LoadScript(text);
     }
     host::AnswerFirstUse(std::cout);
 }
@@ -139,7 +161,7 @@ bool PrepareHome(const host::HostOptions& options, const Globals& g) {
     }
     host::UseHomeAsInstallation(options.home, ExecutableFolder().parent_path() / "ProgramData");
     PrintBoxes();
-    LoadDialogScript(g.script);
+    LoadDialogScript(g);
     return true;
 }
 
@@ -148,6 +170,7 @@ bool PrepareHome(const host::HostOptions& options, const Globals& g) {
 int Init(const Globals& g) {
     const host::HostOptions options = MakeOptions(g);
     const bool created = host::InitHome(options.home);
+    gChanged = created;
     host::UseHomeAsInstallation(options.home, ExecutableFolder().parent_path() / "ProgramData");
     std::cout << (created ? "created " : "unchanged ") << options.home.string() << "\n";
     return kOk;
@@ -207,6 +230,14 @@ struct ImportArgs {
 
 int Import(const Globals& g, const ImportArgs& a) {
     const host::HostOptions options = MakeOptions(g);
+    // The prompt takes no empty name nor one of blanks: such a name would
+    // leave the prompt open.
+    if (a.hasTesterName && a.testerName.find_first_not_of(" \t\r\n\v\f") == std::string::npos) {
+        std::cerr << "addin-host: --tester-name needs a name; an empty one or one of blanks is no answer to the "
+                     "tester-name prompt (without the option the prompt is refused and results without a tester's "
+                     "name are left out)\n";
+        return kFailed;
+    }
     // A tester file that cannot be read changes nothing.
     if (std::string why = host::CheckTesterFile(a.file); !why.empty()) {
         std::cerr << "addin-host: " << why << "\n";
@@ -219,18 +250,17 @@ int Import(const Globals& g, const ImportArgs& a) {
     request.colour = Terminal(STDOUT_FILENO) && !std::getenv("NO_COLOR");
     request.errColour = Terminal(STDERR_FILENO) && !std::getenv("NO_COLOR");
     request.progress = Terminal(STDERR_FILENO);
-    host::AnswerPlainImport(request);
-    // One import at a time: a second one stops at once, before it reads or
-    // writes anything of the host.
-    host::ImportLock lock(options.home);
-    if (!lock.Taken()) {
-        std::cerr << "addin-host: " << lock.Refusal() << "\n";
+    if (std::string why = host::PlainImportRefusal(request); !why.empty()) {
+        std::cerr << "addin-host: " << why << "\n";
         return host::kImportFailed;
     }
-    host::Host h(options);
-    if (a.refuseSave > 0) h.Records().Store().RefuseSave(a.refuseSave);
-    if (a.holdSave.first > 0) h.Records().Store().OnSave(HoldAtSave(a.holdSave.first, a.holdSave.second));
-    return host::RunImport(h, request, std::cout, std::cerr);
+    host::AnswerPlainImport(request);
+    const int rc = host::ImportCommand(options, request, std::cout, std::cerr, [&a](host::Host& h) {
+        if (a.refuseSave > 0) h.Records().Store().RefuseSave(a.refuseSave);
+        if (a.holdSave.first > 0) h.Records().Store().OnSave(HoldAtSave(a.holdSave.first, a.holdSave.second));
+    });
+    gChanged = rc != host::kImportFailed;
+    return rc;
 }
 
 struct ExportArgs {
@@ -249,7 +279,9 @@ int Export(const Globals& g, const ExportArgs& a) {
     request.customers = a.customers;
     request.createTest = a.createTest;
     host::AnswerPlainExport(request);
-    return host::ExportCommand(options, request, std::cout, std::cerr);
+    const int rc = host::ExportCommand(options, request, std::cout, std::cerr);
+    gChanged = rc != host::kExportFailed;
+    return rc;
 }
 
 int Menu(const Globals& g) {
@@ -265,23 +297,21 @@ int Run(const Globals& g, const std::string& command) {
     const host::HostOptions options = MakeOptions(g);
     if (!PrepareHome(options, g)) return kFailed;
     host::AnswerPlainCommand(std::cout);
-    host::Host h(options);
-    if (!host::InitialiseAddIn(h, std::cerr)) return kFailed;
-    const int rc = host::RunAddInCommand(h, command, std::cout, std::cerr);
-    if (rc == kOk && (command == "205" || command == "Options")) {
-        // The settings the options dialog wrote: the add-in's settings file.
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(options.home / "UserData", ec))
-            if (entry.path().filename() == "QX_Quavistar480_RCD_OXL.ini") std::cout << "settings: " << entry.path().string() << "\n";
-    }
+    host::RunRequest request;
+    request.command = command;
+    request.colour = Terminal(STDOUT_FILENO) && !std::getenv("NO_COLOR");
+    request.errColour = Terminal(STDERR_FILENO) && !std::getenv("NO_COLOR");
+    request.progress = Terminal(STDERR_FILENO);
+    const int rc = host::RunCommand(options, request, std::cout, std::cerr);
+    gChanged = request.changed;
     return rc;
 }
 
 const char* const kScriptHelp = R"(The dialog script (--script FILE) answers the add-in's dialogs, one
-instruction a line; '#' starts a comment:
+instruction a line (UTF-8, a byte-order mark allowed); '#' starts a comment:
 
   modal <class-or-name> [xN|always]: <step>; <step>; ...
-      the next showing (N showings, every showing) of the form
+      the next showing (N showings, N of 1 or more; every showing) of the form
   pump <n> <class-or-name>: <step>; ...
       steps run at the n-th message pump while the form is shown
   message [kind] ["text part"] -> ok|cancel|yes|no|abort|retry|ignore [xN]
@@ -310,7 +340,9 @@ devices were left out (a line on the error stream says which and how many);
 1 failure or usage error, nothing changed (an export whose tester file failed
 says on the error stream when the device list had already stored procedure
 assignments in host records). Reports and data go to standard output; warnings,
-errors and failure reasons to standard error.
+errors and failure reasons to standard error. When standard output cannot be
+written (a full disk), the command says so on standard error and exits 1, or 3
+when what it did (an import, an export, a new home, changed settings) stands.
 
 Environment: ADDIN_HOST_HOME the home folder (else $XDG_DATA_HOME/addin-host,
 else ~/.local/share/addin-host); NO_COLOR: no colours in the import's log.
@@ -321,13 +353,73 @@ void AddGlobalOptions(CLI::App& app, Globals& g) {
                                           "else ~/.local/share/addin-host)"));
     app.add_option("--addin", g.library, Wrap("path of the add-in library (default: the one beside the program)"));
     app.add_flag("--trace", g.trace, Wrap("print the host calls as they happen (standard error)"));
-    app.add_option("--script", g.script, Wrap("file of dialog answers (see --help-script)"));
+    app.add_option("--script", g.script, Wrap("file of dialog answers (see --help-script)"))
+        ->each([&g](const std::string&) { g.scriptGiven = true; });
 }
 
-}  // namespace
+// Standard output through a buffer of its own: the first write that fails
+// keeps its reason, and nothing after it is written (a report with a gap in
+// its middle would read as a whole one), so that the end of the command can
+// say that and why its output is incomplete.
+class OutputBuffer : public std::streambuf {
+public:
+    OutputBuffer() { setp(buffer_, buffer_ + sizeof buffer_); }
+    bool Failed() const { return error_ != 0; }
+    int Error() const { return error_; }
 
-int main(int argc, char** argv) {
-    host::UseOwnSqliteMemory();  // before anything uses SQLite
+protected:
+    int_type overflow(int_type c) override {
+        if (!Drain()) return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return Drain() ? 0 : -1; }
+
+private:
+    bool Drain() {
+        for (const char* p = pbase(); p < pptr() && !Failed();) {
+            const ssize_t n = ::write(STDOUT_FILENO, p, size_t(pptr() - p));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) error_ = n < 0 ? errno : EIO;
+            else p += n;
+        }
+        setp(buffer_, buffer_ + sizeof buffer_);
+        return !Failed();
+    }
+
+    char buffer_[1 << 16];
+    int error_ = 0;
+};
+
+OutputBuffer gOutput;
+
+// The end of every command: what it printed must have reached its files. A
+// failed write (a full disk, a closed terminal) makes the exit code say so:
+// 1 when the command changed nothing, 3 when its work stands but its report
+// is incomplete; the reason goes to standard error while that can be written.
+int CheckedExit(int rc) {
+    std::cout.flush();
+    const bool outFailed = gOutput.Failed() || std::cout.fail();
+    std::cerr.flush();
+    bool errFailed = std::fflush(stderr) != 0 || std::ferror(stderr) || std::cerr.fail();
+    if (!outFailed && !errFailed) return rc;
+    const bool stands = rc != kFailed && gChanged;
+    if (outFailed && !errFailed) {
+        std::cerr << "addin-host: writing to standard output failed"
+                  << (gOutput.Error() ? std::string(" (") + std::strerror(gOutput.Error()) + ")" : std::string())
+                  << (stands ? ": the report is incomplete, but what the command did stands"
+                             : ": the output is incomplete")
+                  << "\n";
+        errFailed = std::fflush(stderr) != 0 || std::ferror(stderr) || std::cerr.fail();
+    }
+    (void)errFailed;  // nothing is left to tell it to
+    return stands ? kDoneButCut : kFailed;
+}
+
+int RunCommandLine(int argc, char** argv) {
     CLI::App app{"addin-host: the stand-in host of the safety-tester add-in"};
     app.require_subcommand(0, 1);
     app.footer(kFooter);
@@ -351,7 +443,7 @@ int main(int argc, char** argv) {
     auto* dump = command("dump", "print the records of a class of the host database as JSON lines",
                          "Date fields carry their ISO text beside the day count (FIELD_ISO). "
                          "dump --classes (or the classes command) lists the class numbers.");
-    int32_t dumpClass = -1;
+    std::string dumpClass;
     bool dumpClasses = false;
     auto* dumpClassOption = dump->add_option("CLASS", dumpClass, Wrap("class number (1 customers, 10 devices, "
                                                                        "25 test reports)"));
@@ -366,7 +458,8 @@ int main(int argc, char** argv) {
     ImportArgs importArgs;
     import->add_option("FILE", importArgs.file, "the tester's database file")->required();
     auto* testerNameOption = import->add_option("--tester-name", importArgs.testerName,
-                                                Wrap("the tester's name for results that have none"));
+                                                Wrap("the tester's name for results that have none (not empty, "
+                                                     "not only blanks)"));
     // Test-only: kept out of the user's help.
     auto* refuseOption = import->add_option("--refuse-save", importArgs.refuseSave,
                                             "fault injection: the host refuses its N-th record save")
@@ -396,8 +489,12 @@ int main(int argc, char** argv) {
                         "COMMAND is a command number of the menus (200 refresh, 201 info, 202 manual, 203 help, "
                         "204 import, 205 options, 206 export) or a named command (Options, Import). Without a "
                         "script the info dialog's texts are printed and it is closed, the options are confirmed "
-                        "unchanged (the settings file is written), launched documents are printed; import and "
-                        "export need a --script (the import and export commands are their plain paths).");
+                        "unchanged, launched documents are printed; the run's messages are printed as the import "
+                        "and export commands print theirs, and a \"settings:\" line says whether the settings file "
+                        "was created, changed or left unchanged. Import and export need a --script (the import and "
+                        "export commands are their plain paths): 204 and Import report and exit as the import "
+                        "command does; 206 exports the devices the export command would take (the host fills its "
+                        "inventory list before the click) and reports and exits as that command does.");
     std::string runCommand;
     run->add_option("COMMAND", runCommand, "command number or named command")->required();
 
@@ -437,11 +534,16 @@ int main(int argc, char** argv) {
         if (load->parsed()) return Load(g);
         if (classes->parsed() || (dump->parsed() && dumpClasses)) return Classes();
         if (dump->parsed()) {
-            if (!dumpClassOption->count()) {
-                std::cerr << "addin-host: dump needs a CLASS number (addin-host dump --classes lists them)\n";
+            int32_t classNo = 0;
+            const auto [end, ec] = std::from_chars(dumpClass.data(), dumpClass.data() + dumpClass.size(), classNo);
+            if (!dumpClassOption->count() || dumpClass.empty() || ec != std::errc() ||
+                end != dumpClass.data() + dumpClass.size()) {
+                std::cerr << "addin-host: dump needs a CLASS number"
+                          << (dumpClassOption->count() ? ", not \"" + dumpClass + "\"" : std::string())
+                          << " (addin-host dump --classes lists them)\n";
                 return kFailed;
             }
-            return Dump(g, dumpClass);
+            return Dump(g, classNo);
         }
         if (import->parsed()) return Import(g, importArgs);
         if (exportCommand->parsed()) return Export(g, exportArgs);
@@ -456,4 +558,16 @@ int main(int argc, char** argv) {
         std::cerr << "addin-host: the dialog script has no answer: " << e.what() << "\n";
         return kFailed;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    host::UseOwnSqliteMemory();  // before anything uses SQLite
+    std::streambuf* const standard = std::cout.rdbuf(&gOutput);
+    // On a terminal every line shows at once, as it is printed.
+    if (Terminal(STDOUT_FILENO)) std::cout << std::unitbuf;
+    const int rc = CheckedExit(RunCommandLine(argc, argv));
+    std::cout.rdbuf(standard);  // the buffer above ends before the stream does
+    return rc;
 }

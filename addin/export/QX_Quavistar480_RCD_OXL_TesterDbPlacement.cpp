@@ -288,6 +288,12 @@ CWriteOutcome writeTesterFile(const CWriteRequest& request, CExportData data, co
             std::error_code ec;
             if (!fs::is_symlink(target, ec))
                 Refuse(u"Unter dem Namen " + Shown(target) + u" steht keine Datei; sie wird nicht ersetzt.");
+            // A link that points nowhere is no file the user agreed to
+            // replace, and the file it names cannot be written in its place.
+            if (!fs::exists(target, ec))
+                Refuse(u"Unter dem Namen " + Shown(target) + u" steht eine Verknüpfung auf " +
+                       Shown(fs::read_symlink(target, ec)) +
+                       u", die es nicht gibt; die Verknüpfung wird nicht ersetzt und nichts geschrieben.");
         }
         if (LogBeside(target))
             Refuse(u"Neben " + Shown(target) +

@@ -260,7 +260,12 @@ bool TDLG_Import::checkAbort() {
     if (mState.mAbort) {
         if (fBitBtn_Abort->Caption() == gText_Abbrechen) {
             fBitBtn_Abort->SetCaption(gText_Schliessen);
-            writeLog(getText(mState.mError ? 273 : 259), ELogColour::Red);
+            // Text 273 ends in a colon: the file and the cause follow when
+            // the reading of the tester file failed.
+            std::u16string closing = getText(mState.mError ? 273 : 259);
+            if (mState.mError && !mState.mCause.empty())
+                closing += u"'" + trimmedPath() + u"': " + mState.mCause;
+            writeLog(closing, ELogColour::Red);
         }
         processMessages();
     }
@@ -333,6 +338,7 @@ void TDLG_Import::runImport() {
     mRunStarted = true;
     mState.mAbort = false;
     mState.mError = false;
+    mState.mCause.clear();
     // Every run starts from a clean log state and count.
     mState.mRedLine = false;
     mState.mCount = 0;

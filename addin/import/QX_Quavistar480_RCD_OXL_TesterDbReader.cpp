@@ -215,11 +215,12 @@ void CTesterDbReader::openDatabase(const std::u16string& path) {
     openTables();
 }
 
-bool CTesterDbReader::checkTables(const std::vector<std::string>& tableNames) const {
+std::vector<std::string> CTesterDbReader::missingTables(const std::vector<std::string>& tableNames) {
     const std::unordered_set<std::string> present(tableNames.begin(), tableNames.end());
+    std::vector<std::string> missing;
     for (const char* required : gTesterDbRequiredTables)
-        if (!present.count(required)) return false;
-    return true;
+        if (!present.count(required)) missing.push_back(required);
+    return missing;
 }
 
 void CTesterDbReader::openTables() {
@@ -229,11 +230,30 @@ void CTesterDbReader::openTables() {
         mConnection.SettleJournal();
         mConnection.QuickCheck();
         fStringsTablesList = mConnection.GetTableNames();
-        if (!checkTables(fStringsTablesList)) {
+        if (const std::vector<std::string> missing = missingTables(fStringsTablesList); !missing.empty()) {
             disconnect();
             mState.mAbort = true;
             mState.mError = true;
-            throw vcl::Exception(u"incompatible");
+            // Text 264 says that the file is no tester file: its first line,
+            // with the tables it lacks (the run's closing line names the file).
+            constexpr size_t kNamed = 3;
+            std::u16string tables;
+            for (size_t i = 0; i < missing.size() && i < kNamed; ++i)
+                tables += (i == 0 ? u"'" : u", '") + plat::ToUtf16(missing[i]) + u"'";
+            std::u16string lacks;
+            if (missing.size() == 1)
+                lacks = u" die Tabelle " + tables + u" fehlt.";
+            else if (missing.size() <= kNamed)
+                lacks = u" die Tabellen " + tables + u" fehlen.";
+            else if (missing.size() == gTesterDbRequiredTables.size())
+                lacks = u" keine der " + plat::ToUtf16(std::to_string(missing.size())) +
+                        u" Tabellen einer Prüfgerätedatenbank ist vorhanden.";
+            else
+                lacks = u" " + plat::ToUtf16(std::to_string(missing.size())) + u" der " +
+                        plat::ToUtf16(std::to_string(gTesterDbRequiredTables.size())) +
+                        u" Tabellen einer Prüfgerätedatenbank fehlen, darunter " + tables + u".";
+            const std::u16string incompatible = mDialog.getText(264);
+            throw vcl::Exception(incompatible.substr(0, incompatible.find(u'\n')) + lacks);
         }
         for (const char* name : kOpenedTables) table(name).Open();
         CTesterDbTable& results = table("Ergebnisse");
@@ -251,6 +271,7 @@ void CTesterDbReader::openTables() {
         // A damaged file leaves the reading so that the run can add its hint
         // to the log instead of a bare message.
         if (Contains(e.Message(), kMalformed)) throw;
+        if (!Contains(e.Message(), u"Result table is empty")) mState.mCause = e.Message();
         mDialog.writeLog(Contains(e.Message(), u"Result table is empty") ? mDialog.getText(266) : e.Message(),
                          ELogColour::Red);
     } catch (const std::exception& e) {

@@ -33,6 +33,7 @@ struct CImportRunState {
     bool mRedLine = false;  // a red line was written to the log
     int32_t mCount = 0;     // the record count behind the progress bar
     std::u16string mWorkingDbPath;
+    std::u16string mCause;  // why the reading failed, as its red line says; the run's closing line repeats it
 };
 
 // What the reading and the import run ask of the import dialog.
@@ -85,8 +86,9 @@ public:
     void openDatabase(const std::u16string& path);
     void setConnectionParams();
     void openTables();
-    // Every required table must be in the list under its exact name.
-    bool checkTables(const std::vector<std::string>& tableNames) const;
+    // The required tables that the list lacks under their exact names, in
+    // the order of the schema (none: the file has every table).
+    static std::vector<std::string> missingTables(const std::vector<std::string>& tableNames);
     int progressTotal();
     void readCustomers();
     void readDevices();

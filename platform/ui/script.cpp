@@ -6,6 +6,7 @@
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 #include "launcher/launcher.h"
 #include "msgbox/msgbox.h"
@@ -594,16 +595,25 @@ int AnswerOf(const std::string& word, const std::string& where) {
     throw EScriptFailure("script: unknown answer '" + word + "' in " + where);
 }
 
+// "always", or "xN" with N a whole number of at least 1: the form or the
+// message is answered N times. "x0" or "x-1" would answer nothing, or
+// every showing, unasked.
 int TimesOf(const std::string& tok, const std::string& where) {
     if (tok == "always") return -1;
-    if (tok.size() > 1 && tok[0] == 'x') return std::stoi(tok.substr(1));
-    throw EScriptFailure("script: '" + tok + "' is no repeat count in " + where);
+    const bool digits = tok.size() > 1 && tok[0] == 'x' &&
+                        std::all_of(tok.begin() + 1, tok.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (digits && std::stoi(tok.substr(1)) >= 1) return std::stoi(tok.substr(1));
+    throw EScriptFailure("script: '" + tok + "' is no repeat count in " + where +
+                         " (xN with N of 1 or more, or always)");
 }
 
 }  // namespace
 
 void LoadScript(const std::string& text) {
-    std::istringstream in(text);
+    // A byte-order mark that an editor put before the first line is no part
+    // of the script.
+    const std::string_view bom = "\xEF\xBB\xBF";
+    std::istringstream in(text.compare(0, bom.size(), bom) == 0 ? text.substr(bom.size()) : text);
     std::string line;
     int no = 0;
     while (std::getline(in, line)) {

@@ -86,19 +86,29 @@ TEST(CliRun, EachCommandRunsAsAClickAndShowsWhatAPersonSees) {
     }
 }
 
-// The options dialog, reached by its number and by its name, is confirmed
-// and writes the settings file that the run names.
-TEST(CliRun, TheOptionsDialogWritesTheSettingsByNumberAndByName) {
+// The options dialog, reached by its number and by its name: confirmed with a
+// change it writes the settings file, and the run says so; confirmed
+// unchanged it leaves the file as it was, and the run says that instead.
+TEST(CliRun, TheOptionsDialogSaysWhatBecameOfTheSettings) {
     for (const char* command : {"205", "Options"}) {
         SCOPED_TRACE(command);
         Home h;
         const fs::path ini = h.home / "UserData/Ini/QX_Quavistar480_RCD_OXL.ini";
-        fs::remove(ini);
-        const HostRun r = h.Run({"run", command});
-        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-        EXPECT_NE(r.out.find("dialog: TDLG_AddIn_Options"), std::string::npos) << r.out;
-        EXPECT_TRUE(HasLine(r.out, "settings: " + ini.string())) << r.out;
-        EXPECT_NE(Read(ini).find("[STANDARD]"), std::string::npos);
+        const fs::path tick = h.tmp.path() / "tick.txt";
+        std::ofstream(tick) << "modal TDLG_AddIn_Options: check fCB_NextDate on; click fBtn_OK\n";
+        const std::string before = Read(ini);
+        const HostRun changed = h.Run({"--script", tick.string(), "run", command});
+        ASSERT_EQ(changed.exitCode, 0) << changed.out << changed.err;
+        EXPECT_NE(changed.out.find("dialog: TDLG_AddIn_Options"), std::string::npos) << changed.out;
+        EXPECT_TRUE(HasLine(changed.out, "settings: " + ini.string() + " changed")) << changed.out;
+        const std::string written = Read(ini);
+        EXPECT_NE(written, before);
+        EXPECT_NE(written.find("[SPECIFIC]"), std::string::npos) << written;
+
+        const HostRun plain = h.Run({"run", command});
+        ASSERT_EQ(plain.exitCode, 0) << plain.out << plain.err;
+        EXPECT_TRUE(HasLine(plain.out, "settings: " + ini.string() + " unchanged")) << plain.out;
+        EXPECT_EQ(Read(ini), written);
     }
 }
 

@@ -166,7 +166,7 @@ TEST_F(CliExportOutcome, RacingExportsToOneNewFile) {
             int committed = 0;
             for (int i = 0; i < 2; ++i) {
                 ASSERT_TRUE(runs[i].exitCode == 0 || runs[i].exitCode == 1) << runs[i].out << runs[i].err;
-                EXPECT_EQ(runs[i].exitCode == 0, runs[i].out.find("export committed\n") != std::string::npos)
+                EXPECT_EQ(runs[i].exitCode == 0, runs[i].out.find("export committed: " + target.string() + "\n") != std::string::npos)
                     << runs[i].out;
                 if (runs[i].exitCode == 0) ++committed;
                 // A run that failed left the target to the other one (or absent).

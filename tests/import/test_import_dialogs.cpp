@@ -168,7 +168,10 @@ TEST_F(ImportDialog, FailuresOfTheFileEndTheRunWithoutTransaction) {
                           nullptr);
              sqlite3_close(db);
          },
-         {{"incompatible", vcl::clRed}, {"Text 273", vcl::clRed}}},
+         // The table that the file lacks, then the closing line with the
+         // file and the cause.
+         {{"Text 264 die Tabelle 'sqlite_sequence' fehlt.", vcl::clRed},
+          {"Text 273'" + file.string() + "': Text 264 die Tabelle 'sqlite_sequence' fehlt.", vcl::clRed}}},
         {"damaged file",
          [&](const std::filesystem::path& f) {
              {

@@ -257,14 +257,17 @@ TEST_F(TesterReading, IndexedMatchingAgreesWithTheRuleScans) {
 }
 
 TEST_F(TesterReading, MissingRequiredTableIsIncompatible) {
+    // The red line says which tables the file lacks (text 264's first line).
     struct Case {
         const char* name;
         TesterFileLayout layout;
+        const char* line;
     } cases[] = {
         // "Ergebnisse_ALT" is there, but it does not stand in for "Ergebnisse".
-        {"results", {{"Ergebnisse"}, {}, {}}},
-        {"customers", {{"Kunden"}, {}, {"Kunden_Backup"}}},
-        {"questions", {{"ViewQuestions"}, {}, {"ViewQuestionsOld"}}},
+        {"results", {{"Ergebnisse"}, {}, {}}, "Text 264 die Tabelle 'Ergebnisse' fehlt."},
+        {"customers", {{"Kunden"}, {}, {"Kunden_Backup"}}, "Text 264 die Tabelle 'Kunden' fehlt."},
+        {"questions", {{"ViewQuestions"}, {}, {"ViewQuestionsOld"}}, "Text 264 die Tabelle 'ViewQuestions' fehlt."},
+        {"two", {{"Geraete", "Kunden"}, {}, {}}, "Text 264 die Tabellen 'Geraete', 'Kunden' fehlen."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,7 +279,7 @@ TEST_F(TesterReading, MissingRequiredTableIsIncompatible) {
         QX::CTesterDbReader reader(dlg, dlg.state);
         reader.readTesterDatabase(plat::ToUtf16(file.string()));
         ASSERT_FALSE(dlg.log.empty());
-        EXPECT_EQ(dlg.log.front(), (LogLine{"incompatible", kRed}));
+        EXPECT_EQ(dlg.log.front(), (LogLine{c.line, kRed}));
         EXPECT_TRUE(dlg.state.mAbort);
         EXPECT_TRUE(dlg.state.mError);
         EXPECT_TRUE(reader.mCustomerList.empty());

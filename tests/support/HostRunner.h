@@ -31,9 +31,11 @@ struct HostRun {
 
 // Runs a program of the build the same way. `asUser`: a user id to run as
 // (the tests run as root, for which folders without write permission are
-// writable; as another user they are not).
+// writable; as another user they are not). `stdoutTo`: a file that takes the
+// standard output instead (such as /dev/full); `out` stays empty then.
 inline HostRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                          std::optional<uid_t> asUser = std::nullopt) {
+                          std::optional<uid_t> asUser = std::nullopt,
+                          const std::optional<std::string>& stdoutTo = std::nullopt) {
     HostRun r;
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -49,7 +51,10 @@ inline HostRun RunProgram(const std::string& program, const std::vector<std::str
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    if (stdoutTo)
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutTo->c_str(), O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
     for (int fd : {out[0], out[1], err[0], err[1]}) posix_spawn_file_actions_addclose(&actions, fd);
     pid_t pid = 0;
@@ -60,7 +65,8 @@ inline HostRun RunProgram(const std::string& program, const std::vector<std::str
         pid = fork();
         if (pid == 0) {
             const int in = open("/dev/null", O_RDONLY);
-            if (in < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(out[1], STDOUT_FILENO) < 0 ||
+            const int to = stdoutTo ? open(stdoutTo->c_str(), O_WRONLY) : out[1];
+            if (in < 0 || to < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(to, STDOUT_FILENO) < 0 ||
                 dup2(err[1], STDERR_FILENO) < 0)
                 _exit(126);
             for (int fd : {in, out[0], out[1], err[0], err[1]}) close(fd);
@@ -98,8 +104,9 @@ inline HostRun RunProgram(const std::string& program, const std::vector<std::str
     return r;
 }
 
-inline HostRun RunHost(const std::vector<std::string>& args, std::optional<uid_t> asUser = std::nullopt) {
-    return RunProgram(testpaths::HostProgram().string(), args, asUser);
+inline HostRun RunHost(const std::vector<std::string>& args, std::optional<uid_t> asUser = std::nullopt,
+                       const std::optional<std::string>& stdoutTo = std::nullopt) {
+    return RunProgram(testpaths::HostProgram().string(), args, asUser, stdoutTo);
 }
 
 // The home, made by "addin-host init" when it has no host database yet:

@@ -1,0 +1,392 @@
+// "addin-host run" as a real click of the import and export entries, the
+// outcomes of edge cases told by their counts and messages (what is left out,
+// which file, which table, what holds the home), and write errors on the
+// output streams.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "HostRunner.h"
+#include "test_paths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::HostRun;
+using testsupport::RunHost;
+
+bool HasLine(const std::string& text, const std::string& line) {
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        if (l == line) return true;
+    return false;
+}
+
+// The rows of one column of a tester file, in order; empty when unreadable.
+std::vector<std::string> Column(const fs::path& file, const std::string& sql) {
+    std::vector<std::string> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                const unsigned char* text = sqlite3_column_text(st, 0);
+                rows.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+            }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+void Sql(const fs::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "") << "\n" << sql;
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+// A folder with the sample tester file and a home that has imported it.
+struct Sampled {
+    testpaths::TempDir tmp;
+    fs::path home = tmp.path() / "home";
+    fs::path sample = tmp.path() / "sample.db";
+
+    Sampled() {
+        testsupport::RunProgram((fs::path(ADDIN_BINARY_DIR) / "tools" / "make_sample_tester_file").string(),
+                                {sample.string()});
+        testsupport::InitialisedHome(home);
+        const HostRun imported = Run({"import", sample.string(), "--tester-name", "A. Neumann"});
+        EXPECT_EQ(imported.exitCode, 0) << imported.out << imported.err;
+    }
+    HostRun Run(std::vector<std::string> args, const fs::path& on = {}) const {
+        args.insert(args.begin(), {"--home", (on.empty() ? home : on).string()});
+        return RunHost(args);
+    }
+    fs::path Script(const std::string& name, const std::string& text) const {
+        const fs::path file = tmp.path() / name;
+        std::ofstream(file, std::ios::binary) << text;
+        return file;
+    }
+    fs::path FreshHome(const std::string& name) const {
+        const fs::path other = tmp.path() / name;
+        testsupport::InitialisedHome(other);
+        return other;
+    }
+    std::string Dump(int classNo) const { return Run({"dump", std::to_string(classNo)}).out; }
+};
+
+// The import dialog answered by a script: the file typed in, Start, closed.
+std::string ImportScript(const fs::path& file) {
+    return "modal TDLG_Import: text fEdit_ImportFile \"" + file.string() +
+           "\"; click fBitBtn_Start; click fBitBtn_Abort\nmodal TDLG_Import_Options: click fBtn_OK\n";
+}
+
+// The host fills its inventory list before the click: the export entry
+// exports the home's devices as the export command does, and reports the
+// same way.
+TEST(CliRunClick, TheExportEntryExportsTheHomesDevicesLikeTheExportCommand) {
+    Sampled s;
+    const fs::path clicked = s.tmp.path() / "clicked.db", exported = s.tmp.path() / "exported.db";
+    const HostRun run = s.Run({"--script", s.Script("file.txt", "file " + clicked.string() + "\n").string(), "run", "206"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.err, "");
+    for (const std::string& line : {std::string("click: 206 Quavistar QX480 OXL…"), std::string("inventory list: 5 devices"),
+                                    "export committed: " + clicked.string()})
+        EXPECT_TRUE(HasLine(run.out, line)) << line << "\n" << run.out;
+
+    const HostRun command = s.Run({"export", exported.string()});
+    ASSERT_EQ(command.exitCode, 0) << command.out << command.err;
+    for (const char* sql : {"SELECT Geraete_ID FROM Geraete ORDER BY 1", "SELECT Kunden_Name FROM Kunden ORDER BY 1",
+                            "SELECT count(*) FROM Departments", "SELECT count(*) FROM Manufacturers"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_FALSE(Column(clicked, sql).empty());
+        EXPECT_EQ(Column(clicked, sql), Column(exported, sql));
+    }
+    EXPECT_EQ(Column(clicked, "SELECT count(*) FROM Geraete"), std::vector<std::string>{"5"});
+
+    // A home without devices: the add-in's warning on the error stream, and
+    // the run that wrote nothing exits 1.
+    const fs::path empty = s.FreshHome("empty");
+    const fs::path nothing = s.tmp.path() / "nothing.db";
+    const HostRun none = s.Run({"--script", s.Script("none.txt", "file " + nothing.string() + "\n").string(), "run", "206"}, empty);
+    EXPECT_EQ(none.exitCode, 1) << none.out << none.err;
+    EXPECT_NE(none.err.find("[warning] Die Inventarliste enthält keine Arbeitsmittel"), std::string::npos) << none.err;
+    EXPECT_NE(none.err.find("export failed: nothing was written"), std::string::npos) << none.err;
+    EXPECT_EQ(none.out.find("[warning]"), std::string::npos) << none.out;
+    EXPECT_FALSE(fs::exists(nothing));
+}
+
+// The import entry (by number and by name) reports as the import command:
+// its log, red lines and their reasons on the error stream, the exit code of
+// the outcome.
+TEST(CliRunClick, TheImportEntryReportsLikeTheImportCommand) {
+    Sampled s;
+    const fs::path text = s.tmp.path() / "notes.txt";
+    std::ofstream(text) << "these are notes, no tester file\n";
+    struct Case {
+        std::string command;
+        fs::path file;
+        bool freshHome;
+        int exitCode;
+        std::vector<std::string> outLines;
+        std::vector<std::string> errLines;
+    };
+    const std::vector<Case> cases = {
+        {"204", text, false, 1, {"import ended before writing: the host database is unchanged"},
+         {"ERROR: file is not a database", "ERROR: Beim Zugriff auf die Datenbank ist ein Fehler aufgetreten:",
+          "ERROR: '" + text.string() + "': file is not a database"}},
+        {"Import", text, false, 1, {"named command: Import"}, {"ERROR: '" + text.string() + "': file is not a database"}},
+        {"204", s.sample, true, 0, {"click: 204 Quavistar QX480 OXL…", "  customers (class 1): 3 (+3)", "import committed"}, {}},
+        {"Import", s.sample, true, 0, {"named command: Import", "  test reports (class 25): 6 (+6)", "import committed"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command + " " + c.file.filename().string());
+        const fs::path home = c.freshHome ? s.FreshHome("fresh-" + c.command) : s.home;
+        const std::string before = s.Run({"dump", "25"}, home).out;
+        // The sample has a result without a tester's name: its prompt is answered.
+        const std::string prompt =
+            "modal TDLG_Import: text fEdit_TestPersonName \"A. Neumann\"; check fCB_Allchange on; click fBtn_OK\n";
+        const HostRun r =
+            s.Run({"--script", s.Script("import.txt", ImportScript(c.file) + prompt).string(), "run", c.command}, home);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+        for (const std::string& line : c.outLines) EXPECT_TRUE(HasLine(r.out, line)) << line << "\n" << r.out;
+        for (const std::string& line : c.errLines) EXPECT_TRUE(HasLine(r.err, line)) << line << "\n" << r.err;
+        if (c.errLines.empty()) {
+            EXPECT_EQ(r.err, "");
+        }
+        EXPECT_EQ(r.out.find("ERROR"), std::string::npos) << r.out;
+        if (c.exitCode == 1) {
+            EXPECT_EQ(s.Run({"dump", "25"}, home).out, before);
+        }
+    }
+}
+
+// Counts and messages: what was left out is counted as it was, a refusal
+// says why and what holds the home, a failure names the file, the table and
+// the cause, and a success line names the file written.
+TEST(CliOutcomes, CountsAndMessagesSayWhatHappened) {
+    Sampled s;
+    const fs::path p = s.tmp.path();
+    // Three results without a tester's name (the first named at its prompt,
+    // the other two refused one by one).
+    const fs::path unnamed = p / "unnamed.db";
+    fs::copy_file(s.sample, unnamed);
+    Sql(unnamed, "UPDATE Ergebnisse SET Ergebnisse_Pruefername = '' WHERE Ergebnisse_Index IN (1, 3, 5)");
+    const fs::path noCustomers = p / "nocustomers.db";
+    fs::copy_file(s.sample, noCustomers);
+    Sql(noCustomers, "DROP TABLE Kunden");
+    const fs::path text = p / "notes.txt";
+    std::ofstream(text) << "notes\n";
+    fs::copy_file(s.sample, p / "blank.db ");  // its trimmed name names no file
+    fs::copy_file(s.sample, p / "twin.db ");
+    fs::copy_file(s.sample, p / "twin.db");  // its trimmed name names another file
+    fs::create_symlink(p / "nowhere" / "x.db", p / "dangling.db");
+    fs::create_directories(p / "folder");
+
+    struct Case {
+        std::string name;
+        std::function<std::vector<std::string>()> args;
+        int exitCode;
+        std::vector<std::string> outParts, errParts;
+        std::function<void()> check = {};
+        bool freshHome = false;  // on a home of its own (the sample home has the sample's results)
+    };
+    const std::vector<Case> cases = {
+        {"name given at one prompt, refused at two",
+         [&] {
+             return std::vector<std::string>{
+                 "--script",
+                 s.Script("names.txt", ImportScript(unnamed) +
+                                           "modal TDLG_Import: text fEdit_TestPersonName \"P. Ruf\"; click fBtn_OK\n"
+                                           "modal TDLG_Import: click fBtn_Cancel\nmodal TDLG_Import: click fBtn_Cancel\n")
+                     .string(),
+                 "import", unnamed.string()};
+         },
+         3, {"import committed with warnings", "  test reports (class 25): 4 (+4)"},
+         {"addin-host: 2 results without a tester's name left out"}, {}, true},
+        {"empty tester name", [&] { return std::vector<std::string>{"import", s.sample.string(), "--tester-name", ""}; },
+         1, {}, {"--tester-name needs a name"}},
+        {"tester name of blanks",
+         [&] { return std::vector<std::string>{"import", s.sample.string(), "--tester-name", "   "}; }, 1, {},
+         {"--tester-name needs a name"}},
+        {"file name ending in a blank",
+         [&] { return std::vector<std::string>{"import", (p / "blank.db ").string()}; }, 1, {},
+         {"ends in a blank", "the file " + (p / "blank.db").string() + " does not exist"}},
+        {"file name ending in a blank beside a file without it",
+         [&] { return std::vector<std::string>{"import", (p / "twin.db ").string()}; }, 1, {},
+         {"it would import " + (p / "twin.db").string() + " instead"}},
+        {"text file", [&] { return std::vector<std::string>{"import", text.string()}; }, 1, {},
+         {"ERROR: '" + text.string() + "': file is not a database"}},
+        {"tester file without its customers",
+         [&] { return std::vector<std::string>{"import", noCustomers.string()}; }, 1, {},
+         {"ERROR: Die Datenbank des Prüfgeräts ist nicht kompatibel: die Tabelle 'Kunden' fehlt.",
+          "ERROR: '" + noCustomers.string() + "': Die Datenbank des Prüfgeräts ist nicht kompatibel"}},
+        {"export to a dangling link",
+         [&] { return std::vector<std::string>{"export", (p / "dangling.db").string()}; }, 1,
+         {"a symbolic link to " + (p / "nowhere" / "x.db").string() + ", which does not exist"},
+         {"steht eine Verknüpfung auf '" + (p / "nowhere" / "x.db").string() + "', die es nicht gibt"},
+         [&] { EXPECT_TRUE(fs::is_symlink(p / "dangling.db")); }},
+        {"script answering the file dialog with another file",
+         [&] {
+             return std::vector<std::string>{"--script", s.Script("other.txt", "file " + (p / "other.db").string() + "\n").string(),
+                                             "export", (p / "named.db").string()};
+         },
+         0, {"export committed: " + (p / "other.db").string()}, {},
+         [&] { EXPECT_FALSE(fs::exists(p / "named.db")); }},
+        {"script choosing a name without .db",
+         [&] {
+             return std::vector<std::string>{"--script", s.Script("plain.txt", "file " + (p / "plain").string() + "\n").string(),
+                                             "export", (p / "named.db").string()};
+         },
+         0,
+         {"the add-in appended \".DB\" to the name chosen: the tester file is " + (p / "plain.DB").string(),
+          "export committed: " + (p / "plain.DB").string()},
+         {}},
+        {"script with a byte-order mark",
+         [&] {
+             return std::vector<std::string>{"--script", s.Script("bom.txt", "\xEF\xBB\xBFmodal TINFO_DLG: close\n").string(),
+                                             "run", "201"};
+         },
+         0, {"dialog: TINFO_DLG"}, {}},
+        {"repeat count x0",
+         [&] {
+             return std::vector<std::string>{"--script", s.Script("x0.txt", "modal TINFO_DLG x0: close\n").string(), "run",
+                                             "201"};
+         },
+         1, {}, {"'x0' is no repeat count in line 1"}},
+        {"repeat count x-1",
+         [&] {
+             return std::vector<std::string>{"--script", s.Script("xm.txt", "message -> ok x-1\n").string(), "run", "201"};
+         },
+         1, {}, {"'x-1' is no repeat count in line 1"}},
+        {"script of an empty name", [&] { return std::vector<std::string>{"--script", "", "run", "201"}; }, 1, {},
+         {"the dialog script has an empty name"}},
+        {"script that is a folder",
+         [&] { return std::vector<std::string>{"--script", (p / "folder").string(), "run", "201"}; }, 1, {},
+         {"cannot read the dialog script " + (p / "folder").string() + ": is not a regular file"}},
+        {"dump of an empty class", [&] { return std::vector<std::string>{"dump", ""}; }, 1, {},
+         {"dump needs a CLASS number, not \"\""}},
+    };
+    const std::string reports = s.Dump(25), devices = s.Dump(10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HostRun r = s.Run(c.args(), c.freshHome ? s.FreshHome("fresh") : fs::path());
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+        for (const std::string& part : c.outParts) EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+        for (const std::string& part : c.errParts) EXPECT_NE(r.err.find(part), std::string::npos) << part << "\n" << r.err;
+        if (c.exitCode == 1) {
+            EXPECT_EQ(s.Dump(25), reports);
+            EXPECT_EQ(s.Dump(10), devices);
+        }
+        if (c.check) c.check();
+    }
+}
+
+// While an export with the device list holds the home, an import says so.
+TEST(CliOutcomes, ARefusedImportNamesWhatHoldsTheHome) {
+    Sampled s;
+    const int lock = ::open((s.home / "import.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    const std::string holder = "4242\ndevice-list export\n";
+    ASSERT_EQ(::pwrite(lock, holder.data(), holder.size(), 0), ssize_t(holder.size()));
+    const HostRun refused = s.Run({"import", s.sample.string()});
+    ::close(lock);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("an export with the device list is storing procedure assignments in this host "
+                               "database (process 4242); this import did not start and changed nothing"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.out, "");
+}
+
+// A home whose folder cannot be written: every command says why it needs the
+// folder writable, and nothing changes.
+TEST(CliOutcomes, AHomeThatCannotBeWrittenIsRefusedWithTheReason) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the commands as another user";
+    Sampled s;
+    constexpr uid_t kNobody = 65534;
+    fs::permissions(s.tmp.path(), fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    for (const auto& entry : fs::recursive_directory_iterator(s.home))
+        ASSERT_EQ(::chown(entry.path().c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(s.home.c_str(), kNobody, kNobody), 0);
+    fs::permissions(s.home, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    // Every file beneath the home with its size and time of last change.
+    const auto snapshot = [&] {
+        std::map<std::string, std::pair<uintmax_t, fs::file_time_type>> files;
+        for (const auto& e : fs::recursive_directory_iterator(s.home))
+            if (e.is_regular_file()) files[e.path().string()] = {e.file_size(), e.last_write_time()};
+        return files;
+    };
+    const auto before = snapshot();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"dump", "1"}, {"export", (s.tmp.path() / "out.db").string()}, {"menu"}}) {
+        SCOPED_TRACE(args[0]);
+        std::vector<std::string> all{"--home", s.home.string()};
+        all.insert(all.end(), args.begin(), args.end());
+        const HostRun r = RunHost(all, kNobody);
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_NE(r.err.find("the host home " + s.home.string() + " is a folder that cannot be written"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("host.db-wal"), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(snapshot() == before);
+    fs::permissions(s.home, fs::perms::owner_all, fs::perm_options::add);
+}
+
+// Standard output that cannot be written: the command says so on the error
+// stream and does not exit 0; 3 when what it did stands (it changed the
+// home or wrote a file), else 1.
+TEST(CliWriteErrors, AFullStandardOutputIsAFailure) {
+    Sampled s;
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* errPart;
+    };
+    const std::vector<Case> cases = {
+        {{"dump", "10"}, 1, "the output is incomplete"},
+        {{"classes"}, 1, "the output is incomplete"},
+        {{"menu"}, 1, "the output is incomplete"},
+        {{"--help"}, 1, "the output is incomplete"},
+        {{"export", (s.tmp.path() / "full.db").string()}, 3, "but what the command did stands"},
+        {{"--home", (s.tmp.path() / "second").string(), "import", s.sample.string(), "--tester-name", "A"},
+         3,
+         "but what the command did stands"},
+    };
+    testsupport::InitialisedHome(s.tmp.path() / "second");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        std::vector<std::string> args = c.args;
+        if (args[0] != "--home") args.insert(args.begin(), {"--home", s.home.string()});
+        const HostRun r = RunHost(args, std::nullopt, "/dev/full");
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_NE(r.err.find("addin-host: writing to standard output failed (No space left on device)"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find(c.errPart), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(fs::exists(s.tmp.path() / "full.db"));
+    // The same commands with a standard output that takes everything succeed.
+    EXPECT_EQ(RunHost({"--home", s.home.string(), "dump", "10"}, std::nullopt, "/dev/null").exitCode, 0);
+}
+
+}  // namespace
