@@ -78,10 +78,11 @@ private:
 };
 
 // The statics of a dialog's unit: its copy of the tester database's names,
-// then the static form creator bound to the unit's exported form pointer,
-// which queues the form class for the host. The finaliser destroys the
+// then the static form creator bound to the unit's exported form pointer (an
+// add-in creator queues the form class for the host, a library creator
+// records it in the library's class registry). The finaliser destroys the
 // creator (it owns no form), then releases the names.
-template <class TForm>
+template <class TForm, class TCreator = AWE::GAuto_FormCreator<TForm>>
 class GFormUnit {
 public:
     explicit constexpr GFormUnit(TForm** formVariable) noexcept : formVariable_(formVariable) {}
@@ -97,7 +98,7 @@ public:
 private:
     TForm** formVariable_;
     CTesterDbSchemaUnit names_;
-    GUnitStatic<AWE::GAuto_FormCreator<TForm>> creator_;
+    GUnitStatic<TCreator> creator_;
 };
 
 }  // namespace QX_Quavistar480_RCD_OXL

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "BTL_MakeControl.h"
+#include "QX_UnitEntry.h"
 #include "import/QX_Quavistar480_RCD_OXL_ImportOptions.h"
 #include "schema/QX_Quavistar480_RCD_OXL_TesterDbSchema.h"
 #include "text/utf.h"
@@ -85,7 +86,15 @@ AImportEnvironment& CImportEnvironmentScope::Current() {
 }
 
 TDLG_Import* DLG_Import = nullptr;
-BTL::GAuto_FormCreator<TDLG_Import> gDLG_Import(&DLG_Import, false, false);
+// The unit's statics: its names and its standard form creator.
+constinit GFormUnit<TDLG_Import, BTL::GAuto_FormCreator<TDLG_Import>> gDLG_Import(&DLG_Import);
+
+namespace {
+void InitUnit() { gDLG_Import.Init(); }
+void FreeUnit() { gDLG_Import.Free(); }
+}  // namespace
+
+QX_UNIT_ENTRIES(U_qx_quavistar480_rcd_oxl_import, &InitUnit, &FreeUnit)
 
 TDLG_Import::TDLG_Import(vcl::TComponent* owner) : TDLG_Import(owner, CImportEnvironmentScope::Current()) {}
 

@@ -124,9 +124,10 @@ public:
     CTesterDbDataSet fUniQuery_Create;
 };
 
-// The unit's form pointer and its static standard creator (which records the
-// class in the library's class registry); the importer makes its dialogs
-// through a scoped form pointer of its own, never through these.
+// The unit's form pointer; the unit's static standard creator (gDLG_Import,
+// made by the unit's initialiser) records the class in the library's class
+// registry. The importer makes its dialogs through a scoped form pointer of
+// its own, never through these.
 extern TDLG_Import* DLG_Import;
 
 }  // namespace QX_Quavistar480_RCD_OXL

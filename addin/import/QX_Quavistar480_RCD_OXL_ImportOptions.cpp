@@ -2,6 +2,7 @@
 
 #include "BTL_AFC_AAuto_FormCreator.h"
 #include "BTL_MakeControl.h"
+#include "QX_UnitEntry.h"
 #include "testerfile/QX_Quavistar480_RCD_OXL_TesterRecords.h"
 #include "vcl/sysutils.h"
 
@@ -10,9 +11,14 @@ namespace QX_Quavistar480_RCD_OXL {
 TDLG_Import_Options* DLG_Import_Options = nullptr;
 
 namespace {
-// The unit's add-in form creator: registers the form class with the host.
-AWE::GAuto_FormCreator<TDLG_Import_Options> formCreator(&DLG_Import_Options, false, false);
+// The unit's statics: its names and its add-in form creator, which queues the
+// form class for the host.
+constinit GFormUnit<TDLG_Import_Options> unit(&DLG_Import_Options);
+void InitUnit() { unit.Init(); }
+void FreeUnit() { unit.Free(); }
 }  // namespace
+
+QX_UNIT_ENTRIES(U_qx_quavistar480_rcd_oxl_import_options, &InitUnit, &FreeUnit)
 
 TDLG_Import_Options::TDLG_Import_Options(vcl::TComponent* owner)
     : TDLG_Import_Options(owner, CImportEnvironmentScope::Current()) {}

@@ -20,6 +20,8 @@
     X(Qx_quavistar480_rcd_oxl_cdetectionhandler)       \
     X(Qx_quavistar480_rcd_oxl_dataimporter)            \
     X(Qx_quavistar480_rcd_oxl_cfunctiontest)           \
+    X(U_qx_quavistar480_rcd_oxl_import)                \
+    X(U_qx_quavistar480_rcd_oxl_import_options)        \
     X(Qx_quavistar480_rcd_oxl_dataexporter)            \
     X(U_qx_quavistar480_rcd_oxl_device_list)           \
     X(U_qx_quavistar480_rcd_oxl_device_list2)          \
