@@ -35,6 +35,18 @@ private:
 
 std::string U8(const std::u16string& s) { return plat::ToUtf8(s); }
 
+// Runs a block in another current folder: a relative text file name is
+// looked up there, so a run from the build's bin folder, which holds "Data",
+// must not find the delivered file.
+class ScopedCurrentFolder {
+public:
+    explicit ScopedCurrentFolder(const fs::path& folder) : previous_(fs::current_path()) { fs::current_path(folder); }
+    ~ScopedCurrentFolder() { fs::current_path(previous_); }
+
+private:
+    fs::path previous_;
+};
+
 }  // namespace
 
 TEST(AddInTextFile, NumberSelectsTheKeyAndValuesAreUnescaped) {
@@ -86,8 +98,13 @@ TEST(AddInTexts, LookupFollowsThePathAndReplacesTheDeviceName) {
         "300000050=%TESTDEVICE%: Laufzeit fehlt. Jetzt f\xC3\xBC" "r %TESTDEVICE% installieren?\n"
         "300000051=Ohne Platzhalter\n");
 
-    // Before the add-in's folder is known the relative file is not found.
-    const std::string before = U8(getText(0));
+    // Before the add-in's folder is known the relative file is not found
+    // (looked up from a folder that has no "Data" of its own).
+    std::string before;
+    {
+        ScopedCurrentFolder empty(fs::path(U8(folder.Folder())) / "Data");
+        before = U8(getText(0));
+    }
     EXPECT_NE(before.find("100000001"), std::string::npos) << before;
 
     EXPECT_TRUE(AddInTexts().PrependPath(folder.Folder(), true));
