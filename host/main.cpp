@@ -108,12 +108,23 @@ void PrintBoxes() {
 // The dialog answers: those of the script file first; a form that the
 // script does not answer gets the answer of a person who reads the first-use
 // information once and ticks it away, or does the plain task. A script that
-// is named must be a file that can be read: an empty name, a folder or a
-// missing file is refused as a script that cannot be read.
+// is named must be something that can be read: an empty name, a folder or a
+// missing file is refused as a script that cannot be read. A pipe is read
+// (`--script <(...)`, `--script /dev/stdin`): the caller asked for it.
 void LoadDialogScript(const Globals& g) {
     if (g.scriptGiven) {
         if (g.script.empty()) throw std::runtime_error("the dialog script has an empty name (--script FILE)");
         plat::OpenedFile opened = plat::OpenRegularFile(g.script, O_RDONLY, true);
+        if (opened.kind == plat::FileKind::Other) {
+            std::error_code ec;
+            const auto status = std::filesystem::status(g.script, ec);
+            if (!ec && status.type() == std::filesystem::file_type::fifo) {
+                const int fd = ::open(g.script.c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd < 0) throw std::runtime_error("cannot read the dialog script " + g.script + ": " + std::strerror(errno));
+                opened.handle = plat::FileHandle(fd);
+                opened.kind = plat::FileKind::Regular;
+            }
+        }
         if (opened.kind != plat::FileKind::Regular)
             throw std::runtime_error("cannot read the dialog script " + opened.Why(g.script));
         std::string text;

@@ -16,6 +16,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HostRunner.h"
@@ -296,6 +297,32 @@ TEST(CliOutcomes, CountsAndMessagesSayWhatHappened) {
         }
         if (c.check) c.check();
     }
+}
+
+// A script may come through a pipe (`--script <(...)`): it is read, not
+// refused as a file that is not regular.
+TEST(CliOutcomes, AScriptThroughAPipeIsRead) {
+    Sampled s;
+    const fs::path fifo = s.tmp.path() / "answers.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        // The writer's open succeeds only once the host opened the pipe for reading.
+        for (int tries = 0; tries < 1000; ++tries) {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                const std::string text = "modal TINFO_DLG: close\n";
+                EXPECT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
+                ::close(fd);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "the host never opened the script's pipe";
+    });
+    const HostRun r = s.Run({"--script", fifo.string(), "run", "201"});
+    writer.join();
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("dialog: TINFO_DLG"), std::string::npos) << r.out;
 }
 
 // While an export with the device list holds the home, an import says so.
