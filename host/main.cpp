@@ -566,7 +566,11 @@ int RunCommandLine(int argc, char** argv) {
         std::cerr << "addin-host: " << e.what() << "\n";
         return kFailed;
     } catch (const ui::EScriptFailure& e) {
-        std::cerr << "addin-host: the dialog script has no answer: " << e.what() << "\n";
+        // Without a script it was the plain answers that ran out.
+        std::cerr << (g.scriptGiven ? "addin-host: the dialog script has no answer: "
+                                    : "addin-host: the plain answers of this command have none here (a --script "
+                                      "can give it): ")
+                  << e.what() << "\n";
         return kFailed;
     }
 }

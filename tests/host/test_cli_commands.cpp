@@ -70,6 +70,8 @@ TEST(CliRun, EachCommandRunsAsAClickAndShowsWhatAPersonSees) {
         {"202", 0, {"click: 202 Handbuch…", "launch: open " + manual}, ""},
         {"200", 0, {"click: 200 Quavistar QX480 OXL"}, ""},
         {"203", 1, {}, "the entry of command 203 is hidden"},
+        // The import dialog has no plain answer in a run: it says so, not that a script failed.
+        {"204", 1, {"click: 204 Quavistar QX480 OXL…"}, "the plain answers of this command have none here (a --script"},
         {"999", 1, {}, "the add-in's menus have no command 999"},
         {"Nonsense", 1, {}, "unknown command \"Nonsense\""},
     };
