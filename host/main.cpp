@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <csignal>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -579,6 +580,10 @@ int RunCommandLine(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     host::UseOwnSqliteMemory();  // before anything uses SQLite
+    // A reader that goes away (`addin-host dump 10 | head`) must not kill the
+    // process in the middle of its work: the failed write is seen and reported
+    // like any other write error, and the exit code says so.
+    std::signal(SIGPIPE, SIG_IGN);
     std::streambuf* const standard = std::cout.rdbuf(&gOutput);
     // On a terminal every line shows at once, as it is printed.
     if (Terminal(STDOUT_FILENO)) std::cout << std::unitbuf;

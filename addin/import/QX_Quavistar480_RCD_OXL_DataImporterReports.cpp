@@ -132,15 +132,11 @@ void CDataImporter::PlanSharedStamp(int64_t deviceId, int64_t stamp, const std::
         }
     }
     const std::vector<int64_t> held = HostReportsOf(deviceId).ReportsAt(stamp);
-    // None held: all of them are new. As many held as there are, or more: an
-    // import of this file (or of one holding these tests) was there before.
-    if (held.empty() || held.size() >= distinct.size()) {
-        for (size_t i : distinct) mResultPlan[i] = held.empty() ? EResultPlan::Save : EResultPlan::Imported;
+    // None held: all of them are new.
+    if (held.empty()) {
+        for (size_t i : distinct) mResultPlan[i] = EResultPlan::Save;
         return;
     }
-    // Some held: a report that can only be one of the results makes that one
-    // imported; a result that no report can be is new; a result that only
-    // reports that could as well be others can be is left out and said.
     std::vector<std::vector<size_t>> fits(held.size());
     for (size_t h = 0; h < held.size(); ++h) {
         auto* report = As<TVRX::AwCTestReport>(
@@ -149,6 +145,15 @@ void CDataImporter::PlanSharedStamp(int64_t deviceId, int64_t stamp, const std::
         for (size_t k = 0; k < distinct.size(); ++k)
             if (ReportMayBe(*report, mResults[distinct[k]])) fits[h].push_back(k);
     }
+    // As many held as there are results, or more: an import of this file (or
+    // of one holding these tests) was there before, and every result that a
+    // held report can be counts as imported. One that none of them can be is
+    // not silently taken as imported: it is left out and said, since saving it
+    // could double a report the host changed since.
+    const bool reimport = held.size() >= distinct.size();
+    // Fewer held: a report that can only be one of the results makes that one
+    // imported; a result that no report can be is new; a result that only
+    // reports that could as well be others can be is left out and said.
     for (size_t k = 0; k < distinct.size(); ++k) {
         bool fitted = false, alone = false;
         for (const std::vector<size_t>& fit : fits)
@@ -157,7 +162,10 @@ void CDataImporter::PlanSharedStamp(int64_t deviceId, int64_t stamp, const std::
                 alone = alone || fit.size() == 1;
             }
         EResultPlan& plan = mResultPlan[distinct[k]];
-        plan = !fitted ? EResultPlan::Save : alone ? EResultPlan::Imported : EResultPlan::CannotTell;
+        if (reimport)
+            plan = fitted ? EResultPlan::Imported : EResultPlan::CannotTell;
+        else
+            plan = !fitted ? EResultPlan::Save : alone ? EResultPlan::Imported : EResultPlan::CannotTell;
         if (plan == EResultPlan::CannotTell) mLeftOutCannotTell.push_back(mResults[distinct[k]].Ergebnisse_Index);
     }
 }

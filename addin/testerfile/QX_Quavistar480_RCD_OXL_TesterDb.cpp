@@ -338,13 +338,6 @@ constexpr double kJulianDayOfDayZero = 2415018.5;
 
 double DayOfNumber(double number) { return number >= kJulianDayOfDayZero ? number - kJulianDayOfDayZero : number; }
 
-// Whether the bytes are UTF-8 as the conversion to wide text reads them (it
-// puts U+FFFD where they are not).
-bool IsUtf8(std::string_view text) {
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return true;
-    return plat::ToUtf8(plat::ToUtf16(text)) == text;
-}
-
 }  // namespace
 
 sqlite3_value* CTesterDbDataSet::Cell(int field) const {
@@ -467,7 +460,7 @@ std::u16string CTesterDbDataSet::AsString(int field) {
         text = text.substr(0, nul);
         note(u"enthält ein Nullzeichen und wurde dort abgeschnitten: ");
     }
-    if (!IsUtf8(text)) note(u"ist kein gültiges UTF-8; ungültige Bytes wurden durch das Ersatzzeichen U+FFFD ersetzt: ");
+    if (!plat::IsUtf8(text)) note(u"ist kein gültiges UTF-8; ungültige Bytes wurden durch das Ersatzzeichen U+FFFD ersetzt: ");
     return plat::ToUtf16(text);
 }
 

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <csignal>
 #include <mutex>
 #include <utility>
 
@@ -34,10 +35,20 @@ std::optional<pid_t> Spawn(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    // A started program gets SIGPIPE back at its default, whatever this
+    // process set for itself.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
     int rc = argv[0].find('/') == std::string::npos
-                 ? posix_spawnp(&pid, argv[0].c_str(), nullptr, nullptr, args.data(), environ)
-                 : posix_spawn(&pid, argv[0].c_str(), nullptr, nullptr, args.data(), environ);
+                 ? posix_spawnp(&pid, argv[0].c_str(), nullptr, &attributes, args.data(), environ)
+                 : posix_spawn(&pid, argv[0].c_str(), nullptr, &attributes, args.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     if (rc != 0) {
         SetLastError(rc == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "text/utf.h"
 
+#include <algorithm>
+
 namespace plat {
 
 namespace {
@@ -108,6 +110,10 @@ void ToUtf8(std::u16string_view s, std::string& out) {
     }
 }
 
-bool IsUtf8(std::string_view text) { return ToUtf8(ToUtf16(text)) == text; }
+bool IsUtf8(std::string_view text) {
+    // Plain ASCII, the common case of names and tester texts, needs no round trip.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return true;
+    return ToUtf8(ToUtf16(text)) == text;
+}
 
 }  // namespace plat

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -600,9 +601,11 @@ int AnswerOf(const std::string& word, const std::string& where) {
 // every showing, unasked.
 int TimesOf(const std::string& tok, const std::string& where) {
     if (tok == "always") return -1;
-    const bool digits = tok.size() > 1 && tok[0] == 'x' &&
-                        std::all_of(tok.begin() + 1, tok.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (digits && std::stoi(tok.substr(1)) >= 1) return std::stoi(tok.substr(1));
+    int times = 0;
+    if (tok.size() > 1 && tok[0] == 'x') {
+        const auto [end, ec] = std::from_chars(tok.data() + 1, tok.data() + tok.size(), times);
+        if (ec == std::errc() && end == tok.data() + tok.size() && times >= 1) return times;
+    }
     throw EScriptFailure("script: '" + tok + "' is no repeat count in " + where +
                          " (xN with N of 1 or more, or always)");
 }

@@ -171,6 +171,31 @@ TEST(CliImportSharedStamps, AResultBesideAHeldOneIsImportedWhenTheyCanBeToldApar
     }
 }
 
+// The host holds as many reports of a time stamp as the file has results of
+// it, but one result is none of them (the file of a test and its failed
+// repeat comes back with the repeat replaced by another test): that one is
+// not taken as imported without a word; it is left out and said.
+TEST(CliImportSharedStamps, AResultNoHeldReportCanBeIsSaidWhenTheCountsMatch) {
+    const std::string second = "2026-03-02 10:00:00";
+    const Row test{1, second, 0, 0.12}, repeat{2, second, kFailedStep, 0.9}, other{2, second, 0, 0.12, "Stecker getauscht"};
+    testpaths::TempDir tmp;
+    const fs::path first = tmp.path() / "first.db", changed = tmp.path() / "changed.db", home = tmp.path() / "home";
+    BuildFile(first, {test, repeat});
+    BuildFile(changed, {test, other});
+    ASSERT_EQ(Import(home, first).exitCode, 0);
+    ASSERT_EQ(Reports(home).size(), 2u);
+    const HostRun r = Import(home, changed);
+    EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+    EXPECT_TRUE(Has(r.err, kCannotTell)) << r.err;
+    EXPECT_TRUE(Has(r.err, "(Ergebnisse_Index 2)")) << r.err;
+    EXPECT_EQ(Reports(home).size(), 2u);
+    // The file that made the reports still adds nothing, without a word.
+    const HostRun again = Import(home, first);
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(Reports(home).size(), 2u);
+}
+
 // The sample file with a second result of one device in the same second
 // (the first one's failed repeat); its export, the tester's new results (each
 // of them with a failed repeat in the same second), import: each new result

@@ -416,4 +416,23 @@ TEST(CliWriteErrors, AFullStandardOutputIsAFailure) {
     EXPECT_EQ(RunHost({"--home", s.home.string(), "dump", "10"}, std::nullopt, "/dev/null").exitCode, 0);
 }
 
+// A reader that has gone away (`addin-host dump 10 | head -0`) is a write
+// error like a full disk, not a death by SIGPIPE.
+TEST(CliWriteErrors, AClosedPipeIsAFailureNotASignal) {
+    Sampled s;
+    const fs::path fifo = s.tmp.path() / "reader.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The reader opens the pipe (which lets the host's open go on) and closes
+    // it at once, long before the host has loaded its add-in and written.
+    std::thread reader([&] {
+        const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        if (fd >= 0) ::close(fd);
+    });
+    const HostRun r = RunHost({"--home", s.home.string(), "dump", "10"}, std::nullopt, fifo.string());
+    reader.join();
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("addin-host: writing to standard output failed (Broken pipe)"), std::string::npos) << r.err;
+}
+
 }  // namespace

@@ -70,6 +70,7 @@ inline HostRun RunProgram(const std::string& program, const std::vector<std::str
                 dup2(err[1], STDERR_FILENO) < 0)
                 _exit(126);
             for (int fd : {in, out[0], out[1], err[0], err[1]}) close(fd);
+            if (stdoutTo) close(to);
             if (setgroups(0, nullptr) != 0 || setgid(*asUser) != 0 || setuid(*asUser) != 0) _exit(126);
             execve(program.c_str(), argv.data(), environ);
             _exit(127);
