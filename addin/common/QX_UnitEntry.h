@@ -68,7 +68,7 @@ public:
         return *object_;
     }
     void Release() noexcept {
-        if (T* object = std::exchange(object_, nullptr)) object->~T();
+        if (T* object = std::exchange(object_, nullptr)) object->T::~T();  // exactly T, never a derived class
     }
     T* Get() const noexcept { return object_; }
 
