@@ -107,6 +107,12 @@ TEST(AddInTexts, LookupFollowsThePathAndReplacesTheDeviceName) {
     }
     EXPECT_NE(before.find("100000001"), std::string::npos) << before;
 
+    // The one reader outlives this test: it gets its file name back, so that
+    // later tests of this program find the add-in's own texts again.
+    struct Restore {
+        std::u16string name = AddInTexts().FileName();
+        ~Restore() { AddInTexts().SetFileName(name); }
+    } restore;
     EXPECT_TRUE(AddInTexts().PrependPath(folder.Folder(), true));
     EXPECT_EQ(U8(getText(0)), "Info");  // the texts loaded before were dropped
     EXPECT_EQ(U8(getTextWithTestDevice(294)),
