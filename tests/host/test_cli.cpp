@@ -26,6 +26,7 @@
 namespace {
 
 using testsupport::HostRun;
+using testsupport::HasLine;
 using testsupport::RunHost;
 namespace fs = std::filesystem;
 
@@ -36,10 +37,6 @@ std::vector<std::string> Lines(const std::string& text) {
     return out;
 }
 
-bool HasLine(const std::string& text, const std::string& line) {
-    const auto lines = Lines(text);
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 fs::path HostDatabase(const fs::path& home) { return home / "host.db"; }
 

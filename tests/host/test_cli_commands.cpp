@@ -15,14 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::HostRun;
+using testsupport::HasLine;
 using testsupport::RunHost;
 
-bool HasLine(const std::string& text, const std::string& line) {
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);)
-        if (l == line) return true;
-    return false;
-}
 
 std::string Read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

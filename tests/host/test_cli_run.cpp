@@ -26,14 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::HostRun;
+using testsupport::HasLine;
 using testsupport::RunHost;
 
-bool HasLine(const std::string& text, const std::string& line) {
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);)
-        if (l == line) return true;
-    return false;
-}
 
 // The rows of one column of a tester file, in order; empty when unreadable.
 std::vector<std::string> Column(const fs::path& file, const std::string& sql) {

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <filesystem>
@@ -108,6 +109,16 @@ inline HostRun RunProgram(const std::string& program, const std::vector<std::str
 inline HostRun RunHost(const std::vector<std::string>& args, std::optional<uid_t> asUser = std::nullopt,
                        const std::optional<std::string>& stdoutTo = std::nullopt) {
     return RunProgram(testpaths::HostProgram().string(), args, asUser, stdoutTo);
+}
+
+// Whether the output holds the line, whole.
+inline bool HasLine(const std::string& text, const std::string& line) {
+    for (size_t from = 0; from < text.size();) {
+        const size_t end = std::min(text.find('\n', from), text.size());
+        if (text.compare(from, end - from, line) == 0) return true;
+        from = end + 1;
+    }
+    return false;
 }
 
 // The home, made by "addin-host init" when it has no host database yet:
