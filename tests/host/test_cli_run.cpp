@@ -300,22 +300,21 @@ TEST(CliOutcomes, AScriptThroughAPipeIsRead) {
     Sampled s;
     const fs::path fifo = s.tmp.path() / "answers.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The writer's open waits until the host opens the pipe to read it, however
+    // long the host takes to get there.
     std::thread writer([&] {
-        // The writer's open succeeds only once the host opened the pipe for reading.
-        for (int tries = 0; tries < 1000; ++tries) {
-            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) {
-                const std::string text = "modal TINFO_DLG: close\n";
-                EXPECT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
-                ::close(fd);
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ADD_FAILURE() << "the host never opened the script's pipe";
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        const std::string text = "modal TINFO_DLG: close\n";
+        EXPECT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
+        ::close(fd);
     });
     const HostRun r = s.Run({"--script", fifo.string(), "run", "201"});
+    // A host that never read the pipe leaves the writer waiting: a reader of
+    // our own lets it go.
+    const int release = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     writer.join();
+    if (release >= 0) ::close(release);
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("dialog: TINFO_DLG"), std::string::npos) << r.out;
 }
