@@ -1,6 +1,7 @@
 // addin-host: the stand-in host's command line. Each subcommand is one
 // function below; main parses the command line and hands over.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -115,16 +116,20 @@ void PrintBoxes() {
 void LoadDialogScript(const Globals& g) {
     if (g.scriptGiven) {
         if (g.script.empty()) throw std::runtime_error("the dialog script has an empty name (--script FILE)");
-        plat::OpenedFile opened = plat::OpenRegularFile(g.script, O_RDONLY, true);
-        if (opened.kind == plat::FileKind::Other) {
-            std::error_code ec;
-            const auto status = std::filesystem::status(g.script, ec);
-            if (!ec && status.type() == std::filesystem::file_type::fifo) {
-                const int fd = ::open(g.script.c_str(), O_RDONLY | O_CLOEXEC);
-                if (fd < 0) throw std::runtime_error("cannot read the dialog script " + g.script + ": " + std::strerror(errno));
-                opened.handle = plat::FileHandle(fd);
-                opened.kind = plat::FileKind::Regular;
-            }
+        // A pipe is opened once, waiting for its writer: a look at it through an
+        // open without waiting would let the writer in, and its text would be
+        // lost with that first descriptor.
+        plat::OpenedFile opened;
+        std::error_code ec;
+        if (std::filesystem::status(g.script, ec).type() == std::filesystem::file_type::fifo) {
+            const int fd = ::open(g.script.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) throw std::runtime_error("cannot read the dialog script " + g.script + ": " + std::strerror(errno));
+            opened.handle = plat::FileHandle(fd);
+            struct stat st {};
+            const bool readable = ::fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode));
+            opened.kind = readable ? plat::FileKind::Regular : plat::FileKind::Other;
+        } else {
+            opened = plat::OpenRegularFile(g.script, O_RDONLY, true);
         }
         if (opened.kind != plat::FileKind::Regular)
             throw std::runtime_error("cannot read the dialog script " + opened.Why(g.script));
