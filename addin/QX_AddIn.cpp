@@ -90,9 +90,9 @@ void* Factory(int32_t link) { return static_cast<AW::AAddIn*>(new CAddIn(link));
 // The unit's statics: its copy of the tester database's names, the factory's
 // registration (once for the library's life) and the one static add-in
 // object, which the handshake hands to the host.
-CTesterDbSchemaUnit unitNames;
-bool factoryRegistered = false;
-GUnitStatic<CAddIn> addInObject;
+constinit CTesterDbSchemaUnit unitNames;
+constinit bool factoryRegistered = false;
+constinit GUnitStatic<CAddIn> addInObject;
 
 void InitUnit() {
     unitNames.Init();

@@ -3,6 +3,7 @@
 #include "BTL_AFC_AAuto_FormCreator.h"
 #include "BTL_MakeControl.h"
 #include "QX_AddIn.h"
+#include "QX_UnitEntry.h"
 
 namespace QX_Quavistar480_RCD_OXL {
 
@@ -11,10 +12,13 @@ using BTL::MakeControl;
 TDLG_AddIn_Options* DLG_AddIn_Options = nullptr;
 
 namespace {
-// The library's standard creator, bound to the form pointer; it registers
-// the form class at load. The add-in opens the dialog through scoped form
-// pointers only.
-BTL::GAuto_FormCreator<TDLG_AddIn_Options> formCreator(&DLG_AddIn_Options, false, true);
+// The unit's statics: its names and the library's standard creator, bound to
+// the form pointer, which records the form class in the library's class
+// registry. It owns no form: the add-in opens the dialog through scoped
+// form pointers only.
+constinit GFormUnit<TDLG_AddIn_Options, BTL::GAuto_FormCreator<TDLG_AddIn_Options>> unit(&DLG_AddIn_Options);
+void InitUnit() { unit.Init(); }
+void FreeUnit() { unit.Free(); }
 }  // namespace
 
 TDLG_AddIn_Options::TDLG_AddIn_Options(vcl::TComponent* owner) : vcl::TForm(owner) {
@@ -152,3 +156,6 @@ void TDLG_AddIn_Options::fBtn_HelpClick(vcl::TObject*) {
 }
 
 }  // namespace QX_Quavistar480_RCD_OXL
+
+QX_UNIT_ENTRIES(U_qx_quavistar480_rcd_oxl_addin_options, &QX_Quavistar480_RCD_OXL::InitUnit,
+                &QX_Quavistar480_RCD_OXL::FreeUnit)

@@ -15,6 +15,7 @@
 #include "dataset/dataset.h"
 #include "text/utf.h"
 #include "ui/vcl.h"
+#include "QX_UnitEntry.h"
 
 namespace QX_Quavistar480_RCD_OXL {
 namespace {
@@ -192,3 +193,6 @@ void CCmdReceiver::RunCommand(int32_t command) {
 }
 
 }  // namespace QX_Quavistar480_RCD_OXL
+
+// The unit's statics: its copy of the tester database's names.
+QX_NAMES_UNIT_ENTRIES(Qx_quavistar480_rcd_oxl_cmdreceiver)

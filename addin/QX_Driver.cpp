@@ -10,6 +10,7 @@
 #include "QX_AddIn.h"
 #include "QX_AddInOptions.h"
 #include "QX_Quavistar480_RCD_OXL_i18n.h"
+#include "QX_UnitEntry.h"
 #include "UTL_Assert.h"
 #include "export/QX_Quavistar480_RCD_OXL_DataExporter.h"
 #include "import/QX_Quavistar480_RCD_OXL_DataImporter.h"
@@ -18,6 +19,7 @@
 #include "AWU_SystemInfo.h"
 #include "text/utf.h"
 #include "ui/vcl.h"
+#include "vcl/exception.h"
 
 namespace QX_Quavistar480_RCD_OXL {
 namespace {
@@ -75,9 +77,30 @@ bool RunInstaller(const std::vector<std::u16string>& argv) {
 
 }  // namespace
 
+namespace {
+
+// The unit's statics: its copy of the tester database's names and the
+// tester information, built with empty texts and zero numbers; nothing
+// writes it.
+constinit CTesterDbSchemaUnit unitNames;
+constinit GUnitStatic<AW::CTesterInfo> testerInfo;
+
+void InitUnit() {
+    unitNames.Init();
+    testerInfo.Make();
+}
+
+void FreeUnit() {
+    testerInfo.Release();
+    unitNames.Free();
+}
+
+}  // namespace
+
 const AW::CTesterInfo& TesterInfo() {
-    static const AW::CTesterInfo info;
-    return info;
+    const AW::CTesterInfo* info = testerInfo.Get();
+    if (!info) throw vcl::Exception(u"The driver's unit is not initialised");
+    return *info;
 }
 
 CDriver::CDriver() = default;
@@ -260,3 +283,6 @@ bool CDriver::exportData() {
 }
 
 }  // namespace QX_Quavistar480_RCD_OXL
+
+QX_UNIT_ENTRIES(Qx_quavistar480_rcd_oxl_driver, &QX_Quavistar480_RCD_OXL::InitUnit,
+                &QX_Quavistar480_RCD_OXL::FreeUnit)

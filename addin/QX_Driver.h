@@ -86,7 +86,9 @@ private:
     BTL::GAuto_FormPtr<TDLG_PROGRESSBAR> progress_;
 };
 
-// The tester information that the tester object answers from: empty.
+// The tester information that the tester object answers from: empty, built
+// by the driver's unit when the library loads; throws vcl::Exception while
+// that unit is not initialised.
 const AW::CTesterInfo& TesterInfo();
 
 }  // namespace QX_Quavistar480_RCD_OXL

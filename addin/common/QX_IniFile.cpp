@@ -10,6 +10,7 @@
 #include "profile/profile.h"
 #include "text/utf.h"
 #include "vcl/exception.h"
+#include "QX_UnitEntry.h"
 
 namespace QX_Quavistar480_RCD_OXL {
 
@@ -125,3 +126,6 @@ void CIniFile::SetDeviceDesignationIsDeviceKindDscr(bool v) {
 }
 
 }  // namespace QX_Quavistar480_RCD_OXL
+
+// The unit's statics: its copy of the tester database's names.
+QX_NAMES_UNIT_ENTRIES(Qx_quavistar480_rcd_oxl_file_ini)

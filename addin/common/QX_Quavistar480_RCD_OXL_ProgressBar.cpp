@@ -2,6 +2,7 @@
 
 #include "BTL_AFC_AAuto_FormCreator.h"
 #include "QX_Quavistar480_RCD_OXL_i18n.h"
+#include "QX_UnitEntry.h"
 #include "text/utf.h"
 #include "ui/script.h"
 
@@ -10,9 +11,12 @@ namespace QX_Quavistar480_RCD_OXL {
 TDLG_PROGRESSBAR* DLG_PROGRESSBAR = nullptr;
 
 namespace {
-// Registers the form class with the host; the export and the driver use
-// scoped pointers of their own.
-AWE::GAuto_FormCreator<TDLG_PROGRESSBAR> formCreator(&DLG_PROGRESSBAR, false, false);
+// The unit's statics: its names and its form creator, which registers the
+// form class with the host; the export and the driver use scoped pointers of
+// their own.
+constinit GFormUnit<TDLG_PROGRESSBAR> unit(&DLG_PROGRESSBAR);
+void InitUnit() { unit.Init(); }
+void FreeUnit() { unit.Free(); }
 }  // namespace
 
 TDLG_PROGRESSBAR::TDLG_PROGRESSBAR(vcl::TComponent* owner) : TProgressDLG(owner) {
@@ -75,3 +79,6 @@ void TDLG_PROGRESSBAR::FormClose(vcl::TObject* sender, vcl::TCloseAction& action
 }
 
 }  // namespace QX_Quavistar480_RCD_OXL
+
+QX_UNIT_ENTRIES(U_qx_quavistar480_rcd_oxl_progressbar, &QX_Quavistar480_RCD_OXL::InitUnit,
+                &QX_Quavistar480_RCD_OXL::FreeUnit)

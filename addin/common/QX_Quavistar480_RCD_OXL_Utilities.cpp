@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "QX_UnitEntry.h"
+
 namespace QX_Quavistar480_RCD_OXL {
 
 std::u16string replaceFirst(const std::u16string& text, const std::u16string& pattern,
@@ -38,3 +40,6 @@ std::u16string getRcdTypeName(unsigned int index) {
 }
 
 }  // namespace QX_Quavistar480_RCD_OXL
+
+// The unit's statics: its copy of the tester database's names.
+QX_NAMES_UNIT_ENTRIES(Qx_quavistar480_rcd_oxl_utilities)

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "AWU_AddIn.h"
+#include "QX_UnitEntry.h"
 #include "vcl/exception.h"
 
 namespace QX_Quavistar480_RCD_OXL {
@@ -17,9 +18,30 @@ int32_t TextId(int number) {
 
 Ci18n_IDSFile::Ci18n_IDSFile() : BTL::AIDSFile(0, gTextFileName, gTextIds.data()) {}
 
+namespace {
+
+// The unit's statics: its copy of the tester database's names and the one
+// reader of the add-in's texts, built with the relative file name (nothing
+// is read until the first lookup).
+constinit CTesterDbSchemaUnit unitNames;
+constinit GUnitStatic<Ci18n_IDSFile> texts;
+
+void InitUnit() {
+    unitNames.Init();
+    texts.Make();
+}
+
+void FreeUnit() {
+    texts.Release();
+    unitNames.Free();
+}
+
+}  // namespace
+
 Ci18n_IDSFile& AddInTexts() {
-    static Ci18n_IDSFile texts;
-    return texts;
+    Ci18n_IDSFile* reader = texts.Get();
+    if (!reader) throw vcl::Exception(u"The add-in's texts unit is not initialised");
+    return *reader;
 }
 
 std::u16string getText(int number) {
@@ -40,3 +62,6 @@ std::u16string getTextWithTestDevice(int number) {
 }
 
 }  // namespace QX_Quavistar480_RCD_OXL
+
+QX_UNIT_ENTRIES(Qx_quavistar480_rcd_oxl_i18n, &QX_Quavistar480_RCD_OXL::InitUnit,
+                &QX_Quavistar480_RCD_OXL::FreeUnit)

@@ -48,7 +48,8 @@ public:
     Ci18n_IDSFile();
 };
 
-// The one reader of the add-in's texts.
+// The one reader of the add-in's texts, built by the texts' unit when the
+// library loads; throws vcl::Exception while that unit is not initialised.
 Ci18n_IDSFile& AddInTexts();
 
 // The add-in's title (the product name of its version information), put in

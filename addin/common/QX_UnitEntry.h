@@ -1,18 +1,23 @@
 // The exported initialise and finalise entries of the add-in's units.
 //
-// A unit of the add-in that has static objects (its copy of the tester
-// database's names, a form creator, the add-in object, the meta-module) builds
-// them in its static initialiser and releases them in its static finaliser,
-// and exports both behind one call counter as "<unit>Initialize" and
-// "<unit>Finalize": the first initialise runs the initialiser, the finalise
-// that balances it runs the finaliser, calls in between only count. A
-// finalise with nothing to balance does nothing, so that it cannot leave a
-// later initialise without the unit's statics.
+// Every unit of the add-in builds its statics (its copy of the tester
+// database's names first, then its own: a form creator, the text-id file, the
+// tester information, the add-in object, the meta-module) in its static
+// initialiser and releases them in its static finaliser, and exports both
+// behind one call counter as "<unit>Initialize" and "<unit>Finalize": the
+// first initialise runs the initialiser, the finalise that balances it runs
+// the finaliser, calls in between only count. A finalise with nothing to
+// balance does nothing, so that it cannot leave a later initialise without
+// the unit's statics.
 //
-// The library's own load calls every unit's initialise entry once, where the
-// unit stands in the link, and its unload the finalise entry; a host that
-// calls the entries around its own load and unload nests inside that, so its
-// calls only count while the library stays loaded.
+// No unit initialises itself: the library's load (QX_Quavistar480_RCD_OXL.cpp)
+// calls every unit's initialise entry, one after another in link order
+// (KW_ADDIN_UNITS, kw_units.h), before any other static of the library is
+// built, and its unload the finalise entries in the reverse order. A host
+// that calls the entries around its own load and unload nests inside that,
+// so its calls only count while the library stays loaded. A unit's statics
+// therefore live in storage that needs no construction at load (constinit),
+// and nothing of a unit may be needed by a unit initialised before it.
 #pragma once
 
 #include <new>
@@ -41,19 +46,6 @@ private:
     int count_ = 0;
 };
 
-// Calls the unit's initialise entry while the library loads and its
-// finalise entry while it unloads.
-class CUnitLoad {
-public:
-    explicit CUnitLoad(CUnitEntry& entry) : entry_(entry) { entry_.Initialize(); }
-    ~CUnitLoad() { entry_.Finalize(); }
-    CUnitLoad(const CUnitLoad&) = delete;
-    CUnitLoad& operator=(const CUnitLoad&) = delete;
-
-private:
-    CUnitEntry& entry_;
-};
-
 // One static object of a unit, made by the unit's initialiser and destroyed
 // by its finaliser, in storage of its own that needs nothing at load and
 // holds nothing after the finaliser, whatever order the library's statics
@@ -62,6 +54,9 @@ private:
 template <class T>
 class GUnitStatic {
 public:
+    constexpr GUnitStatic() noexcept = default;
+    GUnitStatic(const GUnitStatic&) = delete;
+    GUnitStatic& operator=(const GUnitStatic&) = delete;
     template <class... Args>
     T& Make(Args&&... args) {
         if (!object_) object_ = ::new (static_cast<void*>(storage_)) T(std::forward<Args>(args)...);
@@ -103,13 +98,13 @@ private:
 
 }  // namespace QX_Quavistar480_RCD_OXL
 
-// Defines the unit's counter, its load-time calls and its two exported
-// entries "<unit>Initialize" and "<unit>Finalize" (used at namespace scope,
-// after the initialiser and finaliser).
+// Defines the unit's counter and its two exported entries "<unit>Initialize"
+// and "<unit>Finalize" (used at namespace scope, after the initialiser and
+// finaliser; the unit must be named in KW_ADDIN_UNITS, or the library's load
+// does not initialise it).
 #define QX_UNIT_ENTRIES(unit, initialiser, finaliser)                                                    \
     namespace {                                                                                          \
     constinit ::QX_Quavistar480_RCD_OXL::CUnitEntry unit##_Entry(initialiser, finaliser);                \
-    ::QX_Quavistar480_RCD_OXL::CUnitLoad unit##_Load(unit##_Entry);                                      \
     }                                                                                                    \
     extern "C" __attribute__((visibility("default"))) void unit##Initialize() { unit##_Entry.Initialize(); } \
     extern "C" __attribute__((visibility("default"))) void unit##Finalize() { unit##_Entry.Finalize(); }

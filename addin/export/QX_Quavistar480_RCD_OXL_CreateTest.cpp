@@ -4,6 +4,7 @@
 #include "BTL_MakeControl.h"
 #include "QX_Quavistar480_RCD_OXL_i18n.h"
 #include "QX_Shell.h"
+#include "QX_UnitEntry.h"
 #include "text/utf.h"
 #include "ui/dialogs.h"
 
@@ -13,9 +14,12 @@ TDLG_CreateTest* DLG_CreateTest = nullptr;
 
 namespace {
 
-// Registers the form class with the host (queued until the add-in is
-// initialised). It owns no form.
-AWE::GAuto_FormCreator<TDLG_CreateTest> formCreator(&DLG_CreateTest, false, false);
+// The unit's statics: its names and its form creator, which registers the
+// form class with the host (queued until the add-in is initialised). The
+// creator owns no form; the callers use scoped pointers of their own.
+constinit GFormUnit<TDLG_CreateTest> unit(&DLG_CreateTest);
+void InitUnit() { unit.Init(); }
+void FreeUnit() { unit.Free(); }
 
 using G = EProcedureGroup;
 
@@ -307,3 +311,6 @@ void ShowTestProcedure(int64_t code, const std::u16string& name) {
 }
 
 }  // namespace QX_Quavistar480_RCD_OXL
+
+QX_UNIT_ENTRIES(U_qx_quavistar480_rcd_oxl_create_testprocedure, &QX_Quavistar480_RCD_OXL::InitUnit,
+                &QX_Quavistar480_RCD_OXL::FreeUnit)

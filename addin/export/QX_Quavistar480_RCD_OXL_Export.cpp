@@ -13,6 +13,7 @@
 #include "export/QX_Quavistar480_RCD_OXL_ExportProgress.h"
 #include "QX_Quavistar480_RCD_OXL_i18n.h"
 #include "QX_Shell.h"
+#include "QX_UnitEntry.h"
 #include "text/utf.h"
 
 namespace QX_Quavistar480_RCD_OXL {
@@ -21,7 +22,11 @@ TDLG_Export* DLG_Export = nullptr;
 
 namespace {
 
-AWE::GAuto_FormCreator<TDLG_Export> formCreator(&DLG_Export, false, false);
+// The unit's statics: its names and its form creator, which registers the
+// form class with the host; the export run uses a scoped pointer of its own.
+constinit GFormUnit<TDLG_Export> unit(&DLG_Export);
+void InitUnit() { unit.Init(); }
+void FreeUnit() { unit.Free(); }
 
 std::filesystem::path ToPath(const std::u16string& text) { return std::filesystem::path(plat::ToUtf8(text)); }
 
@@ -204,3 +209,6 @@ bool TDLG_Export::runExport(TDLG_PROGRESSBAR** progress, TDLG_PROGRESSBAR*& take
 }
 
 }  // namespace QX_Quavistar480_RCD_OXL
+
+QX_UNIT_ENTRIES(U_qx_quavistar480_rcd_oxl_export, &QX_Quavistar480_RCD_OXL::InitUnit,
+                &QX_Quavistar480_RCD_OXL::FreeUnit)

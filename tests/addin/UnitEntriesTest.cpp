@@ -7,13 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "AW_AddIn.h"
 #include "Host.h"
 #include "QX_AddIn.h"
+#include "QX_Driver.h"
+#include "QX_Quavistar480_RCD_OXL_i18n.h"
 #include "QX_Shell.h"
 #include "schema/QX_Quavistar480_RCD_OXL_TesterDbSchema.h"
 #include "test_paths.h"
@@ -56,9 +62,14 @@ std::set<std::string> ExportedEntries() {
     return names;
 }
 
-// The library exports an entry pair for every unit that the host calls, and
-// no entry that the host would not call.
+// The library exports an entry pair for every one of the 26 units of its
+// link order, which the host calls, and no entry that the host would not
+// call.
 TEST_F(UnitEntries, EveryUnitExportsAPairAndTheHostCallsEveryPair) {
+    EXPECT_EQ(host::kAddInUnitCount, 26u);
+    EXPECT_EQ(std::set<std::string>(std::begin(host::kAddInUnits), std::end(host::kAddInUnits)).size(),
+              host::kAddInUnitCount)
+        << "a unit named twice";
     std::set<std::string> called;
     for (const char* unit : host::kAddInUnits) {
         SCOPED_TRACE(unit);
@@ -105,6 +116,89 @@ TEST_F(UnitEntries, TwoLoadsThroughTheEntriesMakeTheAddInObjectOnceAndTheBalanci
     init();  // the library's own load again
     EXPECT_NO_THROW(TheAddIn());
     EXPECT_EQ(AW::TheAddIn(), &TheAddIn());
+}
+
+// Taken back to no unit initialised and brought up again unit by unit in
+// link order, each unit builds its statics at its own step and none before:
+// the texts with the first unit, the tester information with the driver's,
+// the add-in object only with its own unit, after every form creator (so the
+// forms queue for the host in link order, each unit queuing its own form and
+// no other). A second pass through every initialise entry builds nothing
+// again, and finalising that pass in reverse leaves everything standing.
+TEST_F(UnitEntries, UnitsBuildTheirStaticsOneAfterAnotherInLinkOrder) {
+    using namespace QX_Quavistar480_RCD_OXL;
+    auto up = [](auto&& probe) {
+        try {
+            probe();
+            return true;
+        } catch (const vcl::Exception&) {
+            return false;
+        }
+    };
+    struct Probe {
+        const char* unit;
+        std::function<bool()> isUp;
+    };
+    const Probe probes[] = {
+        {"Qx_quavistar480_rcd_oxl_i18n", [&] { return up([] { AddInTexts(); }); }},
+        {"Qx_quavistar480_rcd_oxl_remote", [] { return TesterDbSchemaUnit_remote().Schema() != nullptr; }},
+        {"Qx_quavistar480_rcd_oxl_driver", [&] { return up([] { TesterInfo(); }); }},
+        {"Qx_quavistar480_rcd_oxl_cdetectionhandler",
+         [] { return TesterDbSchemaUnit_cdetectionhandler().Schema() != nullptr; }},
+        {"Qx_quavistar480_rcd_oxl_addin", [&] { return up([] { TheAddIn(); }); }},
+    };
+    // The form each unit queues for the host while no add-in object exists.
+    const std::map<std::string, std::string> forms = {
+        {"U_qx_quavistar480_rcd_oxl_measuretriplevalue", "TDLG_MeasureTripleValue"},
+        {"U_qx_quavistar480_rcd_oxl_progressbar", "TDLG_PROGRESSBAR"},
+        {"U_qx_quavistar480_rcd_oxl_export", "TDLG_Export"},
+        {"U_qx_quavistar480_rcd_oxl_create_testprocedure", "TDLG_CreateTest"},
+        {"U_qx_quavistar480_rcd_oxl_filter", "TDLG_Filter"},
+        {"U_qx_quavistar480_rcd_oxl_device_list", "TDLG_Device_List"},
+        {"U_qx_quavistar480_rcd_oxl_device_list2", "TDLG_Device_List2"},
+        {"U_qx_quavistar480_rcd_oxl_import_options", "TDLG_Import_Options"},
+    };
+    std::vector<std::pair<Entry, Entry>> units;
+    for (const char* unit : host::kAddInUnits) {
+        units.emplace_back(Get(unit, "Initialize"), Get(unit, "Finalize"));
+        ASSERT_TRUE(units.back().first && units.back().second) << unit;
+    }
+    auto position = [](const char* unit) {
+        for (size_t i = 0; i < host::kAddInUnitCount; ++i)
+            if (std::string(host::kAddInUnits[i]) == unit) return i;
+        return host::kAddInUnitCount;
+    };
+
+    for (auto unit = units.rbegin(); unit != units.rend(); ++unit) unit->second();  // takes back the library's load
+    for (const Probe& p : probes) EXPECT_FALSE(p.isUp()) << p.unit << " outlived its unit";
+    ASSERT_EQ(AW::TheAddIn(), nullptr);
+
+    for (size_t step = 0; step < host::kAddInUnitCount; ++step) {
+        const std::string unit = host::kAddInUnits[step];
+        SCOPED_TRACE(unit);
+        const size_t queued = AW::QueuedFormClasses().size();
+        units[step].first();
+        const std::vector<AW::FormClass> now = AW::QueuedFormClasses();
+        std::vector<std::string> added(now.begin() + std::ptrdiff_t(std::min(queued, now.size())), now.end());
+        const auto form = forms.find(unit);
+        EXPECT_EQ(added, form == forms.end() ? std::vector<std::string>{} : std::vector<std::string>{form->second});
+        for (const Probe& p : probes) {
+            const size_t at = position(p.unit);
+            ASSERT_LT(at, host::kAddInUnitCount) << p.unit;
+            EXPECT_EQ(p.isUp(), at <= step) << p.unit;
+        }
+    }
+    CAddIn* made = &TheAddIn();
+    EXPECT_EQ(AW::TheAddIn(), made);
+
+    const size_t queued = AW::QueuedFormClasses().size();
+    for (const auto& unit : units) unit.first();  // a second load through the entries
+    EXPECT_EQ(&TheAddIn(), made);
+    EXPECT_EQ(AW::TheAddIn(), made) << "a second add-in object was made";
+    EXPECT_EQ(AW::QueuedFormClasses().size(), queued) << "a form creator was made twice";
+    for (auto unit = units.rbegin(); unit != units.rend(); ++unit) unit->second();
+    for (const Probe& p : probes) EXPECT_TRUE(p.isUp()) << p.unit << " went with the finalise that balanced nothing";
+    EXPECT_EQ(&TheAddIn(), made);
 }
 
 // The remote and detection-handler units: their names are set up at load,

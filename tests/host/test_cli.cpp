@@ -72,20 +72,26 @@ TEST(Cli, LoadPrintsTheHandshakeTheNameAndTheClassesInOrder) {
         << r.out;
 }
 
-// Every dialog of the add-in reaches the host as a form class at load,
-// the two that the add-in base makes for itself included.
-TEST(Cli, LoadListsEveryFormClassOfTheAddIn) {
+// Every dialog of the add-in reaches the host as a form class at load, the
+// add-in's own first, in the link order of their units, then those that the
+// add-in base makes for itself.
+TEST(Cli, LoadListsEveryFormClassOfTheAddInInLinkOrder) {
     testpaths::TempDir tmp;
     HostRun r = RunHost({"--home", testsupport::InitialisedHome(tmp.path()), "load"});
     ASSERT_EQ(r.exitCode, 0) << r.out;
-    std::set<std::string> forms;
+    std::vector<std::string> forms;
     std::istringstream lines(r.out);
     const std::string prefix = "form class: ";
     for (std::string line; std::getline(lines, line);)
-        if (line.rfind(prefix, 0) == 0) forms.insert(line.substr(prefix.size()));
-    for (const char* form : {"TDLG_Export", "TDLG_FirstUseInfo", "TDLG_MeasureTripleValue", "TDLG_PROGRESSBAR",
-                             "TDLG_ReadMe", "TINFO_DLG", "TDLG_Import_Options"})
-        EXPECT_EQ(forms.count(form), 1u) << form << "\n" << r.out;
+        if (line.rfind(prefix, 0) == 0) forms.push_back(line.substr(prefix.size()));
+    const std::vector<std::string> addIn = {"TDLG_MeasureTripleValue", "TDLG_PROGRESSBAR", "TDLG_Export",
+                                            "TDLG_CreateTest", "TDLG_Filter", "TDLG_Device_List",
+                                            "TDLG_Device_List2", "TDLG_Import_Options"};
+    ASSERT_GE(forms.size(), addIn.size()) << r.out;
+    EXPECT_EQ(std::vector<std::string>(forms.begin(), forms.begin() + std::ptrdiff_t(addIn.size())), addIn)
+        << r.out;
+    const std::set<std::string> base(forms.begin() + std::ptrdiff_t(addIn.size()), forms.end());
+    EXPECT_EQ(base, (std::set<std::string>{"TDLG_FirstUseInfo", "TDLG_ReadMe", "TINFO_DLG"})) << r.out;
 }
 
 TEST(Cli, FailuresExitNonZero) {
