@@ -73,7 +73,6 @@ void CDataImporter::ForgetRun() {
     mHostReports.clear();
     mResultPlan.clear();
     mLeftOutSame.clear();
-    mLeftOutCannotTell.clear();
     mDeviceReports.clear();
     mDatedDevices.clear();
     mTvIniRead = false;

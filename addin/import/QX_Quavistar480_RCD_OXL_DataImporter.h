@@ -26,6 +26,7 @@
 
 #include "AWU_Driver.h"
 #include "testerfile/QX_Quavistar480_RCD_OXL_CodeBits.h"
+#include "import/QX_Quavistar480_RCD_OXL_FunctionTest.h"
 #include "import/QX_Quavistar480_RCD_OXL_ImportEnvironment.h"
 #include "testerfile/QX_Quavistar480_RCD_OXL_ProcedureAssignment.h"
 #include "testerfile/QX_Quavistar480_RCD_OXL_TesterRecords.h"
@@ -47,7 +48,6 @@ class AwCTestReport;
 
 namespace QX_Quavistar480_RCD_OXL {
 
-class CFunctionTest;
 class CIniFile;
 class TDLG_Import;
 
@@ -261,13 +261,12 @@ private:
         double date = 0;
     };
     // What the host holds of each device's reports, read once per device and
-    // run before the run saves one: the time stamps (milliseconds) that the
-    // already-imported test uses, with their reports, and the reports (id and
-    // test date), which the device's dates start from. Reports saved by the
-    // run are not added: they come from other rows of the same file.
+    // run before the run saves one: the time stamps (milliseconds) with their
+    // reports, which tell the results imported already, and the reports (id
+    // and test date), which the device's dates start from. Reports saved by
+    // the run are not added: they come from other rows of the same file.
     struct CHostReports {
         std::vector<std::pair<int64_t, int64_t>> stamps;  // (stamp, report id), ascending
-        bool HasStamp(int64_t stamp) const;
         std::vector<int64_t> ReportsAt(int64_t stamp) const;
         bool listed = false;  // the device was read (`before` is its list)
         std::vector<CReportPick> before;
@@ -275,26 +274,37 @@ private:
     std::unordered_map<int64_t, CHostReports> mHostReports;
     CHostReports& HostReportsOf(int64_t deviceId);
 
-    // Results of one device with one time stamp. The time stamp alone tells
-    // a result already imported from another one only when the file has one
-    // such result; where it has several, each different one is a test of its
-    // own, and which of them the host holds already is told by what their
-    // reports keep (PlanSharedStamp).
+    // Which results the host holds already. A report of the result's device
+    // with its time stamp is the result's when it holds what the tester wrote
+    // of it: verdict, instrument and serial number, and the measured values
+    // as the import stores them (not what a user edits in the host, such as
+    // the remark or the tester's name). Each report held before the run
+    // stands for one result at most; rows of the file alike in every column
+    // but their row number are one test.
     enum class EResultPlan : uint8_t {
-        Check,           // alone with its time stamp: the time stamp decides
+        Check,           // alone with its device and time stamp: decided when it comes
         Save,            // not in the host yet
         Imported,        // in the host already
         SameAsEarlier,   // the same test as an earlier row of the file: left out
-        CannotTell,      // the host holds some of its group, and which cannot be told: left out
     };
     // Parallel to mResults during the save pass (empty: every result is
     // checked alone).
     std::deque<EResultPlan> mResultPlan;
-    // The tester's result indexes of the results left out, by plan.
-    std::vector<int64_t> mLeftOutSame, mLeftOutCannotTell;
+    // The tester's result indexes of the rows left out as the same test.
+    std::vector<int64_t> mLeftOutSame;
     void PlanSharedStamps();
     void PlanSharedStamp(int64_t deviceId, int64_t stamp, const std::vector<size_t>& results);
-    // One red line for each kind of result left out, with their number.
+    // What a held report keeps of the result it was made from.
+    struct CHeldReport {
+        int64_t verdict = 0;
+        std::u16string instrument, serialNo;
+        bool allMeasures = false;  // the setting the report was written with
+        CStoredMeasures measures;
+    };
+    CHeldReport ReadHeldReport(int64_t reportId);
+    // Whether the held report is the result's.
+    bool HoldsResult(const CHeldReport& held, const CResult& result);
+    // One red line for the results left out, with their number.
     void LogResultsLeftOut();
     // Newest, second-newest and oldest report of each host device met in the
     // run (report ids, 0 for none): taken from the host's reports once per

@@ -3,6 +3,7 @@
 #include "import/QX_Quavistar480_RCD_OXL_DataImporterShared.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <tuple>
 
@@ -16,39 +17,23 @@ namespace {
 
 bool StampBefore(const std::pair<int64_t, int64_t>& entry, int64_t stamp) { return entry.first < stamp; }
 
-// The same test: every column of the tester's row but its own row number,
-// and the same visual-check answers.
+// The same test: every column of the tester's row but its own row number
+// (those that no member holds by their digest), and the same visual-check
+// answers.
 bool SameTestContent(const CResult& a, const CResult& b) {
 #define QX_SAME(name, index) && (std::string_view(#name) == "Ergebnisse_Index" || a.name == b.name)
     return a.Ergebnisse_Datum == b.Ergebnisse_Datum && a.Ergebnisse_RCD_count == b.Ergebnisse_RCD_count &&
+           a.mOtherColumns == b.mOtherColumns &&
            a.mVisualChecks == b.mVisualChecks QX_ERGEBNISSE_INT64_COLUMNS(QX_SAME)
                QX_ERGEBNISSE_TEXT_COLUMNS(QX_SAME) QX_ERGEBNISSE_INT32_COLUMNS(QX_SAME)
                    QX_ERGEBNISSE_DOUBLE_COLUMNS(QX_SAME);
 #undef QX_SAME
 }
 
-// Whether the report can have been made from the result: what it keeps of
-// the result's own texts and verdict agrees (a report without measured
-// values, FINAL_RSLT 1, may have either verdict; a name typed into the
-// tester-name prompt is not the result's).
-bool ReportMayBe(TVRX::AwCTestReport& report, const CResult& result) {
-    namespace hc = classtable;
-    const int64_t verdict = report.GetFINAL_RSLT();
-    if (verdict != 1 && verdict != (result.Ergebnisse_Pruefablauf_Ok == 0 ? 0 : 3)) return false;
-    if (!result.Ergebnisse_Pruefername.empty() &&
-        report.GetWString(hc::AwCTestReport::TESTER_NAME) != result.Ergebnisse_Pruefername)
-        return false;
-    return report.GetWString(hc::AwCTestReport::F_TE_TYPE_1) == result.Ergebnisse_Messgeraet &&
-           report.GetWString(hc::AwCTestReport::F_TE_SERIAL_NO_1) == result.Ergebnisse_SN_Messgerae &&
-           report.GetAMemo(hc::AwCTestReport::MEMO) == plat::ToUtf8(result.Ergebnisse_Bemerkung);
-}
+constexpr const char16_t* kAllMeasures = u"QX[All_Measures_Values]";
+constexpr const char16_t* kNotAllMeasures = u"QX[Not_AllMeasures_Values]";
 
 }  // namespace
-
-bool CDataImporter::CHostReports::HasStamp(int64_t stamp) const {
-    const auto at = std::lower_bound(stamps.begin(), stamps.end(), stamp, StampBefore);
-    return at != stamps.end() && at->first == stamp;
-}
 
 std::vector<int64_t> CDataImporter::CHostReports::ReportsAt(int64_t stamp) const {
     std::vector<int64_t> ids;
@@ -80,13 +65,58 @@ CDataImporter::CHostReports& CDataImporter::HostReportsOf(int64_t deviceId) {
     return mHostReports.emplace(deviceId, std::move(host)).first->second;
 }
 
+CDataImporter::CHeldReport CDataImporter::ReadHeldReport(int64_t reportId) {
+    namespace hc = classtable;
+    CHeldReport held;
+    auto* report = As<TVRX::AwCTestReport>(LoadOne(kTestReport, AW::CRoKey(reportId), AW::CRoFieldNos(kReport_REPORT_ID)));
+    if (!report) return held;
+    held.verdict = report->GetFINAL_RSLT();
+    held.instrument = report->GetWString(hc::AwCTestReport::F_TE_TYPE_1);
+    held.serialNo = report->GetWString(hc::AwCTestReport::F_TE_SERIAL_NO_1);
+    // The setting the report was written with decides which values it holds.
+    const std::u16string setting = report->GetWString(hc::AwCTestReport::EDBL_S_VALUE_1);
+    held.allMeasures = setting == kAllMeasures      ? true
+                       : setting == kNotAllMeasures ? false
+                                                    : mSettings->ImportAllMeasureValue();
+    TVRX::AwCTestReportItemList* items = report->GetContainer12();
+    const int32_t itemCount = items ? items->GetCount() : 0;
+    for (int32_t i = 0; i < itemCount; ++i) {
+        auto& values = held.measures.items.emplace_back();
+        auto* item = As<TVRX::AwCTestReportItem>(items->GetItem(i));
+        AW::CRoContainer* results = item ? item->GetContainer3() : nullptr;
+        const int32_t valueCount = results ? results->GetCount() : 0;
+        for (int32_t k = 0; k < valueCount; ++k) {
+            auto* value = As<TVRX::AwCTestRslt>(results->GetItem(k));
+            if (!value) continue;
+            values.push_back({value->GetInteger(hc::AwCTestRslt::VALUE_TYPE), value->GetFloat(hc::AwCTestRslt::RSLT_VALUE),
+                              value->GetFloat(hc::AwCTestRslt::LIMIT_MIN), value->GetFloat(hc::AwCTestRslt::LIMIT_MAX),
+                              value->GetInteger(hc::AwCTestRslt::TEST_RSLT), value->GetWString(hc::AwCTestRslt::UNIT),
+                              value->GetWString(hc::AwCTestRslt::DSCR)});
+        }
+    }
+    return held;
+}
+
+bool CDataImporter::HoldsResult(const CHeldReport& held, const CResult& result) {
+    if (held.instrument != result.Ergebnisse_Messgeraet || held.serialNo != result.Ergebnisse_SN_Messgerae)
+        return false;
+    CStoredMeasures measures;
+    const bool ran = QX_Quavistar480_RCD_OXL::NoteFunctionTests(
+        mFunctionTest, *mDatabase, result, mSettings->ImportAllMeasureValue(), held.allMeasures, measures);
+    const int64_t verdict = !ran ? 1 : result.Ergebnisse_Pruefablauf_Ok == 0 ? 0 : 3;
+    return held.verdict == verdict && held.measures == measures;
+}
+
 bool CDataImporter::IsResultImported(int index) {
     return Step([&] {
         const size_t at = static_cast<size_t>(index);
         if (at < mResultPlan.size() && mResultPlan[at] != EResultPlan::Check)
             return mResultPlan[at] != EResultPlan::Save;
+        // Alone with its device and time stamp: any report held there may be it.
         const CResult& result = mResults[at];
-        return HostReportsOf(result.Ergebnisse_Geraete_Index).HasStamp(Milliseconds(result.Ergebnisse_Datum));
+        for (int64_t id : HostReportsOf(result.Ergebnisse_Geraete_Index).ReportsAt(Milliseconds(result.Ergebnisse_Datum)))
+            if (HoldsResult(ReadHeldReport(id), result)) return true;
+        return false;
     });
 }
 
@@ -94,7 +124,6 @@ void CDataImporter::PlanSharedStamps() {
     Step([&] {
         mResultPlan.assign(mResults.size(), EResultPlan::Check);
         mLeftOutSame.clear();
-        mLeftOutCannotTell.clear();
         struct CKey {
             int64_t device, stamp;
             size_t result;
@@ -131,65 +160,40 @@ void CDataImporter::PlanSharedStamp(int64_t deviceId, int64_t stamp, const std::
             distinct.push_back(i);
         }
     }
-    const std::vector<int64_t> held = HostReportsOf(deviceId).ReportsAt(stamp);
-    // None held: all of them are new.
-    if (held.empty()) {
-        for (size_t i : distinct) mResultPlan[i] = EResultPlan::Save;
-        return;
-    }
-    std::vector<std::vector<size_t>> fits(held.size());
-    for (size_t h = 0; h < held.size(); ++h) {
-        auto* report = As<TVRX::AwCTestReport>(
-            LoadOne(kTestReport, AW::CRoKey(held[h]), AW::CRoFieldNos(kReport_REPORT_ID)));
-        if (!report) continue;
-        for (size_t k = 0; k < distinct.size(); ++k)
-            if (ReportMayBe(*report, mResults[distinct[k]])) fits[h].push_back(k);
-    }
-    // As many held as there are results, or more: an import of this file (or
-    // of one holding these tests) was there before, and every result that a
-    // held report can be counts as imported. One that none of them can be is
-    // not silently taken as imported: it is left out and said, since saving it
-    // could double a report the host changed since.
-    const bool reimport = held.size() >= distinct.size();
-    // Fewer held: a report that can only be one of the results makes that one
-    // imported; a result that no report can be is new; a result that only
-    // reports that could as well be others can be is left out and said.
-    for (size_t k = 0; k < distinct.size(); ++k) {
-        bool fitted = false, alone = false;
-        for (const std::vector<size_t>& fit : fits)
-            if (std::find(fit.begin(), fit.end(), k) != fit.end()) {
-                fitted = true;
-                alone = alone || fit.size() == 1;
-            }
-        EResultPlan& plan = mResultPlan[distinct[k]];
-        if (reimport)
-            plan = fitted ? EResultPlan::Imported : EResultPlan::CannotTell;
-        else
-            plan = !fitted ? EResultPlan::Save : alone ? EResultPlan::Imported : EResultPlan::CannotTell;
-        if (plan == EResultPlan::CannotTell) mLeftOutCannotTell.push_back(mResults[distinct[k]].Ergebnisse_Index);
+    // One to one: each held report is the first result (in file order) that
+    // it holds and that no report has taken yet. Results that a report cannot
+    // tell apart give the same report, so which of them takes it does not
+    // matter.
+    const std::vector<int64_t> ids = HostReportsOf(deviceId).ReportsAt(stamp);
+    std::vector<std::optional<CHeldReport>> held(ids.size());
+    std::vector<bool> taken(ids.size());
+    for (size_t k : distinct) {
+        mResultPlan[k] = EResultPlan::Save;
+        for (size_t h = 0; h < ids.size(); ++h) {
+            if (taken[h]) continue;
+            if (!held[h]) held[h] = ReadHeldReport(ids[h]);
+            if (!HoldsResult(*held[h], mResults[k])) continue;
+            taken[h] = true;
+            mResultPlan[k] = EResultPlan::Imported;
+            break;
+        }
     }
 }
 
 void CDataImporter::LogResultsLeftOut() {
-    const auto line = [this](std::vector<int64_t> indexes, const char16_t* one, const char16_t* many) {
-        if (indexes.empty()) return;
-        std::sort(indexes.begin(), indexes.end());
-        std::u16string list;
-        for (size_t i = 0; i < indexes.size() && i < 10; ++i) list += (i ? u", " : u"") + Decimal(indexes[i]);
-        if (indexes.size() > 10) list += u", ...";
-        LogRed(Decimal(static_cast<int64_t>(indexes.size())) + (indexes.size() == 1 ? one : many) + u" (Ergebnisse_Index " +
-               list + u").");
-    };
-    line(mLeftOutSame,
-         u" Ergebnis wurde nicht übernommen: Es gleicht einem anderen Ergebnis der Datei in Arbeitsmittel, Prüfzeit und "
-         u"allen Werten",
-         u" Ergebnisse wurden nicht übernommen: Sie gleichen anderen Ergebnissen der Datei in Arbeitsmittel, Prüfzeit "
-         u"und allen Werten");
-    line(mLeftOutCannotTell,
-         u" Ergebnis wurde nicht übernommen: Sein Arbeitsmittel hat schon Prüfberichte derselben Prüfzeit, und welche "
-         u"Ergebnisse der Datei diese Berichte sind, lässt sich nicht unterscheiden",
-         u" Ergebnisse wurden nicht übernommen: Ihre Arbeitsmittel haben schon Prüfberichte derselben Prüfzeit, und "
-         u"welche Ergebnisse der Datei diese Berichte sind, lässt sich nicht unterscheiden");
+    if (mLeftOutSame.empty()) return;
+    std::vector<int64_t> indexes = mLeftOutSame;
+    std::sort(indexes.begin(), indexes.end());
+    std::u16string list;
+    for (size_t i = 0; i < indexes.size() && i < 10; ++i) list += (i ? u", " : u"") + Decimal(indexes[i]);
+    if (indexes.size() > 10) list += u", ...";
+    LogRed(Decimal(static_cast<int64_t>(indexes.size())) +
+           (indexes.size() == 1
+                ? u" Ergebnis wurde nicht übernommen: Es gleicht einem anderen Ergebnis der Datei in Arbeitsmittel, "
+                  u"Prüfzeit und allen Werten"
+                : u" Ergebnisse wurden nicht übernommen: Sie gleichen anderen Ergebnissen der Datei in Arbeitsmittel, "
+                  u"Prüfzeit und allen Werten") +
+           u" (Ergebnisse_Index " + list + u").");
 }
 
 void CDataImporter::SaveResult(int index) {
@@ -240,8 +244,7 @@ void CDataImporter::SaveResult(int index) {
         report->SetMEMO(plat::ToUtf8(result.Ergebnisse_Bemerkung));
         report->SetF_PROTECTED(ReadReportProtection());
         SetReportNorm(*report, index);
-        report->SetEDBL_S_VALUE_1(mSettings->ImportAllMeasureValue() ? u"QX[All_Measures_Values]"
-                                                                     : u"QX[Not_AllMeasures_Values]");
+        report->SetEDBL_S_VALUE_1(mSettings->ImportAllMeasureValue() ? kAllMeasures : kNotAllMeasures);
 
         report->SetFINAL_RSLT(result.Ergebnisse_Pruefablauf_Ok == 0 ? 0 : 3);
         const int64_t finalResult = report->GetFINAL_RSLT();

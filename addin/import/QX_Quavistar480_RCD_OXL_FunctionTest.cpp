@@ -214,10 +214,18 @@ void CFunctionTest::SelectResult(TVRX::AwCDatabase& database, AW::CRoContainer* 
                                  int64_t procedureCode, int64_t failureMask) {
     mRDB = &database;
     mTestReportList = reportItems;
+    mNoted = nullptr;
     mProcedureOk = failureMask;
     mProcedureOkBits = CodeToBitString(failureMask);
     mResult = &result;
     mProcedureBits = CodeToBitString(procedureCode);
+}
+
+void CFunctionTest::SelectResultToNote(const CResult& result, bool allMeasures, CStoredMeasures& into) {
+    SelectResult(*mRDB, nullptr, result, result.Ergebnisse_Pruefablauf, result.Ergebnisse_Pruefablauf_Ok);
+    into.items.clear();
+    mNoted = &into;
+    mNotedAllMeasures = allMeasures;
 }
 
 const CResult& CFunctionTest::CurrentResult() const {
@@ -263,45 +271,55 @@ void CFunctionTest::saveValuesOfFunc(int position) {
 
 // ---- writing items and results ----------------------------------------------
 
-AW::CRoContainer* CFunctionTest::NewItem(const std::u16string& funcName, const std::u16string& description,
-                                         const char* where) {
+void CFunctionTest::writeItem(const std::u16string& funcName, const std::u16string& description,
+                              const CStoredValue* values, size_t count, const char* where) {
+    if (mNoted) {
+        // As the host reads the fields back: an unset one as 0 or empty.
+        std::vector<CStoredMeasures::CValue>& noted = mNoted->items.emplace_back();
+        for (const CStoredValue* v = values; v != values + count; ++v)
+            noted.push_back({v->valueType, v->value, v->limitMin.value_or(0.0), v->limitMax.value_or(0.0), v->verdict,
+                             v->unit.value_or(u""), v->description.value_or(u"")});
+        return;
+    }
     if (!mTestReportList) {
         UTL::Assert(plat::ToUtf16(std::string("Func:") + where + ", Err: mTestReportList is NULL"), __FILE__, __LINE__);
-        return nullptr;
+        return;
     }
     auto* item = dynamic_cast<TVRX::AwCTestReportItem*>(mRDB->CreateRecord(TVRX::ecAwCTestReportItem));
-    if (!item || item->GetK_ID() == 0) return nullptr;
+    if (!item || item->GetK_ID() == 0) return;
     mTestReportList->AddItem(item);
     item->SetWS_DSCR(description);
     item->SetFUNC_NAME(funcName);
-    return item->GetContainer3();
-}
-
-TVRX::AwCTestRslt* CFunctionTest::NewResult(AW::CRoContainer* results) {
-    if (!results) return nullptr;
-    auto* result = dynamic_cast<TVRX::AwCTestRslt*>(mRDB->CreateRecord(TVRX::ecAwCTestRslt));
-    if (!result || result->GetK_ID() == 0) return nullptr;
-    results->AddItem(result);
-    return result;
+    AW::CRoContainer* results = item->GetContainer3();
+    if (!results) return;
+    for (const CStoredValue* v = values; v != values + count; ++v) {
+        auto* result = dynamic_cast<TVRX::AwCTestRslt*>(mRDB->CreateRecord(TVRX::ecAwCTestRslt));
+        if (!result || result->GetK_ID() == 0) continue;
+        results->AddItem(result);
+        result->SetVALUE_TYPE(v->valueType);
+        if (v->description) result->SetDSCR(*v->description);
+        result->SetRSLT_VALUE(v->value);
+        if (v->unit) result->SetUNIT(*v->unit);
+        if (v->limitMin) result->SetLIMIT_MIN(*v->limitMin);
+        if (v->limitMax) result->SetLIMIT_MAX(*v->limitMax);
+        result->SetTEST_RSLT(v->verdict);
+    }
 }
 
 void CFunctionTest::writeValueItem(double value, const std::u16string& unit,
                                    double minimum, double maximum, const std::u16string& funcName,
                                    const std::u16string& description, int64_t failureMask, int32_t valueType) {
     try {
-        TVRX::AwCTestRslt* result =
-            NewResult(NewItem(funcName, description, " template<...> saveTestFuncValues(...)"));
-        if (!result) return;
-        result->SetVALUE_TYPE(static_cast<int16_t>(valueType));
-        result->SetRSLT_VALUE(RoundedValue(value));
-        result->SetUNIT(unit);
-        if (minimum != 0 || maximum != 0) {
-            if (minimum != 0)
-                result->SetLIMIT_MIN(minimum);
-            else
-                result->SetLIMIT_MAX(maximum);
-        }
-        result->SetTEST_RSLT(JudgeValue(value, minimum, maximum, failureMask));
+        CStoredValue stored;
+        stored.valueType = static_cast<int16_t>(valueType);
+        stored.value = RoundedValue(value);
+        stored.unit = unit;
+        if (minimum != 0)
+            stored.limitMin = minimum;
+        else if (maximum != 0)
+            stored.limitMax = maximum;
+        stored.verdict = JudgeValue(value, minimum, maximum, failureMask);
+        writeItem(funcName, description, &stored, 1, " template<...> saveTestFuncValues(...)");
     } catch (...) {
         RaiseFunctionTestFailure("saveTestFuncValues");
     }
@@ -314,35 +332,39 @@ bool CFunctionTest::GroupFailed(const std::vector<int>& groupPositions) const {
     return false;
 }
 
+namespace {
+
+// A pass/fail answer: 1 within the limit 1, 0 outside it.
+CStoredValue PassFailValue(bool failed) {
+    CStoredValue stored;
+    stored.valueType = kValuePassFail;
+    stored.limitMax = 1.0;
+    stored.value = failed ? 0.0 : 1.0;
+    stored.verdict = failed ? kVerdictOutside : kVerdictWithin;
+    return stored;
+}
+
+}  // namespace
+
 void CFunctionTest::writePassFailItem(const std::u16string& funcName, const std::u16string& description,
                                       const std::vector<int>& groupPositions, const char* handlerName) {
-    TVRX::AwCTestRslt* result = NewResult(NewItem(funcName, description, handlerName));
-    if (!result) return;
-    const bool failed = GroupFailed(groupPositions);
-    result->SetVALUE_TYPE(kValuePassFail);
-    result->SetLIMIT_MAX(1.0);
-    result->SetRSLT_VALUE(failed ? 0.0 : 1.0);
-    result->SetTEST_RSLT(failed ? kVerdictOutside : kVerdictWithin);
+    const CStoredValue stored = PassFailValue(GroupFailed(groupPositions));
+    writeItem(funcName, description, &stored, 1, handlerName);
 }
 
 // ---- the visual check -------------------------------------------------------
 
 void CFunctionTest::saveValuesOfFunc_SICHK() {
     try {
-        AW::CRoContainer* results =
-            NewItem(FunctionTestText(37), FunctionTestText(58), "CFunctionTest::saveValuesOfFunc_SICHK()");
-        if (!results) return;
         const bool failed = GroupFailed({62});
+        std::vector<CStoredValue> answers;
         for (const auto& [deviceIndex, check] : CurrentResult().mVisualChecks)
             for (const auto& [questionId, question] : check.mQuestions) {  // ascending question id
-                TVRX::AwCTestRslt* result = NewResult(results);
-                if (!result) continue;
-                result->SetVALUE_TYPE(kValuePassFail);
-                result->SetDSCR(question);
-                result->SetLIMIT_MAX(1.0);
-                result->SetRSLT_VALUE(failed ? 0.0 : 1.0);
-                result->SetTEST_RSLT(failed ? kVerdictOutside : kVerdictWithin);
+                answers.push_back(PassFailValue(failed));
+                answers.back().description = question;
             }
+        writeItem(FunctionTestText(37), FunctionTestText(58), answers.data(), answers.size(),
+                  "CFunctionTest::saveValuesOfFunc_SICHK()");
     } catch (...) {
         RaiseFunctionTestFailure("CFunctionTest::saveValuesOfFunc_SICHK()");
     }
@@ -360,6 +382,13 @@ bool ConvertFunctionTests(std::unique_ptr<CFunctionTest>& converter, TVRX::AwCDa
     const CResult& result = results[static_cast<size_t>(resultIndex)];
     if (!converter) converter = std::make_unique<CFunctionTest>(database, allMeasures);
     converter->SelectResult(database, items, result, result.Ergebnisse_Pruefablauf, result.Ergebnisse_Pruefablauf_Ok);
+    return converter->ConvertExecutedFunctions();
+}
+
+bool NoteFunctionTests(std::unique_ptr<CFunctionTest>& converter, TVRX::AwCDatabase& database,
+                       const CResult& result, bool runAllMeasures, bool allMeasures, CStoredMeasures& into) {
+    if (!converter) converter = std::make_unique<CFunctionTest>(database, runAllMeasures);
+    converter->SelectResultToNote(result, allMeasures, into);
     return converter->ConvertExecutedFunctions();
 }
 

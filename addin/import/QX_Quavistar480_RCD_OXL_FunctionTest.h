@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,34 @@ const std::vector<CFunctionGroup>& FunctionGroups();
 // One row of a handler's item table (defined with the handlers).
 struct CFunctionItemRow;
 
+// One result record (class 29) of a report item as the conversion writes it:
+// the fields it sets; a field it leaves unset reads back from the host as 0
+// or an empty text.
+struct CStoredValue {
+    int16_t valueType = 0;
+    std::optional<std::u16string> description;  // DSCR
+    double value = 0;
+    std::optional<std::u16string> unit;
+    std::optional<double> limitMin, limitMax;
+    int32_t verdict = 0;
+};
+
+// What the tester measured, in the terms in which a report keeps it: per item
+// of the report (in order) the fields of its results (in order) as they read
+// back from the host, without the add-in's own texts (function names and item
+// descriptions, which an update of the text file may word anew).
+struct CStoredMeasures {
+    struct CValue {
+        int32_t valueType = 0;
+        double value = 0, limitMin = 0, limitMax = 0;
+        int32_t verdict = 0;
+        std::u16string unit, description;
+        bool operator==(const CValue&) const = default;
+    };
+    std::vector<std::vector<CValue>> items;
+    bool operator==(const CStoredMeasures&) const = default;
+};
+
 class CFunctionTest {
 public:
     // Takes the setting "Import all measure value" for the run. The database
@@ -110,6 +139,11 @@ public:
     // test-procedure code and its failure mask.
     void SelectResult(TVRX::AwCDatabase& database, AW::CRoContainer* reportItems, const CResult& result,
                       int64_t procedureCode, int64_t failureMask);
+
+    // Selects a result whose conversion is only noted in `into`, as the host
+    // would read it back, and writes nothing; `allMeasures` stands for the
+    // run's setting in it. The next SelectResult writes again.
+    void SelectResultToNote(const CResult& result, bool allMeasures, CStoredMeasures& into);
 
     // Runs every function group of which a position is set, in group order;
     // answers whether any group ran.
@@ -174,17 +208,14 @@ private:
     void writePassFailItem(const std::u16string& funcName, const std::u16string& description,
                            const std::vector<int>& groupPositions, const char* handlerName);
     bool GroupFailed(const std::vector<int>& groupPositions) const;
+    // One item with its results: appended to the report's list (nothing when
+    // the host makes no item; a result the host does not make is skipped) or
+    // noted; `where` names the writer for the assertion of a missing list.
+    void writeItem(const std::u16string& funcName, const std::u16string& description, const CStoredValue* values,
+                   size_t count, const char* where);
     // Writes the rows of a handler's table in order.
     void writeRows(const CFunctionItemRow* rows, size_t count, const std::u16string& funcName, const std::u16string& method,
                    const std::vector<int>& passFailPositions, const char* handlerName);
-    // A new item appended to the report's list with its description and
-    // function name; answers the item's result list, or null when the host
-    // made no item (skipped silently). `where` names the caller in the
-    // assertion of a missing list ("Func:" + where + ", Err: ...").
-    AW::CRoContainer* NewItem(const std::u16string& funcName, const std::u16string& description,
-                              const char* where);
-    // A new result appended to the list, or null when the host made none.
-    TVRX::AwCTestRslt* NewResult(AW::CRoContainer* results);
 
     TVRX::AwCDatabase* mRDB = nullptr;
     AW::CRoContainer* mTestReportList = nullptr;
@@ -193,6 +224,10 @@ private:
     const CResult* mResult = nullptr;
     std::u16string mProcedureBits = u"0";
     bool mAllMeasures = true;
+    // Where a conversion is noted instead of written (SelectResultToNote),
+    // with the setting it stands for.
+    CStoredMeasures* mNoted = nullptr;
+    bool mNotedAllMeasures = true;
 };
 
 // Converts the executed test functions of results[resultIndex] into items of
@@ -204,5 +239,12 @@ private:
 bool ConvertFunctionTests(std::unique_ptr<CFunctionTest>& converter, TVRX::AwCDatabase& database,
                           TVRX::AwCTestReport& report, const CResultList& results, int resultIndex,
                           bool allMeasures);
+
+// What ConvertFunctionTests stores of the result with the setting
+// `allMeasures`, noted without writing (the run's converter, created with
+// `runAllMeasures` when it is not there yet; the same failures): its items'
+// results as the host reads them back. Answers whether any function group ran.
+bool NoteFunctionTests(std::unique_ptr<CFunctionTest>& converter, TVRX::AwCDatabase& database,
+                       const CResult& result, bool runAllMeasures, bool allMeasures, CStoredMeasures& into);
 
 }  // namespace QX_Quavistar480_RCD_OXL

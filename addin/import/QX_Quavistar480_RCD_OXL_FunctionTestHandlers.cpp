@@ -55,7 +55,7 @@ void CFunctionTest::writeRows(const CFunctionItemRow* rows, size_t count, const 
     const int64_t mask = mProcedureOk;
     for (size_t i = 0; i < count; ++i) {
         const CFunctionItemRow& row = rows[i];
-        if (row.when == EWhen::All && !mAllMeasures) continue;
+        if (row.when == EWhen::All && !(mNoted ? mNotedAllMeasures : mAllMeasures)) continue;
         if (row.when == EWhen::Method && method.empty()) continue;
         std::u16string description = FunctionTestText(row.text);
         if (row.withMethod) description += method;

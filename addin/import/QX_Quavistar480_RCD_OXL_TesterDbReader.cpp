@@ -497,6 +497,25 @@ void CTesterDbReader::readResults() {
     QX_ERGEBNISSE_DOUBLE_COLUMNS(QX_FIELD)
 #undef QX_FIELD
     t.SetRowKey(t.FieldByName(gColumns_Ergebnisse[0]));
+    // The columns that no member holds (the picture among them), for the
+    // result's digest of them.
+    std::vector<int> otherFields;
+    {
+        std::vector<bool> held(static_cast<std::size_t>(t.FieldCount()));
+        const auto hold = [&held](int field) {
+            if (field >= 0) held[static_cast<std::size_t>(field)] = true;
+        };
+#define QX_HOLD(name, index) hold(f_##name);
+        QX_ERGEBNISSE_INT64_COLUMNS(QX_HOLD)
+        QX_ERGEBNISSE_DATE_COLUMNS(QX_HOLD)
+        QX_ERGEBNISSE_TEXT_COLUMNS(QX_HOLD)
+        QX_ERGEBNISSE_INT32_COLUMNS(QX_HOLD)
+        QX_ERGEBNISSE_DOUBLE_COLUMNS(QX_HOLD)
+#undef QX_HOLD
+        hold(fRcdCount);
+        for (int field = 0; field < t.FieldCount(); ++field)
+            if (!held[static_cast<std::size_t>(field)]) otherFields.push_back(field);
+    }
     std::size_t rowsRead = 0;
     for (; !t.Eof(); t.Next()) {
         mDialog.setWaitCursor(true);
@@ -520,6 +539,7 @@ void CTesterDbReader::readResults() {
 #undef QX_READ_DATE
 #undef QX_READ_TEXT
         if (fRcdCount >= 0) r.Ergebnisse_RCD_count = t.AsInteger(fRcdCount);
+        r.mOtherColumns = t.Digest(otherFields);
         logCutTexts(t);
 
         // The result carries the visual-check answers given in this result,

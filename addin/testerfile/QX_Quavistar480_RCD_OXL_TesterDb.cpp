@@ -373,6 +373,32 @@ void CTesterDbDataSet::BadValue(int field, const char16_t* what) const {
     throw EDatabaseError(u"Ungültiger Wert in der Tabelle " + Where(field) + u": " + Shown(field) + u" " + what);
 }
 
+uint64_t CTesterDbDataSet::Digest(const std::vector<int>& fields) const {
+    // FNV-1a over each value's storage class, length and bytes.
+    uint64_t digest = 14695981039346656037ull;
+    const auto add = [&digest](const void* data, std::size_t size) {
+        for (const auto* b = static_cast<const unsigned char*>(data); size--; ++b) digest = (digest ^ *b) * 1099511628211ull;
+    };
+    for (int field : fields) {
+        sqlite3_value* cell = Cell(field);
+        const int type = CellType(cell);
+        add(&type, sizeof type);
+        if (type == SQLITE_INTEGER) {
+            const sqlite3_int64 value = sqlite3_value_int64(cell);
+            add(&value, sizeof value);
+        } else if (type == SQLITE_FLOAT) {
+            const double value = sqlite3_value_double(cell);
+            add(&value, sizeof value);
+        } else if (type != SQLITE_NULL) {
+            const void* bytes = type == SQLITE_BLOB ? sqlite3_value_blob(cell) : sqlite3_value_text(cell);
+            const int64_t size = sqlite3_value_bytes(cell);
+            add(&size, sizeof size);
+            if (bytes) add(bytes, static_cast<std::size_t>(size));
+        }
+    }
+    return digest;
+}
+
 bool CTesterDbDataSet::IsNull(int field) const { return CellType(Cell(field)) == SQLITE_NULL; }
 
 int64_t CTesterDbDataSet::AsLargeInt(int field) const {

@@ -123,6 +123,12 @@ public:
     // invalid bytes become U+FFFD.
     std::u16string AsString(int field);
     bool AsBoolean(int field) const;
+    // The number of columns of the statement.
+    int FieldCount() const noexcept { return mColumns; }
+    // A 64-bit digest of the current row's values in these columns, each
+    // with its storage class and all of its bytes: equal values give equal
+    // digests, different ones almost never.
+    uint64_t Digest(const std::vector<int>& fields) const;
 
     // The name used in messages (the table's name for a table) and the column
     // that identifies a row in them.

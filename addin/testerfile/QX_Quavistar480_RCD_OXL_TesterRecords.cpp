@@ -20,6 +20,7 @@ void CResult::resetToDefaults() {
     mLineLength = 0;
     mNextTestDate = 0;
     mMatched = false;
+    mOtherColumns = 0;
     mVisualChecks.clear();
 }
 

@@ -391,6 +391,9 @@ struct CResult {
 #undef QX_DOUBLE
 #undef QX_TEXT
     bool mMatched;  // set by the import run when a device claimed the result
+    // A digest of the row's columns that no member holds (the picture among
+    // them), so that rows alike in every member still differ where those do.
+    uint64_t mOtherColumns;
     // The visual check of the result's device, keyed by the device index; at
     // most one entry. It holds the answers given in this result only.
     std::map<int64_t, CVisualTest> mVisualChecks;

@@ -542,3 +542,53 @@ TEST_F(FunctionTestFixture, ItemTextsFromTheAddInTextFile) {
     EXPECT_EQ(items[1].description, u"Ableitstrom AC Direktmessung");
     EXPECT_EQ(items[8].description, u"Versorgungsspannung Direktmessung");
 }
+
+// What the import notes of a result to recognise its report later is what
+// the host reads back from the report that the conversion writes, an unset
+// field as 0 or empty, for every group, failed or passed, with either
+// setting; noting writes nothing.
+TEST_F(FunctionTestFixture, WhatIsNotedIsWhatTheHostReadsBack) {
+    std::vector<int> every;
+    for (int p = 1; p <= 62; ++p)
+        if (QX::HandlerOfPosition(p) != QX::EFuncHandler::None) every.push_back(p);
+    int64_t all = 0;
+    for (int p : every) all |= CodeOf({p});
+    QX::CVisualTest check;
+    check.mQuestions = {{7, u"Stecker unbeschädigt"}, {2, u"Gehäuse unbeschädigt"}};
+    const struct {
+        const char* name;
+        int64_t code, mask;
+        bool withCheck;
+    } cases[] = {
+        {"every group", all, 0, true},
+        {"every group, every step failed", all, all, true},
+        {"insulation and leakage, one failed", CodeOf({11, 14, 2, 46}), CodeOf({2}), false},
+        {"a visual check without questions", CodeOf({62}), CodeOf({62}), false},
+        {"no group", CodeOf({37}), 0, false},
+    };
+    for (const auto& c : cases)
+        for (bool allMeasures : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (allMeasures ? ", all values" : ", not all values"));
+            R r = MakeResult(c.code, c.mask);
+            if (c.withCheck) r.mVisualChecks[11] = check;
+            QX::CStoredMeasures noted;
+            const bool notedRan = QX::NoteFunctionTests(converter, db, r, allMeasures, allMeasures, noted);
+            TVRX::AwCTestReport* written = NewReport();
+            ASSERT_TRUE(written->Save(true));
+            EXPECT_TRUE(ReadItems(written->GetREPORT_ID()).empty());
+            converter.reset();
+            bool ran = false;
+            const std::vector<StoredItem> items = Convert({r}, 0, allMeasures, &ran, written);
+            EXPECT_EQ(notedRan, ran);
+            QX::CStoredMeasures read;
+            for (const StoredItem& item : items) {
+                auto& values = read.items.emplace_back();
+                for (const StoredResult& v : item.results)
+                    values.push_back({v.valueType, v.value, v.limitMin.value_or(0), v.limitMax.value_or(0), v.verdict,
+                                      v.unit, v.dscr});
+            }
+            EXPECT_EQ(noted, read);
+            EXPECT_EQ(noted.items.size(), items.size());
+            converter.reset();
+        }
+}

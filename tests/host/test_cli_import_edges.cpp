@@ -25,17 +25,18 @@ namespace fs = std::filesystem;
 constexpr int64_t kFailedStep = int64_t{1} << 30;  // a failure mask with one failed step
 
 // One result of the device "D-1": its row number, date cell, failure mask,
-// measured protective-conductor resistance and remark.
+// measured protective-conductor resistance, remark and tester's name.
 struct Row {
     int64_t index;
     TesterValue date;
     int64_t mask = 0;
     double value = 0.12;
     std::string remark = "";
+    std::string tester = "M. Berger";
 };
 
 // One customer with one device and the given results (protective-conductor
-// resistance, the tester's name given).
+// resistance).
 void BuildFile(const fs::path& file, const std::vector<Row>& rows) {
     testsupport::TesterFileBuilder b(file);
     b.Insert("Kunden", {{"Kunden_Index", int64_t{1}}, {"Kunden_Name", std::string("Alpha GmbH")}});
@@ -47,7 +48,7 @@ void BuildFile(const fs::path& file, const std::vector<Row>& rows) {
         b.Insert("Ergebnisse", {{"Ergebnisse_Index", r.index},
                                 {"Ergebnisse_Geraete_Index", int64_t{11}},
                                 {"Ergebnisse_Datum", r.date},
-                                {"Ergebnisse_Pruefername", std::string("M. Berger")},
+                                {"Ergebnisse_Pruefername", r.tester},
                                 {"Ergebnisse_Bemerkung", r.remark},
                                 {"Ergebnisse_Pruefablauf", int64_t{1} << 2},
                                 {"Ergebnisse_Pruefablauf_Ok", r.mask},
@@ -95,7 +96,6 @@ std::string Bytes(const fs::path& file) {
 }
 
 constexpr const char* kSameRow = "1 Ergebnis wurde nicht übernommen: Es gleicht einem anderen Ergebnis der Datei";
-constexpr const char* kCannotTell = "lässt sich nicht unterscheiden";
 
 // Every different result of a device becomes a report of its own, also where
 // the file has several of one time stamp (a failed test and its repeat in the
@@ -136,64 +136,100 @@ TEST(CliImportSharedStamps, EachDifferentResultIsAReportOnceAndRowsAlikeAreSaid)
     }
 }
 
-// The host holds a report of one result when the file comes again with a
-// second result of that time stamp (imported by an earlier run that lost it,
-// or added by the tester since): it is imported when what the held report
-// keeps tells which result it is, else left out and said.
-TEST(CliImportSharedStamps, AResultBesideAHeldOneIsImportedWhenTheyCanBeToldApart) {
-    const std::string second = "2026-03-02 10:00:00";
-    const Row held{1, second, 0, 0.12};
+// A result counts as imported only when a report of its device and time
+// stamp holds what the tester wrote of it (verdict, measured values,
+// instrument), each report held for one result of the file; what a user
+// changes in the host (remark, tester's name) or in the import's settings
+// does not make a result new. Each case: a first file imported, the host
+// perhaps changed, then a second file imported twice, adding its new results
+// once and saying nothing, and the first file again, adding nothing.
+TEST(CliImportSharedStamps, AResultIsImportedUnlessAHeldReportOfItsStampHoldsIt) {
+    const std::string second = "2026-03-02 10:00:00", later = "2026-03-09 08:30:00";
+    const Row held{1, second}, failed{2, second, kFailedStep, 0.9};
     const struct {
         const char* name;
-        Row added;
-        size_t reports;
-        int exitCode;
+        std::vector<Row> first;
+        std::vector<Row> again;
+        size_t reports;             // after the second file
+        const char* both = "";      // SQL run on both tester files
+        const char* host = "";      // SQL run on the host database after the first import
+        const char* settings = "";  // a line added to the add-in's settings after the first import
     } cases[] = {
-        {"a failed repeat", {2, second, kFailedStep, 0.9}, 2, 0},
-        {"another remark", {2, second, 0, 0.12, "Stecker getauscht"}, 2, 0},
-        {"only another value", {2, second, 0, 0.13}, 1, 3},
+        {"an undated result, then its failed repeat, undated",
+         {{1, nullptr}},
+         {{1, nullptr, kFailedStep, 0.12, "Runde 2", "S. Kaya"}},
+         2},
+        {"a result, then its failed repeat at the same time",
+         {{1, second}},
+         {{1, second, kFailedStep, 0.12, "Runde 2", "S. Kaya"}},
+         2},
+        {"a failed repeat beside a held result", {held}, {held, failed}, 2},
+        {"a result with another remark beside a held one", {held}, {held, {2, second, 0, 0.12, "Stecker getauscht"}}, 2},
+        {"a result with another value beside a held one", {held}, {held, {2, second, 0, 0.13}}, 2},
+        {"a pass and a fail held, the file brings the pass and another pass",
+         {held, failed},
+         {held, {2, second, 0, 0.13}},
+         3},
+        {"a pass and a fail held, the file brings the pass and one alike but for its remark",
+         {held, failed},
+         {held, {2, second, 0, 0.12, "Stecker getauscht"}},
+         3},
+        {"remarks and testers' names changed in the host",
+         {{1, second, 0, 0.12, "Stecker"}, {2, second, kFailedStep, 0.9, "Kabel"}},
+         {{1, second, 0, 0.12, "Stecker"}, {2, second, kFailedStep, 0.9, "Kabel"}},
+         2,
+         "",
+         "UPDATE TestReport SET MEMO = 'geprüft', TESTER_NAME = 'J. Roth'"},
+        {"two results differing only in their picture",
+         {{1, second}, {2, second}},
+         {{1, second}, {2, second}},
+         2,
+         "UPDATE Ergebnisse SET Ergebnisse_Bild = x'89504e47' WHERE Ergebnisse_Index = 2"},
+        {"a normal file", {{1, second}, {2, later}}, {{1, second}, {2, later}}, 2},
+        {"the setting of all measured values turned off since",
+         {{1, second}},
+         {{1, second}},
+         1,
+         "",
+         "",
+         "Import all measure value=0"},
+        {"a result without a test procedure",
+         {{1, second}},
+         {{1, second}},
+         1,
+         "UPDATE Ergebnisse SET Ergebnisse_Pruefablauf = 0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testpaths::TempDir tmp;
-        const fs::path first = tmp.path() / "first.db", both = tmp.path() / "both.db", home = tmp.path() / "home";
-        BuildFile(first, {held});
-        BuildFile(both, {held, c.added});
-        ASSERT_EQ(Import(home, first).exitCode, 0);
-        for (int run = 1; run <= 2; ++run) {
-            const HostRun r = Import(home, both);
-            EXPECT_EQ(r.exitCode, c.exitCode) << "run " << run << "\n" << r.out << r.err;
-            EXPECT_EQ(Reports(home).size(), c.reports) << "run " << run;
-            EXPECT_EQ(Has(r.err, kCannotTell), c.exitCode == 3) << r.err;
+        const fs::path first = tmp.path() / "first.db", again = tmp.path() / "again.db", home = tmp.path() / "home";
+        BuildFile(first, c.first);
+        BuildFile(again, c.again);
+        Change(first, c.both);
+        Change(again, c.both);
+        const HostRun made = Import(home, first);
+        ASSERT_NE(made.exitCode, 1) << made.out << made.err;
+        ASSERT_EQ(Reports(home).size(), c.first.size());
+        Change(home / "host.db", c.host);
+        if (*c.settings) {
+            const fs::path ini = home / "UserData" / "Ini" / "QX_Quavistar480_RCD_OXL.ini";
+            std::string text = Bytes(ini);
+            const size_t at = text.find("[SPECIFIC]");
+            ASSERT_NE(at, std::string::npos) << text;
+            text.insert(text.find('\n', at) + 1, std::string(c.settings) + "\r\n");
+            std::ofstream(ini, std::ios::binary) << text;
         }
-        EXPECT_EQ(Import(home, first).exitCode, 0);
+        for (int run = 1; run <= 2; ++run) {
+            const HostRun r = Import(home, again);
+            EXPECT_EQ(r.exitCode, 0) << "run " << run << "\n" << r.out << r.err;
+            EXPECT_EQ(r.err, "") << "run " << run;
+            EXPECT_EQ(Reports(home).size(), c.reports) << "run " << run;
+        }
+        const HostRun r = Import(home, first);
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(r.err, "");
         EXPECT_EQ(Reports(home).size(), c.reports);
     }
-}
-
-// The host holds as many reports of a time stamp as the file has results of
-// it, but one result is none of them (the file of a test and its failed
-// repeat comes back with the repeat replaced by another test): that one is
-// not taken as imported without a word; it is left out and said.
-TEST(CliImportSharedStamps, AResultNoHeldReportCanBeIsSaidWhenTheCountsMatch) {
-    const std::string second = "2026-03-02 10:00:00";
-    const Row test{1, second, 0, 0.12}, repeat{2, second, kFailedStep, 0.9}, other{2, second, 0, 0.12, "Stecker getauscht"};
-    testpaths::TempDir tmp;
-    const fs::path first = tmp.path() / "first.db", changed = tmp.path() / "changed.db", home = tmp.path() / "home";
-    BuildFile(first, {test, repeat});
-    BuildFile(changed, {test, other});
-    ASSERT_EQ(Import(home, first).exitCode, 0);
-    ASSERT_EQ(Reports(home).size(), 2u);
-    const HostRun r = Import(home, changed);
-    EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
-    EXPECT_TRUE(Has(r.err, kCannotTell)) << r.err;
-    EXPECT_TRUE(Has(r.err, "(Ergebnisse_Index 2)")) << r.err;
-    EXPECT_EQ(Reports(home).size(), 2u);
-    // The file that made the reports still adds nothing, without a word.
-    const HostRun again = Import(home, first);
-    EXPECT_EQ(again.exitCode, 0) << again.err;
-    EXPECT_EQ(again.err, "");
-    EXPECT_EQ(Reports(home).size(), 2u);
 }
 
 // The sample file with a second result of one device in the same second

@@ -154,12 +154,12 @@ TEST_F(ImporterSteps, UpdatingADeviceKeepsEveryChangedValue) {
 }
 
 TEST_F(ImporterSteps, AReportCountsAsImportedAtTheHostsMillisecondResolution) {
-    Import({Customer(1, u"Alpha")}, {Device(10, u"D-1")}, {});
-    const int64_t deviceId = Find(10, "DEV_NO", "D-1").I("DEV_ID");
-    // The host keeps the time stamp in whole milliseconds.
+    // The host keeps the time stamp in whole milliseconds; the report is the
+    // import's of the same result.
     const double tested = Day(2026, 3, 1, 10, 15, 30, 123);
-    const double stored = std::round(tested * 86400000.0) / 86400000.0;
-    Make(25, {{"DEV_ID", deviceId}, {"EDBL_TIMESTAMP_1", stored}, {"TEST_DATE", stored}});
+    Import({Customer(1, u"Alpha")}, {Device(10, u"D-1")}, {Result(1, 10, tested)});
+    const int64_t deviceId = Find(10, "DEV_NO", "D-1").I("DEV_ID");
+    ASSERT_EQ(Records(25).size(), 1u);
 
     const struct {
         double date;
