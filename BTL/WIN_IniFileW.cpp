@@ -6,6 +6,7 @@
 
 #include "BTL_TextUtil.h"
 #include "UTL_Assert.h"
+#include "UTL_STR_UtilitiesW.h"
 #include "WIN_Error.h"
 #include "WIN_Wrappers.h"
 #include "appinfo/appinfo.h"
@@ -204,10 +205,10 @@ std::u16string MidText(const std::u16string& text, size_t start, size_t count) {
 }
 
 int FindEitherChar(std::u16string_view text, char16_t c1, char16_t c2, int start) {
-    if (start < 0) start = 0;
-    for (size_t i = static_cast<size_t>(start); i < text.size(); ++i)
-        if (text[i] == c1 || text[i] == c2) return static_cast<int>(i);
-    return -1;
+    // The utilities' search over the text's characters: a negative start is
+    // a caller's fault that it asserts.
+    const std::u16string characters(text);
+    return UTL::FindEitherCharW(c1, c2, characters.c_str(), start);
 }
 
 }  // namespace BTL

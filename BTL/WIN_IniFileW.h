@@ -82,7 +82,9 @@ bool RunCommandAndWait(const std::u16string& commandLine);
 bool IsMainThread();
 // count characters from the 0-based position start.
 std::u16string MidText(const std::u16string& text, size_t start, size_t count);
-// 0-based position of the first c1 or c2 from start on; -1 when none.
+// 0-based position of the first c1 or c2 from start on; -1 when none (the
+// text ends at its first NUL). A negative start raises the utilities'
+// assertion (UTL::FindEitherCharW); answered No, the search starts at 0.
 int FindEitherChar(std::u16string_view text, char16_t c1, char16_t c2, int start);
 
 // Holds a bulk update of a string list (when there is one) for its lifetime.

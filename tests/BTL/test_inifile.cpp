@@ -233,6 +233,14 @@ TEST_F(IniLayer, FolderFunctions) {
     EXPECT_EQ(BTL::FolderOfFile(u"/a/b/../c/x.ini"), u"/a/c/");
     EXPECT_EQ(BTL::FindEitherChar(u"abc", u'x', u'c', 0), 2);
     EXPECT_EQ(BTL::FindEitherChar(u"abc", u'a', u'c', 3), -1);
+    // A negative start is the caller's fault: the utilities' assertion.
+    try {
+        BTL::FindEitherChar(u"abc", u'a', u'c', -1);
+        ADD_FAILURE() << "no assertion";
+    } catch (const UTL::XAssert& e) {
+        EXPECT_EQ(e.File(), "UTL_STR_UtilitiesW");
+        EXPECT_EQ(e.Line(), 188);
+    }
     EXPECT_EQ(BTL::MidText(u"abcdef", 2, 3), u"cde");
 }
 
