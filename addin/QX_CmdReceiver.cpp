@@ -6,6 +6,7 @@
 #include "AW_HostServices.h"
 #include "AW_Lists.h"
 #include "AWU_DLG_Info.h"
+#include "AWU_IniFile.h"
 #include "BTL_ProgressDLG.h"
 #include "BTL_AFC_AAuto_FormCreator.h"
 #include "QX_AddIn.h"
@@ -105,6 +106,11 @@ std::u16string CCmdReceiver::BitmapOf(AW::CMenuItem* item) const {
 }
 
 void CCmdReceiver::OnCommand(int32_t command) {
+    // A settings file that cannot be written is shown once per command (the
+    // load's saves count with the first one), not at each of its saves.
+    struct ShowAgainAfter {
+        ~ShowAgainAfter() { AWU::CIniFile::ShowSaveFailuresAgain(); }
+    } showAgain;
     try {
         RunCommand(command);
     } catch (const ui::EScriptFailure&) {

@@ -9,12 +9,26 @@
 #include "vcl/exception.h"
 #include "vcl/sysutils.h"
 
+#include <mutex>
+#include <set>
+
 namespace AWU {
 
 namespace {
 const std::u16string kSaveErrorDefault =
     u"Die Einstellungen konnten nicht in der Datei \n'%1'\ngespeichert werden.\n\n%2";
+
+// The files whose failed save has been shown since the last
+// ShowSaveFailuresAgain.
+std::mutex& ShownLock() {
+    static std::mutex m;
+    return m;
 }
+std::set<std::u16string>& Shown() {
+    static std::set<std::u16string> files;
+    return files;
+}
+}  // namespace
 
 // ---- AIniFile ----
 
@@ -196,15 +210,27 @@ bool CIniFile::Save() {
     try {
         if (plat::ProfileFileIsReadOnly(FileName()).value_or(false)) plat::ProfileSetReadOnly(FileName(), false);
         WriteAll();
+        std::lock_guard g(ShownLock());
+        Shown().erase(FileName());  // a later failure is news again
         return true;
     } catch (const vcl::Exception& e) {
         section_ = u"NONE";
+        plat::NoteProfileNotSaved(FileName());
+        {
+            std::lock_guard g(ShownLock());
+            if (!Shown().insert(FileName()).second) return false;
+        }
         Ci18n texts;
         std::u16string templ = texts.TextDef(EIDS::IniSaveError, kSaveErrorDefault);
         std::u16string message = BTL::ReplacePercentPlaceholders(templ, FileName(), e.Message());
         plat::ApplicationMessageBox(message, u"Fehler", plat::MB_OK | plat::MB_ICONERROR, plat::IDOK);
         return false;
     }
+}
+
+void CIniFile::ShowSaveFailuresAgain() {
+    std::lock_guard g(ShownLock());
+    Shown().clear();
 }
 
 }  // namespace AWU

@@ -44,7 +44,13 @@ public:
     void Load() { ReadAll(); }
     // Makes a read-only file writable, runs the write pass, and shows a
     // failure (text 600007304) instead of raising it. True when written.
+    // A failure is noted for the program's runner (plat::ProfilesNotSaved)
+    // and shown once until ShowSaveFailuresAgain: a command saves its
+    // settings from several places, and one that cannot be written would
+    // otherwise say so at each of them.
     bool Save();
+    // The next failed save of a file is shown again (the end of a command).
+    static void ShowSaveFailuresAgain();
 
     void ReadAll() override;
     void WriteAll() override;

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "HostPaths.h"
 #include "HostSqlite.h"
 #include "HostStore.h"
 #include "appinfo/appinfo.h"
@@ -28,20 +29,27 @@ std::filesystem::path DefaultHome() {
 
 std::filesystem::path HostDatabasePath(const std::filesystem::path& home) { return home / "host.db"; }
 
+std::string UnwritableHomeRefusal(const std::filesystem::path& home) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(home, ec)) return {};
+    // The host database keeps its write-ahead log and its index beside it
+    // (host.db-wal, host.db-shm); SQLite creates them even to read it.
+    if (::access(home.c_str(), W_OK) == 0) return {};
+    return "the host home " + home.string() + " is a folder that cannot be written (" + std::strerror(errno) +
+           "): the host database host.db keeps its write-ahead log beside it (host.db-wal and host.db-shm), which "
+           "SQLite must create even to read the database, so every command needs the folder writable (chmod u+w " +
+           home.string() + ")";
+}
+
 std::string CheckHome(const std::filesystem::path& home) {
     std::error_code ec;
     const std::filesystem::path db = HostDatabasePath(home);
     const std::string create = " (only \"addin-host --home " + home.string() + " init\" creates one)";
+    if (std::string why = LinkLoopRefusal(home, "the host home"); !why.empty()) return why;
     if (!std::filesystem::is_directory(home, ec)) return "there is no host home " + home.string() + create;
     if (!std::filesystem::is_regular_file(db, ec))
         return "the folder " + home.string() + " is no host home: it has no host database host.db" + create;
-    // The host database keeps its write-ahead log and its index beside it
-    // (host.db-wal, host.db-shm); SQLite creates them even to read it.
-    if (::access(home.c_str(), W_OK) != 0)
-        return "the host home " + home.string() + " is a folder that cannot be written (" + std::strerror(errno) +
-               "): the host database host.db keeps its write-ahead log beside it (host.db-wal and host.db-shm), which "
-               "SQLite must create even to read the database, so every command needs the folder writable (chmod u+w " +
-               home.string() + ")";
+    if (std::string why = UnwritableHomeRefusal(home); !why.empty()) return why;
     int rc = 0;
     // A command that stops after this look leaves no log beside the database.
     SqliteConnection handle = OpenToRead(db.string(), rc);

@@ -18,6 +18,10 @@ std::filesystem::path HostDatabasePath(const std::filesystem::path& home);
 // folder or file and says how to make one. Creates nothing.
 std::string CheckHome(const std::filesystem::path& home);
 
+// Why no command, init included, can work in the existing folder `home`:
+// it cannot be written; "" when it can, or when there is no such folder.
+std::string UnwritableHomeRefusal(const std::filesystem::path& home);
+
 // Creates the folder layout and the host database file when missing.
 // Running it again changes nothing. Answers true when something was created.
 bool InitHome(const std::filesystem::path& home);

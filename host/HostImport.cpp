@@ -19,6 +19,7 @@
 #include "HostHome.h"
 #include "HostLinks.h"
 #include "HostMenu.h"
+#include "HostPaths.h"
 #include "HostRecords.h"
 #include "HostStore.h"
 #include "files/files.h"
@@ -257,6 +258,7 @@ void AnswerFirstUse(std::ostream& out) {
 std::string CheckTesterFile(const std::filesystem::path& file) {
     std::error_code ec;
     const auto status = std::filesystem::status(file, ec);
+    if (std::string why = LinkLoopRefusal(file, "the tester file"); !why.empty()) return why;
     if (!std::filesystem::exists(status)) return "the tester file " + file.string() + " does not exist";
     if (std::filesystem::is_directory(status)) return "the tester file " + file.string() + " is a folder";
     // Opened without waiting: a FIFO or a device swapped in after the look

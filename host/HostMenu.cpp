@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -13,6 +14,7 @@
 #include "HostImport.h"
 #include "HostLinks.h"
 #include "launcher/launcher.h"
+#include "profile/profile.h"
 #include "text/utf.h"
 #include "ui/script.h"
 #include "ui/vcl.h"
@@ -168,6 +170,7 @@ int RunOtherCommand(Host& h, const AddInCommand& command, std::ostream& out, std
                     bool& settingsChanged) {
     settingsChanged = false;
     const auto settingsBefore = SettingsFiles(h.Options().home);
+    const size_t notSavedBefore = plat::ProfilesNotSaved().size();
     const size_t launchesBefore = plat::RecordedLaunches().size();
     const size_t modalsBefore = ui::Record().modals.size();
     const size_t messagesBefore = ui::Record().messages.size();
@@ -187,7 +190,13 @@ int RunOtherCommand(Host& h, const AddInCommand& command, std::ostream& out, std
         out << "dialog: " << m.className << " \"" << plat::ToUtf8(m.caption) << "\" -> " << m.result << "\n";
     }
     // What the command did to the settings file: the options dialog writes
-    // it only when confirmed with changes.
+    // it only when confirmed with changes. A file the add-in could not save
+    // is said to be so (the end of the command says it on the error stream
+    // and in its exit code).
+    const std::vector<std::u16string> notSaved = plat::ProfilesNotSaved();
+    const std::set<std::u16string> notSavedNow(notSaved.begin() + long(notSavedBefore), notSaved.end());
+    for (const std::u16string& file : notSavedNow) out << "settings: " << plat::ToUtf8(file) << " not saved\n";
+    const bool saved = notSavedNow.empty();
     const auto settingsAfter = SettingsFiles(h.Options().home);
     for (const auto& [file, text] : settingsAfter) {
         const auto was = settingsBefore.find(file);
@@ -195,10 +204,11 @@ int RunOtherCommand(Host& h, const AddInCommand& command, std::ostream& out, std
         settingsChanged = settingsChanged || what;
         if (what)
             out << "settings: " << file.string() << " " << what << "\n";
-        else if (command.number == kOptionsCommand)
+        else if (command.number == kOptionsCommand && saved)
             out << "settings: " << file.string() << " unchanged\n";
     }
-    if (settingsAfter.empty() && command.number == kOptionsCommand) out << "settings: no settings file was written\n";
+    if (settingsAfter.empty() && command.number == kOptionsCommand && saved)
+        out << "settings: no settings file was written\n";
     return kRunDone;
 }
 

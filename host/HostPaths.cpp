@@ -1,5 +1,8 @@
 #include "HostPaths.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "text/utf.h"
@@ -24,7 +27,61 @@ std::string Escaped(const std::string& name) {
     return out;
 }
 
+// What stands under `name` when it is no regular file, for a message (a
+// folder, a device, ...); "" for a regular file or nothing at all.
+std::string NotRegular(const std::filesystem::path& name) {
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0) return {};  // missing (the export makes it), or unreadable: the export says why
+    if (S_ISREG(st.st_mode)) return {};
+    if (S_ISDIR(st.st_mode)) return "a folder";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+    if (S_ISFIFO(st.st_mode)) return "a pipe";
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    return "no regular file";
+}
+
 }  // namespace
+
+std::string LinkLoopRefusal(const std::filesystem::path& path, const std::string& what) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 || errno != ELOOP) return {};
+    return what + " " + path.string() + " is a loop of symbolic links (each names the next, none leads to a file "
+           "or folder)";
+}
+
+std::string TesterNameRefusal(const std::string& name) {
+    if (!plat::IsUtf8(name))
+        return "the tester's name " + Escaped(name) +
+               " (--tester-name) is not UTF-8 text: the add-in would store another name; nothing was imported";
+    const std::u16string text = plat::ToUtf16(name);
+    for (const char16_t c : text)
+        if (c < u' ' || (c >= 0x7F && c <= 0x9F))
+            return "the tester's name " + Escaped(name) +
+                   " (--tester-name) holds a control character (a line break, a tab, ...), which a tester's name "
+                   "cannot hold; nothing was imported";
+    return {};
+}
+
+std::string ExportTargetRefusal(const std::filesystem::path& file) {
+    const std::string name = file.string();
+    const std::string nothing = "; nothing was written";
+    if (name.empty() || name.back() == '/' || file.filename() == "." || file.filename() == "..")
+        return "the export target \"" + name + "\" names no file (its last part is empty or a folder); give the "
+               "tester file's name" + nothing;
+    if (const std::string why = LinkLoopRefusal(file, "the export target"); !why.empty()) return why + nothing;
+    if (const std::string what = NotRegular(file); !what.empty())
+        return "the export target " + name + " is " + what + ", not a tester file" +
+               (what == "a folder" ? "; give the name of a file in it" : "") + nothing;
+    // The add-in writes a name without ".DB" or ".db" under that name with ".DB".
+    if (name.find(".DB") != std::string::npos || name.find(".db") != std::string::npos) return {};
+    if (const std::string why = LinkLoopRefusal(name + ".DB", "the export target " + name + " is written as");
+        !why.empty())
+        return why + nothing;
+    if (const std::string what = NotRegular(name + ".DB"); !what.empty())
+        return "the export target " + name + " is written as " + name + ".DB, which is " + what +
+               ", not a tester file" + nothing;
+    return {};
+}
 
 std::string NotUtf8Refusal(const std::vector<std::pair<std::filesystem::path, std::string>>& paths) {
     for (const auto& [path, what] : paths) {

@@ -17,4 +17,21 @@ namespace host {
 // written as \xHH, and the reason.
 std::string NotUtf8Refusal(const std::vector<std::pair<std::filesystem::path, std::string>>& paths);
 
+// "<what> <path> is a loop of symbolic links ..." when following `path`
+// ends in a loop of links (ELOOP); "" otherwise.
+std::string LinkLoopRefusal(const std::filesystem::path& path, const std::string& what);
+
+// "" when `name` can be the tester's name that --tester-name gives the
+// add-in; otherwise why not: bytes that are not UTF-8 (the add-in would
+// store another name) or a control character (a line break, a tab, ...),
+// which a name typed into the prompt's one-line edit cannot hold.
+std::string TesterNameRefusal(const std::string& name);
+
+// "" when `file` can be the target of an export; otherwise why not: a name
+// whose last component is empty (it ends in "/") or names a folder, or an
+// existing object that is no regular file (a device, a pipe, a socket, a
+// loop of symbolic links), also under the name with ".DB" that the add-in
+// makes of a name without ".DB" or ".db". Looks only; creates nothing.
+std::string ExportTargetRefusal(const std::filesystem::path& file);
+
 }  // namespace host

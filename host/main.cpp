@@ -17,6 +17,7 @@
 #include <iostream>
 #include <streambuf>
 #include <sstream>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -34,6 +35,7 @@
 #include "HostStore.h"
 #include "files/files.h"
 #include "msgbox/msgbox.h"
+#include "profile/profile.h"
 #include "text/utf.h"
 #include "ui/script.h"
 
@@ -51,6 +53,10 @@ constexpr int kDoneButCut = 3;  // the command's work stands, but something (her
 // tester file, the settings), so that a failed write of its report does not
 // claim that nothing changed.
 bool gChanged = false;
+
+// What a command whose whole report is one line did (init), for the end of
+// the command to say when that line could not be written.
+std::string gOutcome;
 
 // Options that every subcommand takes, before or after its name.
 struct Globals {
@@ -186,10 +192,19 @@ bool PrepareHome(const host::HostOptions& options, const Globals& g) {
 
 int Init(const Globals& g) {
     const host::HostOptions options = MakeOptions(g);
+    // A home that cannot be written is refused as every other command refuses it.
+    std::string why = host::LinkLoopRefusal(options.home, "the host home");
+    if (why.empty()) why = host::UnwritableHomeRefusal(options.home);
+    if (!why.empty()) {
+        std::cerr << "addin-host: " << why << "\n";
+        return kFailed;
+    }
     const bool created = host::InitHome(options.home);
     gChanged = created;
     host::UseHomeAsInstallation(options.home, ExecutableFolder().parent_path() / "ProgramData");
     std::cout << (created ? "created " : "unchanged ") << options.home.string() << "\n";
+    gOutcome = created ? "the host home " + options.home.string() + " was created"
+                       : "the host home " + options.home.string() + " was there already and is unchanged";
     return kOk;
 }
 
@@ -255,6 +270,11 @@ int Import(const Globals& g, const ImportArgs& a) {
                      "name are left out)\n";
         return kFailed;
     }
+    if (a.hasTesterName)
+        if (const std::string why = host::TesterNameRefusal(a.testerName); !why.empty()) {
+            std::cerr << "addin-host: " << why << "\n";
+            return kFailed;
+        }
     // A tester file that cannot be read changes nothing.
     if (std::string why = host::CheckTesterFile(a.file); !why.empty()) {
         std::cerr << "addin-host: " << why << "\n";
@@ -289,6 +309,10 @@ struct ExportArgs {
 
 int Export(const Globals& g, const ExportArgs& a) {
     const host::HostOptions options = MakeOptions(g);
+    if (const std::string why = host::ExportTargetRefusal(a.file); !why.empty()) {
+        std::cerr << "addin-host: " << why << "\n";
+        return kFailed;
+    }
     if (!PrepareHome(options, g)) return kFailed;
     host::ExportRequest request;
     request.file = a.file;
@@ -353,13 +377,15 @@ plain task (see the help of each command). Example:
 )";
 
 const char* const kFooter = R"(Exit codes: 0 success; 3 import or export committed, but rows, results or
-devices were left out (a line on the error stream says which and how many);
-1 failure or usage error, nothing changed (an export whose tester file failed
-says on the error stream when the device list had already stored procedure
-assignments in host records). Reports and data go to standard output; warnings,
-errors and failure reasons to standard error. When standard output cannot be
-written (a full disk), the command says so on standard error and exits 1, or 3
-when what it did (an import, an export, a new home, changed settings) stands.
+devices were left out (a line on the error stream says which and how many), or
+the add-in's settings could not be saved (a line names the file; 1 when the
+command changed nothing else); 1 failure or usage error, nothing changed (an
+export whose tester file failed says on the error stream when the device list
+had already stored procedure assignments in host records). Reports and data go
+to standard output; warnings, errors and failure reasons to standard error.
+When standard output cannot be written (a full disk), the command says so on
+standard error and exits 1, or 3 when what it did (an import, an export, a new
+home, changed settings) stands.
 
 Environment: ADDIN_HOST_HOME the home folder (else $XDG_DATA_HOME/addin-host,
 else ~/.local/share/addin-host); NO_COLOR: no colours in the import's log.
@@ -427,13 +453,27 @@ int CheckedExit(int rc) {
     if (outFailed && !errFailed) {
         std::cerr << "addin-host: writing to standard output failed"
                   << (gOutput.Error() ? std::string(" (") + std::strerror(gOutput.Error()) + ")" : std::string())
-                  << (stands ? ": the report is incomplete, but what the command did stands"
-                             : ": the output is incomplete")
+                  << (!gOutcome.empty() ? ": " + gOutcome
+                      : stands          ? std::string(": the report is incomplete, but what the command did stands")
+                                        : std::string(": the output is incomplete"))
                   << "\n";
         errFailed = std::fflush(stderr) != 0 || std::ferror(stderr) || std::cerr.fail();
     }
     (void)errFailed;  // nothing is left to tell it to
     return stands ? kDoneButCut : kFailed;
+}
+
+// The add-in's settings that it could not save (its error box says why):
+// said on standard error, and the exit code says it too: 3 when what the
+// command did stands (an import or export committed, a changed file), else 1.
+int CheckSettingsSaved(int rc) {
+    const std::vector<std::u16string> failures = plat::ProfilesNotSaved();
+    const std::set<std::u16string> notSaved(failures.begin(), failures.end());
+    for (const std::u16string& file : notSaved)
+        std::cerr << "addin-host: the add-in's settings were not saved: " << plat::ToUtf8(file)
+                  << " could not be written\n";
+    if (notSaved.empty() || rc != kOk) return rc;
+    return gChanged ? kDoneButCut : kFailed;
 }
 
 int RunCommandLine(int argc, char** argv) {
@@ -592,7 +632,7 @@ int main(int argc, char** argv) {
     std::streambuf* const standard = std::cout.rdbuf(&gOutput);
     // On a terminal every line shows at once, as it is printed.
     if (Terminal(STDOUT_FILENO)) std::cout << std::unitbuf;
-    const int rc = CheckedExit(RunCommandLine(argc, argv));
+    const int rc = CheckedExit(CheckSettingsSaved(RunCommandLine(argc, argv)));
     std::cout.rdbuf(standard);  // the buffer above ends before the stream does
     return rc;
 }

@@ -338,6 +338,14 @@ constexpr double kJulianDayOfDayZero = 2415018.5;
 
 double DayOfNumber(double number) { return number >= kJulianDayOfDayZero ? number - kJulianDayOfDayZero : number; }
 
+// A number read as a date past the year 2200 is no date a tester wrote (a
+// julian day meant as a day count, a day count meant as something else):
+// 2201-01-01 in days since 1899-12-30. A date written as text is taken up to
+// the year 9999.
+constexpr double kFirstNumberDayTooLate = 109940.0;
+
+bool IsDayOfNumber(double days) { return IsDay(days) && days < kFirstNumberDayTooLate; }
+
 }  // namespace
 
 sqlite3_value* CTesterDbDataSet::Cell(int field) const {
@@ -458,7 +466,7 @@ double CTesterDbDataSet::AsDateTime(int field) const {
     if (type == SQLITE_NULL) return 0;
     if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
         const double days = DayOfNumber(sqlite3_value_double(cell));
-        if (IsDay(days)) return days;
+        if (IsDayOfNumber(days)) return days;
         BadValue(field, u"ist kein gültiges Datum");
     }
     if (type != SQLITE_TEXT) BadValue(field, u"ist kein gültiges Datum");
@@ -468,7 +476,7 @@ double CTesterDbDataSet::AsDateTime(int field) const {
     if (bytes.find('\0') == std::string_view::npos && UTL::TryIsoTextToDateTime(plat::ToUtf16(bytes), days) &&
         IsDay(days))
         return days;
-    if (ParseNumber(bytes, days) && IsDay(days = DayOfNumber(days))) return days;
+    if (ParseNumber(bytes, days) && IsDayOfNumber(days = DayOfNumber(days))) return days;
     BadValue(field, u"ist kein gültiges Datum");
 }
 

@@ -366,6 +366,23 @@ bool ProfileFileExists(const std::u16string& file) {
     return ::stat(ProfileFilePath(file).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+namespace {
+std::vector<std::u16string>& NotSaved() {
+    static std::vector<std::u16string> files;
+    return files;
+}
+}  // namespace
+
+void NoteProfileNotSaved(const std::u16string& file) {
+    std::lock_guard g(Lock());
+    NotSaved().push_back(file);
+}
+
+std::vector<std::u16string> ProfilesNotSaved() {
+    std::lock_guard g(Lock());
+    return NotSaved();
+}
+
 std::optional<bool> ProfileFileIsReadOnly(const std::u16string& file) {
     struct stat st {};
     if (::stat(ProfileFilePath(file).c_str(), &st) != 0) return std::nullopt;

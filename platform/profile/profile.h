@@ -82,6 +82,13 @@ std::optional<bool> ProfileFileIsReadOnly(const std::u16string& file);
 // Sets or clears the read-only state (clearing gives the owner the write bit).
 bool ProfileSetReadOnly(const std::u16string& file, bool readOnly);
 
+// Settings files that a program could not save (its values stay unwritten),
+// one entry for each failed save since the program started, in order.
+// The settings layer notes its failed saves here, so that whoever runs the
+// program (the stand-in host) can say so and end with an exit code that does.
+void NoteProfileNotSaved(const std::u16string& file);
+std::vector<std::u16string> ProfilesNotSaved();
+
 // Case-insensitive comparison of names (ASCII and Latin-1 letters).
 bool ProfileNamesEqual(std::u16string_view a, std::u16string_view b);
 // The name as ProfileNamesEqual compares it (trimmed, case folded): equal

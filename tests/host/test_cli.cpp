@@ -109,13 +109,17 @@ TEST(CliImport, AFileThatCannotBeReadIsRefusedAndChangesNothing) {
     fs::create_directories(tmp.path() / "folder.db");
     // A pipe without a writer: opening it for reading the usual way waits for ever.
     ASSERT_EQ(::mkfifo((tmp.path() / "pipe.db").c_str(), 0600), 0);
+    // Two links that name each other: there is something under the name, but no file.
+    fs::create_symlink(tmp.path() / "loop-b.db", tmp.path() / "loop-a.db");
+    fs::create_symlink(tmp.path() / "loop-a.db", tmp.path() / "loop-b.db");
     struct Case {
         fs::path file;
         std::string says;
     } cases[] = {{tmp.path() / "missing.db", "does not exist"},
                  {tmp.path() / "folder.db", "is a folder"},
                  {tmp.path() / "pipe.db", "is not a regular file"},
-                 {"/dev/null", "is not a regular file"}};
+                 {"/dev/null", "is not a regular file"},
+                 {tmp.path() / "loop-a.db", "is a loop of symbolic links"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.string());
         HostRun r = RunHost({"--home", (tmp.path() / "home").string(), "import", c.file.string()});
@@ -180,13 +184,16 @@ TEST(CliImport, ImportsTheFileWithItsLogAndSummaryAndSkipsWhatIsThereOnTheSecond
 
 // A line feed is a legal character of a file name: such a file is chosen in
 // the file dialog (it cannot be typed) and imported like any other.
+// Its rows are imported like any other's; only the settings, which keep the
+// last file's path, cannot hold the name: that is said, and the exit code is 3.
 TEST(CliImport, AFileNameWithALineFeedImportsLikeAnyOther) {
     testpaths::TempDir tmp;
     const fs::path file = tmp.path() / "tester\nneu.db", home = tmp.path() / "home";
     BuildTesterFile(file);
     HostRun r = RunHost({"--home", testsupport::InitialisedHome(home), "import", file.string()});
-    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
     EXPECT_TRUE(HasLine(r.out, "import committed")) << r.out;
+    EXPECT_NE(r.err.find("addin-host: the add-in's settings were not saved"), std::string::npos) << r.err;
     EXPECT_EQ(Dump(home, 10).size(), 2u);
 }
 
@@ -356,6 +363,45 @@ TEST(CliImport, TheTesterNameAnswersThePromptElseUnnamedResultsAreLeftOut) {
     EXPECT_NE(without.out.find("Prüfberichte ohne Prüfername werden in diesem Import nicht übernommen."),
               std::string::npos)
         << without.out;
+}
+
+// A tester's name that is not UTF-8 (it would be stored as another name) or
+// holds a control character is refused before the import starts; a name in
+// UTF-8 beyond ASCII is taken as it stands.
+TEST(CliImport, ATesterNameThatIsNoPlainTextIsRefusedUpFront) {
+    testpaths::TempDir tmp;
+    const fs::path file = tmp.path() / "tester.db";
+    BuildTesterFile(file, /*unnamed=*/true);
+    const struct {
+        std::string name;
+        const char* says;  // nullptr: taken
+    } cases[] = {
+        {"caf\xe9", "is not UTF-8 text"},
+        {"A.\nNeumann", "holds a control character"},
+        {"A.\tNeumann", "holds a control character"},
+        {"A. Neumann\r", "holds a control character"},
+        {"A. \xc2\x85Neumann", "holds a control character"},  // U+0085, a line break too
+        {"Zoë Ünal", nullptr},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path home = tmp.path() / ("home-" + std::to_string(++n));
+        const HostRun r =
+            RunHost({"--home", testsupport::InitialisedHome(home), "import", file.string(), "--tester-name", c.name});
+        if (!c.says) {
+            EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+            std::vector<std::string> names;
+            for (const auto& report : Dump(home, 25)) names.push_back(report["TESTER_NAME"]);
+            EXPECT_EQ(names, (std::vector<std::string>{"M. Berger", c.name}));
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("(--tester-name) " + std::string(c.says)), std::string::npos) << r.err;
+        EXPECT_TRUE(Dump(home, 25).empty());
+        EXPECT_TRUE(Dump(home, 10).empty());
+    }
 }
 
 // A dialog script answers the forms it names; the others keep the answers

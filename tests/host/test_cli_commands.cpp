@@ -156,6 +156,20 @@ TEST(CliHome, AMissingHomeIsRefusedAndNothingIsCreated) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("the host database " + (typo / "host.db").string() + " cannot be read"), std::string::npos)
         << r.err;
+    // Two links that name each other are a loop of links, for init as well.
+    const fs::path loop = tmp.path() / "loop-a", other = tmp.path() / "loop-b";
+    fs::create_symlink(other, loop);
+    fs::create_symlink(loop, other);
+    for (const char* command : {"menu", "init"}) {
+        SCOPED_TRACE(command);
+        r = RunHost({"--home", loop.string(), command});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("addin-host: the host home " + loop.string() + " is a loop of symbolic links"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_TRUE(fs::is_symlink(loop) && fs::is_symlink(other));
+    }
 }
 
 TEST(CliConventions, VersionUsageErrorsHelpAndClasses) {

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -403,6 +404,58 @@ TEST_F(CliExportOutcome, LongNamesAndTheDbRule) {
         EXPECT_EQ(r.out.find("not readable"), std::string::npos) << r.out;
         EXPECT_FALSE(fs::exists(notes));
         EXPECT_EQ(DeviceIdents(written), Idents("D", 2));
+    }
+}
+
+// A target that names no file the export could write is refused before the
+// run starts, and nothing is made: not a hidden ".DB" in a folder, not a
+// "<name>.DB" beside a folder or a device (the add-in writes a name without
+// ".DB" or ".db" under that name with ".DB").
+TEST_F(CliExportOutcome, ATargetThatIsNoFileIsRefusedAndNothingIsMade) {
+    const fs::path home = MakeHome("home", "D", 2);
+    const fs::path out = dir_.path() / "out";
+    fs::create_directories(out);
+    fs::create_directories(dir_.path() / "named.DB");
+    ASSERT_EQ(::mkfifo((dir_.path() / "pipe.db").c_str(), 0600), 0);
+    fs::create_symlink(dir_.path() / "loop-b.db", dir_.path() / "loop-a.db");
+    fs::create_symlink(dir_.path() / "loop-a.db", dir_.path() / "loop-b.db");
+    ASSERT_FALSE(fs::exists("/dev/null.DB")) << "left by an earlier run";
+    // Every name beneath the folder with its size (a pipe and a loop of
+    // links are listed, not opened).
+    const auto names = [&] {
+        std::map<std::string, uintmax_t> all;
+        for (const auto& e : fs::recursive_directory_iterator(dir_.path()))
+            all[e.path().string()] = e.is_symlink() || !e.is_regular_file() ? 0 : e.file_size();
+        return all;
+    };
+    const struct {
+        std::string target;
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {out.string() + "/", {}, "names no file (its last part is empty or a folder)"},
+        {(dir_.path() / "no-such-folder").string() + "/", {}, "names no file"},
+        {out.string(), {}, out.string() + " is a folder, not a tester file"},
+        {out.string(), {"--existing"}, out.string() + " is a folder, not a tester file"},
+        {(out / "..").string(), {}, "names no file"},
+        {"/dev/null", {}, "/dev/null is a device, not a tester file"},
+        {(dir_.path() / "pipe.db").string(), {}, "pipe.db is a pipe, not a tester file"},
+        {(dir_.path() / "loop-a.db").string(), {}, "loop-a.db is a loop of symbolic links"},
+        {(dir_.path() / "named").string(), {},
+         "is written as " + (dir_.path() / "named.DB").string() + ", which is a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        const auto before = names();
+        const std::string hostBefore = Bytes(home / "host.db");
+        const HostRun r = Export(home, c.target, c.args);
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("nothing was written"), std::string::npos) << r.err;
+        EXPECT_TRUE(names() == before);
+        EXPECT_TRUE(Bytes(home / "host.db") == hostBefore);
+        EXPECT_FALSE(fs::exists("/dev/null.DB"));
     }
 }
 

@@ -294,18 +294,27 @@ TEST(CliImport, TheWorkingCopyNamedAsTheFileIsRefusedAndKept) {
 
 // A date kept as a number: a julian day (SQLite's own number for a date,
 // from 2415018.5 = 1899-12-30 on) as that day, a smaller number as a day
-// count since 1899-12-30; past 9999 the file is refused, naming the value.
+// count since 1899-12-30; a number read as a date past the year 2200 (no
+// date a tester writes: a julian day just below 2415018.5 is a day count of
+// the year 8512) is refused, naming the value, as one past 9999 is.
 TEST(CliImport, ADateKeptAsANumberIsReadAsWhatItIs) {
     const struct {
         const char* name;
         TesterValue date;
         double testDate;  // 0: refused
+        const char* shown = "";  // the value as the refusal names it
     } cases[] = {
         {"julian day", 2461000.5, 45982.0},                      // 2025-11-21 00:00
         {"julian day at noon, as an integer", int64_t{2461001}, 45982.5},
         {"julian day as text", std::string("2461000.75"), 45982.25},
         {"day count", 45982.25, 45982.25},
-        {"julian day past 9999", 5373485.5, 0},
+        {"day count as text with an exponent (2173-10-14)", std::string("1e5"), 100000.0},
+        {"last day of 2200 as a day count", 109939.5, 109939.5},
+        {"julian day past 9999", 5373485.5, 0, "'5373485.5'"},
+        {"day count of the year 8512", 2415018.4, 0, "'2415018.4'"},
+        {"first day of 2201 as a day count", int64_t{109940}, 0, "'109940'"},
+        {"first day of 2201 as a julian day", 2524958.5, 0, "'2524958.5'"},
+        {"day count of 2201 as text", std::string("110000"), 0, "'110000'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -316,7 +325,7 @@ TEST(CliImport, ADateKeptAsANumberIsReadAsWhatItIs) {
         const auto reports = Reports(home);
         if (c.testDate == 0) {
             EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-            EXPECT_TRUE(Has(r.err, "Feld Ergebnisse_Datum: '5373485.5' ist kein gültiges Datum")) << r.err;
+            EXPECT_TRUE(Has(r.err, std::string("Feld Ergebnisse_Datum: ") + c.shown + " ist kein gültiges Datum")) << r.err;
             EXPECT_TRUE(reports.empty());
             continue;
         }

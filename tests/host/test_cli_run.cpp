@@ -357,8 +357,10 @@ TEST(CliOutcomes, AHomeThatCannotBeWrittenIsRefusedWithTheReason) {
         return files;
     };
     const auto before = snapshot();
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"dump", "1"}, {"export", (s.tmp.path() / "out.db").string()}, {"menu"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"dump", "1"},
+                                                 {"export", (s.tmp.path() / "out.db").string()},
+                                                 {"menu"},
+                                                 {"init"}}) {
         SCOPED_TRACE(args[0]);
         std::vector<std::string> all{"--home", s.home.string()};
         all.insert(all.end(), args.begin(), args.end());
@@ -373,6 +375,70 @@ TEST(CliOutcomes, AHomeThatCannotBeWrittenIsRefusedWithTheReason) {
     fs::permissions(s.home, fs::perms::owner_all, fs::perm_options::add);
 }
 
+// How often `part` stands in `text`.
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+// Settings the add-in cannot save: its error box once per run (not at each
+// of the places that save them), a line that says they were not saved, and
+// no exit 0: 3 when an import committed, 1 when nothing changed. A settings
+// file replaced by a folder fails for root too; so does a value that an ini
+// file cannot hold (the last file's path with a line break in it).
+TEST(CliOutcomes, SettingsThatCannotBeSavedAreSaidOnceAndNeverExitZero) {
+    const std::string box = "[Fehler] Die Einstellungen konnten nicht in der Datei";
+    const auto iniOf = [](const fs::path& home) { return home / "UserData" / "Ini" / "QX_Quavistar480_RCD_OXL.ini"; };
+    const auto folderForIni = [&](const fs::path& home) {
+        fs::remove(iniOf(home));
+        fs::create_directories(iniOf(home));
+    };
+    Sampled s;
+    const fs::path lineBreak = s.tmp.path() / "tester\nneu.db";
+    fs::copy_file(s.sample, lineBreak);
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> prepare;
+        std::vector<std::string> args;
+        int exitCode;
+        std::vector<std::string> outParts;  // with the ini file's path for %
+    } cases[] = {
+        {"options, the settings file a folder", folderForIni, {"run", "205"}, 1, {"settings: % not saved"}},
+        {"import, the settings file a folder", folderForIni,
+         {"import", s.sample.string(), "--tester-name", "A"}, 1,
+         {"import did not run: the host database is unchanged"}},
+        {"export, the settings file a folder", folderForIni,
+         {"export", (s.tmp.path() / "never.db").string()}, 1, {}},
+        {"import that commits, a path an ini file cannot hold", nullptr,
+         {"import", lineBreak.string(), "--tester-name", "A"}, 3, {"import committed"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path home = s.FreshHome("home-" + std::to_string(++n));
+        ASSERT_EQ(s.Run({"run", "205"}, home).exitCode, 0);  // the settings file as a first run leaves it
+        if (c.prepare) c.prepare(home);
+        const std::string hostBefore = s.Run({"dump", "25"}, home).out;
+        const HostRun r = s.Run(c.args, home);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+        EXPECT_EQ(Occurrences(r.err, box), 1u) << r.err;
+        EXPECT_TRUE(HasLine(r.err, "addin-host: the add-in's settings were not saved: " + iniOf(home).string() +
+                                       " could not be written"))
+            << r.err;
+        for (std::string part : c.outParts) {
+            if (const size_t at = part.find('%'); at != std::string::npos) part.replace(at, 1, iniOf(home).string());
+            EXPECT_TRUE(HasLine(r.out, part)) << part << "\n" << r.out;
+        }
+        EXPECT_EQ(r.out.find("QX_Quavistar480_RCD_OXL.ini unchanged"), std::string::npos) << r.out;
+        if (c.exitCode == 1) {
+            EXPECT_EQ(s.Run({"dump", "25"}, home).out, hostBefore);
+            EXPECT_FALSE(fs::exists(s.tmp.path() / "never.db"));
+            EXPECT_FALSE(fs::exists(s.tmp.path() / "never.db.DB"));
+        }
+    }
+}
+
 // Standard output that cannot be written: the command says so on the error
 // stream and does not exit 0; 3 when what it did stands (it changed the
 // home or wrote a file), else 1.
@@ -381,7 +447,7 @@ TEST(CliWriteErrors, AFullStandardOutputIsAFailure) {
     struct Case {
         std::vector<std::string> args;
         int exitCode;
-        const char* errPart;
+        std::string errPart;
     };
     const std::vector<Case> cases = {
         {{"dump", "10"}, 1, "the output is incomplete"},
@@ -392,6 +458,14 @@ TEST(CliWriteErrors, AFullStandardOutputIsAFailure) {
         {{"--home", (s.tmp.path() / "second").string(), "import", s.sample.string(), "--tester-name", "A"},
          3,
          "but what the command did stands"},
+        // init's one line is its outcome: the error stream says it instead, once.
+        {{"--home", (s.tmp.path() / "third").string(), "init"},
+         3,
+         "(No space left on device): the host home " + (s.tmp.path() / "third").string() + " was created\n"},
+        {{"--home", (s.tmp.path() / "third").string(), "init"},
+         1,
+         "(No space left on device): the host home " + (s.tmp.path() / "third").string() +
+             " was there already and is unchanged\n"},
     };
     testsupport::InitialisedHome(s.tmp.path() / "second");
     for (const Case& c : cases) {
