@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <string.h>
+
 #include <algorithm>
 #include <array>
 #include <map>
@@ -319,7 +321,15 @@ int ExportCommand(const HostOptions& options, const ExportRequest& request, std:
         }
     }
     Host h(options);
-    return RunExport(h, request, out, err);
+    const int code = RunExport(h, request, out, err);
+    // Once the tester file was in place a signal no longer ends the run: it
+    // ends as what it did, and says that the signal came.
+    if (const int signal = plat::SignalAfterResult()) {
+        err << "addin-host: signal " << signal << " (" << ::strsignal(signal)
+            << ") came after the tester file was in place: the export stands, and the run finished as it would have\n";
+        err.flush();
+    }
+    return code;
 }
 
 }  // namespace host

@@ -1,9 +1,11 @@
-// One whole write of a tester file: the run's own work file beside a new
-// target (created exclusively, locked while the run lives, put in place only
-// when the name is still free or still the file the user agreed to replace),
-// the companion files SQLite opens by name looked at before it opens them,
-// protected files refused, and the left-overs of killed runs removed. The
-// rows themselves are written by CTesterDbWriter (…TesterDbWriter.cpp).
+// One whole write of a tester file: the run's own work file beside the
+// target (created exclusively, locked while the run lives; a copy of the
+// template for a new file, of the user's file for an existing one), renamed
+// into place only when all is committed and the name is still free or still
+// the file the user agreed to replace or chose to merge into; the companion
+// files SQLite opens by name looked at before it opens them, protected files
+// refused, and the left-overs of killed runs removed. The rows themselves
+// are written by CTesterDbWriter (…TesterDbWriter.cpp).
 #include "export/QX_Quavistar480_RCD_OXL_TesterDbWriter.h"
 
 #include <fcntl.h>
@@ -18,11 +20,13 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 #include <variant>
+#include <vector>
 
 #include "files/workfiles.h"
 #include "text/utf.h"
@@ -175,8 +179,8 @@ void RemoveStaleWorkFiles(const fs::path& folder) {
     }
 }
 
-// The work file of this run: created exclusively under a fresh name, locked
-// for as long as the run holds it, and given the template's content.
+// The work file of this run: created exclusively under a fresh name beside
+// the file it becomes, and locked for as long as the run holds it.
 struct CWorkFile {
     fs::path path;
     plat::FileHandle handle;
@@ -184,11 +188,7 @@ struct CWorkFile {
     plat::WorkFileOnSignal onSignal;
 };
 
-CWorkFile CreateWorkFile(const fs::path& folder, const fs::path& templateFile) {
-    plat::OpenedFile source = plat::OpenRegularFile(templateFile, O_RDONLY, true);
-    if (source.kind != plat::FileKind::Regular)
-        Refuse(u"Die Vorlage " + Shown(templateFile) + u" konnte nicht kopiert werden: " +
-               plat::ToUtf16(source.Why(templateFile)));
+CWorkFile CreateWorkFile(const fs::path& folder) {
     CWorkFile work;
     for (int attempt = 0; attempt < 20 && !work.handle; ++attempt) {
         std::string name = (folder / kWorkFilePrefix).string() + "XXXXXX";
@@ -207,25 +207,123 @@ CWorkFile CreateWorkFile(const fs::path& folder, const fs::path& templateFile) {
         work.onSignal = plat::WorkFileOnSignal(work.path, work.handle.Get());
     }
     if (!work.handle) Refuse(u"Im Ordner " + Shown(folder) + u" kann keine Arbeitsdatei angelegt werden.");
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    bool failedRead = false;
-    const int error = ::fchmod(work.handle.Get(), 0666 & ~mask) != 0
-                          ? errno
-                          : plat::CopyContents(source.handle.Get(), work.handle.Get(), failedRead);
-    if (error != 0) {
-        RemoveWorkFile(work.path, work.handle.Get());
-        Refuse(u"Die Vorlage " + Shown(templateFile) + u" konnte nicht nach " + Shown(work.path) +
-               u" kopiert werden: " + plat::ToUtf16(std::strerror(error)));
-    }
     return work;
 }
+
+// Gives the work file its content (`copy` writes it into the descriptor and
+// answers 0 or an errno) and the permissions of the file it replaces: the
+// owner's, the group's and the others' (and, where this user may give them,
+// owner and group), or for a new file those the user's file-creation mask
+// allows.
+template <class Copy>
+void FillWorkFile(const CWorkFile& work, const Copy& copy, const std::u16string& what, const struct stat* replaced) {
+    int error = 0;
+    if (replaced) {
+        // Only root may give a file away; a group of the user's own any user may.
+        if (::fchown(work.handle.Get(), replaced->st_uid, replaced->st_gid) != 0)
+            (void)::fchown(work.handle.Get(), static_cast<uid_t>(-1), replaced->st_gid);
+        if (::fchmod(work.handle.Get(), replaced->st_mode & 0777) != 0) error = errno;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        if (::fchmod(work.handle.Get(), 0666 & ~mask) != 0) error = errno;
+    }
+    if (error == 0) error = copy(work.handle.Get());
+    if (error != 0) {
+        RemoveWorkFile(work.path, work.handle.Get());
+        Refuse(what + u" konnte nicht nach " + Shown(work.path) + u" kopiert werden: " +
+               plat::ToUtf16(std::strerror(error)));
+    }
+}
+
+// The user's file while an export merges into its copy, held as SQLite's
+// writers hold a database, so that every other connection keeps to it (one
+// of this process too): from the copy on no one else writes it, and at the
+// end, while the copy takes its place, no one reads it either. The locks are
+// taken through SQLite's own file of a connection that reads nothing, so that
+// nothing is made beside the file (no log of a file in write-ahead-log mode).
+// While the locks are held, the file is read only through that file of
+// SQLite's: closing another descriptor of it would give the locks back.
+class CHeldDatabase {
+public:
+    CHeldDatabase(const fs::path& file, int busyTimeoutMs) : mName(file), mTimeoutMs(busyTimeoutMs) {
+        try {
+            const int rc = sqlite3_open_v2(file.c_str(), &mDb, SQLITE_OPEN_READWRITE, nullptr);
+            if (rc != SQLITE_OK)
+                Refuse(u"Die Datenbank-Datei " + Shown(file) + u" kann nicht geöffnet werden: " +
+                       plat::ToUtf16(mDb ? sqlite3_errmsg(mDb) : sqlite3_errstr(rc)));
+            if (sqlite3_db_readonly(mDb, "main") == 1)
+                Refuse(u"Die Datenbank-Datei " + Shown(file) +
+                       u" ist schreibgeschützt (attempt to write a readonly database); der Export schreibt sie nicht.");
+            if (sqlite3_file_control(mDb, "main", SQLITE_FCNTL_FILE_POINTER, &mFile) != SQLITE_OK || !mFile ||
+                !mFile->pMethods) {
+                mFile = nullptr;
+                Refuse(u"Die Datenbank-Datei " + Shown(file) + u" kann nicht gesperrt werden.");
+            }
+            Lock(SQLITE_LOCK_SHARED);
+            Lock(SQLITE_LOCK_RESERVED);
+        } catch (...) {
+            Release();
+            throw;
+        }
+    }
+    CHeldDatabase(const CHeldDatabase&) = delete;
+    CHeldDatabase& operator=(const CHeldDatabase&) = delete;
+    ~CHeldDatabase() { Release(); }
+    // Writes the file's bytes into `to`: 0 or an errno.
+    int CopyTo(int to) const {
+        sqlite3_int64 size = 0;
+        if (mFile->pMethods->xFileSize(mFile, &size) != SQLITE_OK) return EIO;
+        std::vector<char> buffer(1 << 16);
+        for (sqlite3_int64 at = 0; at < size;) {
+            const int n = static_cast<int>(std::min<sqlite3_int64>(static_cast<sqlite3_int64>(buffer.size()), size - at));
+            if (mFile->pMethods->xRead(mFile, buffer.data(), n, at) != SQLITE_OK) return EIO;
+            for (int done = 0; done < n;) {
+                const ssize_t w = ::write(to, buffer.data() + done, static_cast<std::size_t>(n - done));
+                if (w < 0 && errno == EINTR) continue;
+                if (w < 0) return errno;
+                done += static_cast<int>(w);
+            }
+            at += n;
+        }
+        return 0;
+    }
+    // Waits, as long as a writer would, until no one reads the file.
+    void Exclusive() { Lock(SQLITE_LOCK_EXCLUSIVE); }
+
+private:
+    void Release() noexcept {
+        if (mFile) mFile->pMethods->xUnlock(mFile, SQLITE_LOCK_NONE);
+        mFile = nullptr;
+        sqlite3_close(mDb);
+        mDb = nullptr;
+    }
+    void Lock(int level) {
+        for (int waited = 0;; waited += 10) {
+            const int rc = mFile->pMethods->xLock(mFile, level);
+            if (rc == SQLITE_OK) return;
+            if (rc != SQLITE_BUSY || waited >= mTimeoutMs)
+                Refuse(u"Die Datenbank-Datei " + Shown(mName) + u" ist in Gebrauch (" +
+                       plat::ToUtf16(sqlite3_errstr(rc)) +
+                       u"): ein anderes Programm liest oder schreibt sie; der Export schreibt nichts.");
+            ::usleep(10000);
+        }
+    }
+
+    fs::path mName;
+    int mTimeoutMs;
+    sqlite3* mDb = nullptr;
+    sqlite3_file* mFile = nullptr;
+};
 
 // Puts the committed work file under the target's name. The last step of
 // every export into a folder runs under a lock of that folder, so that of two
 // runs for one new name one places its file and the other one fails instead
-// of replacing it unasked.
-void PutInPlace(const CWorkFile& work, const fs::path& target, const std::optional<plat::FileIdentity>& replaces) {
+// of replacing it unasked. An existing file (`held`) is replaced only while
+// no one reads it, and only by a copy that all of its journal went into.
+// Once the rename is done the run's result stands: a signal no longer ends it.
+void PutInPlace(CWorkFile& work, const fs::path& target, const std::optional<plat::FileIdentity>& replaces,
+                CHeldDatabase* held) {
     const fs::path folder = FolderOf(target);
     plat::FileHandle dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir) Refuse(u"Der Ordner " + Shown(folder) + u" kann nicht geöffnet werden: " +
@@ -236,19 +334,30 @@ void PutInPlace(const CWorkFile& work, const fs::path& target, const std::option
         if (!locked) ::usleep(10000);
     }
     if (!locked) Refuse(u"Der Ordner " + Shown(folder) + u" ist von einem anderen Export belegt.");
+    if (held) held->Exclusive();
 
     plat::FileIdentity now;
     const bool exists = plat::IdentityOf(target, false, now);
+    if (held && !exists)
+        Refuse(u"Die Datei " + Shown(target) + u" wurde während des Exports entfernt; dieser Export wird verworfen.");
     if (exists && !(replaces && now == *replaces))
         Refuse(u"Die Datei " + Shown(target) +
                (replaces ? u" wurde während des Exports durch eine andere ersetzt"
                          : u" wurde während des Exports von einem anderen Programm angelegt") +
                u"; sie bleibt, wie sie ist, und dieser Export wird verworfen.");
-    // A journal beside the name would be taken for this file's own and played into it.
-    if (LogBeside(target))
+    // A journal beside the name would be taken for this file's own and played
+    // into it. Beside a held file one is a writer's that came in between (the
+    // file is held, so nothing of it may be opened to look: that would give
+    // the locks back).
+    if (held ? CheckCompanions(target) : LogBeside(target))
         Refuse(u"Neben " + Shown(target) +
                u" liegt das Protokoll einer anderen Datenbank, das in die neue Datei übernommen würde; die Datei "
                u"ist in Gebrauch oder wurde nicht sauber geschlossen.");
+    // What SQLite left of the work file's own log would be lost with the rename.
+    if (CheckCompanions(work.path))
+        Refuse(u"Neben der Arbeitsdatei " + Shown(work.path) +
+               u" ist ein Protokoll geblieben; die Datei wird nicht an ihren Platz gestellt.");
+    plat::ResultStep step;
     int rc = 0;
     if (exists) {
         rc = ::rename(work.path.c_str(), target.c_str());
@@ -264,6 +373,9 @@ void PutInPlace(const CWorkFile& work, const fs::path& target, const std::option
     if (rc != 0)
         Refuse(u"Die Datei " + Shown(target) + u" konnte nicht geschrieben werden: " +
                plat::ToUtf16(std::strerror(errno)));
+    // In place: nothing may remove it now, and a signal no longer ends the run.
+    work.onSignal.Release();
+    step.Stands();
     plat::FileIdentity mine, placed;
     if (!plat::IdentityOf(work.handle.Get(), mine) || !plat::IdentityOf(target, false, placed) || !(mine == placed))
         Refuse(u"Die Datei " + Shown(target) + u" ist nicht die Datei dieses Exports.");
@@ -274,11 +386,17 @@ void PutInPlace(const CWorkFile& work, const fs::path& target, const std::option
 CWriteOutcome writeTesterFile(const CWriteRequest& request, CExportData data, const CExportWriteOptions& options,
                               CExportProgress& progress) {
     const bool newFile = request.mode == EExportTarget::NewFile;
-    const fs::path& target = request.target;
     std::vector<CProtectedFile> kept = request.protectedFiles;
     kept.push_back({request.templateFile, u"die Vorlage der Prüfgerätedatenbanken"});
-    RefuseProtected(target, kept);
+    RefuseProtected(request.target, kept);
 
+    // Both kinds of export build their file in a work file beside the file
+    // it becomes and rename it into place when all is written: a new file
+    // from the template, an existing one from a copy of it, so that the
+    // user's file stays as it was until the rename.
+    fs::path target = request.target;
+    std::optional<plat::FileIdentity> replaces = request.replaces;
+    std::optional<CHeldDatabase> held;
     CWorkFile work;
     if (newFile) {
         std::string why;
@@ -299,9 +417,20 @@ CWriteOutcome writeTesterFile(const CWriteRequest& request, CExportData data, co
             Refuse(u"Neben " + Shown(target) +
                    u" liegt das Protokoll einer Datenbank, das in die neue Datei übernommen würde; die Datei ist in "
                    u"Gebrauch oder wurde nicht sauber geschlossen.");
+        plat::OpenedFile source = plat::OpenRegularFile(request.templateFile, O_RDONLY, true);
+        if (source.kind != plat::FileKind::Regular)
+            Refuse(u"Die Vorlage " + Shown(request.templateFile) + u" konnte nicht kopiert werden: " +
+                   plat::ToUtf16(source.Why(request.templateFile)));
         const fs::path folder = FolderOf(target);
         RemoveStaleWorkFiles(folder);
-        work = CreateWorkFile(folder, request.templateFile);
+        work = CreateWorkFile(folder);
+        FillWorkFile(
+            work,
+            [&](int to) {
+                bool failedRead = false;
+                return plat::CopyContents(source.handle.Get(), to, failedRead);
+            },
+            u"Die Vorlage " + Shown(request.templateFile), nullptr);
     } else {
         plat::OpenedFile existing = plat::OpenRegularFile(target, O_RDONLY, true);
         if (existing.kind == plat::FileKind::Missing)
@@ -309,22 +438,40 @@ CWriteOutcome writeTesterFile(const CWriteRequest& request, CExportData data, co
         if (existing.kind != plat::FileKind::Regular)
             Refuse(u"Die Datenbank-Datei " + Shown(target) + u" ist keine gewöhnliche Datei: " +
                    plat::ToUtf16(existing.Why(target)));
-        // SQLite keeps the companions beside the file that a link names.
+        // A link stays a link: the file it names is the one replaced, in
+        // its own folder, where SQLite keeps its companions too.
         std::error_code ec;
         const fs::path resolved = fs::canonical(target, ec);
-        CheckCompanions(ec ? target : resolved);
+        if (!ec) target = resolved;
+        struct stat st {};
+        plat::FileIdentity identity;
+        if (::fstat(existing.handle.Get(), &st) != 0 || !plat::IdentityOf(existing.handle.Get(), identity))
+            Refuse(u"Die Datenbank-Datei " + Shown(target) + u" kann nicht geprüft werden: " +
+                   plat::ToUtf16(std::strerror(errno)));
+        replaces = identity;
+        existing.handle.Close();  // before the locks: closing it later would give them back
+        // The file alone must be the whole database: a journal or a log
+        // beside it belongs to it and would be lost by (or played into) the
+        // copy that replaces it. An empty log nobody uses goes.
+        const std::u16string inUse = u"; die Datei ist in Gebrauch oder wurde nicht sauber geschlossen. Bitte "
+                                     u"öffnen und schließen Sie sie mit dem Prüfgerät oder SQLite, bevor Sie "
+                                     u"exportieren; der Export schreibt nichts.";
+        if (LogBeside(target)) Refuse(u"Neben " + Shown(target) + u" liegt ein Protokoll der Datenbank" + inUse);
+        const fs::path folder = FolderOf(target);
+        RemoveStaleWorkFiles(folder);
+        held.emplace(target, options.busyTimeoutMs);
+        // A writer that came between the look and the lock.
+        if (CheckCompanions(target)) Refuse(u"Neben " + Shown(target) + u" liegt ein Protokoll der Datenbank" + inUse);
+        work = CreateWorkFile(folder);
+        FillWorkFile(work, [&](int to) { return held->CopyTo(to); }, u"Die Datenbank-Datei " + Shown(target), &st);
     }
 
     CWriteOutcome outcome;
     CTesterDbWriter writer(options, progress);
     try {
-        if (newFile) {
-            CheckCompanions(work.path);
-            writer.connectDatabase(work.path);
-            writer.requireNoRows(u"Die Vorlage " + Shown(request.templateFile));
-        } else {
-            writer.connectDatabase(target);
-        }
+        CheckCompanions(work.path);
+        writer.connectDatabase(work.path);
+        if (newFile) writer.requireNoRows(u"Die Vorlage " + Shown(request.templateFile));
         const std::size_t items = data.customers.size() + data.manufacturers.size() + data.departments.size() +
                                   data.devices.size() + 50;
         progress.SetMax(static_cast<int>(std::min<std::size_t>(items, INT32_MAX)));
@@ -335,14 +482,14 @@ CWriteOutcome writeTesterFile(const CWriteRequest& request, CExportData data, co
         writer.exportDevices(data.devices);
         writer.commit();
         writer.disconnect();
-        if (newFile) PutInPlace(work, target, request.replaces);
+        PutInPlace(work, target, replaces, held ? &*held : nullptr);
     } catch (...) {
         writer.rollback();
         writer.disconnect();
-        if (newFile) RemoveWorkFile(work.path, work.handle.Get());
+        RemoveWorkFile(work.path, work.handle.Get());
         throw;
     }
-    outcome.written = target;
+    outcome.written = request.target;
     outcome.mergedDevices = writer.mergedDevices();
     return outcome;
 }

@@ -157,7 +157,7 @@ private:
 // Which file an export writes.
 enum class EExportTarget {
     NewFile,       // a copy of the template, put in place only when all is written
-    ExistingFile,  // merged into the file in one transaction
+    ExistingFile,  // merged into a copy of the file, which replaces it only when all is written
 };
 
 // Everything one export writes.
@@ -192,8 +192,8 @@ struct CWriteOutcome {
     int64_t mergedDevices = 0;      // see CTesterDbWriter::mergedDevices
 };
 
-// The prefix of the hidden work file in which a new file is built, beside the
-// target: the prefix and six random characters, so that a target name of any
+// The prefix of the hidden work file in which an export builds its file,
+// beside the target: the prefix and six random characters, so that a target name of any
 // allowed length has a work name (and a journal name) within the limit.
 inline constexpr const char* kWorkFilePrefix = ".qxexport-";
 
@@ -205,14 +205,20 @@ inline constexpr const char* kWorkFilePrefix = ".qxexport-";
 // the target (it goes); a journal, a WAL with frames or one in use does.
 // A signal that ends the run removes the work file and its journal.
 //
-// A new file is built in a work file of this run alone (created exclusively,
-// locked while the run lives) from a copy of the template that must hold no
-// rows, and put under the target's name only after the commit, under a lock
-// of the folder that the last step of every export takes, and only while the
-// name is free or still names the file the user agreed to replace. Work files
-// of earlier runs that were killed are removed; no other file is.
-// An existing file is written in one transaction that is committed after all
-// writers ran.
+// The file is built in a work file of this run alone (created exclusively,
+// locked while the run lives, in the folder of the file it becomes) and put
+// under the target's name only after the commit, under a lock of the folder
+// that the last step of every export takes. A new file starts as a copy of
+// the template that must hold no rows and takes the name only while it is
+// free or still names the file the user agreed to replace. An existing file
+// (the file a link names, in its folder; the link stays) starts as a copy of
+// that file, taken while SQLite's write lock on it keeps other writers out;
+// its journal mode, permission bits and (where this user may give them)
+// owner and group go to the copy, which replaces it while no one reads it. A
+// journal or a log beside an existing file (one that is not empty, or that a
+// connection uses) refuses the export: the file alone is not the database.
+// Work files of earlier runs that were killed are removed; no other file is.
+// Once the rename is done a signal no longer ends the run (plat::ResultStep).
 //
 // Any failure (the commit and the placing included, or the progress window's
 // cancel signal) rolls back and passes on, so the user's file stays exactly

@@ -20,7 +20,7 @@ constexpr int kPlaces = 8;
 constexpr std::size_t kNameSpace = 4096 + 16;
 constexpr int kNames = 1 + static_cast<int>(std::size(kSqliteCompanions));  // the file, then its companions
 constexpr int kFree = 0, kBusy = 1, kRegistered = 2;
-static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the places' states");
+static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the places' states and the phase");
 
 // A place is filled and emptied while its state says busy; the handler
 // reads only places whose state says registered.
@@ -44,9 +44,29 @@ void RemoveRegistered() noexcept {
     }
 }
 
-void EndOnSignal(int signal) {
+// What a terminating signal does now: end the run (the work files go), be
+// noted because a result step is open or its result stands, or nothing more
+// because another thread's handler is ending the process already.
+constexpr int kRunning = 0, kEnding = 1, kHeldBack = 2, kStands = 3;
+std::atomic<int> gPhase{kRunning};
+std::atomic<int> gNoted{0};
+
+// Ends the process for `signal` when the run is still running; returns when
+// it is not (held back, stands, or ending already).
+void EndIfRunning(int signal) noexcept {
+    int expected = kRunning;
+    if (!gPhase.compare_exchange_strong(expected, kEnding, std::memory_order_acq_rel)) return;
     RemoveRegistered();
     ::_exit(128 + signal);
+}
+
+void EndOnSignal(int signal) {
+    EndIfRunning(signal);
+    int none = 0;
+    gNoted.compare_exchange_strong(none, signal, std::memory_order_acq_rel);
+    // A step that failed meanwhile (in another thread) gave the signals
+    // back: this one ends the run after all.
+    EndIfRunning(signal);
 }
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGXFSZ};
@@ -87,6 +107,31 @@ void WorkFileOnSignal::Release() noexcept {
     gPlaces[slot_].state.store(kFree, std::memory_order_release);
     slot_ = -1;
 }
+
+ResultStep::ResultStep() {
+    for (;;) {
+        int expected = kRunning;
+        if (gPhase.compare_exchange_strong(expected, kHeldBack, std::memory_order_acq_rel)) {
+            open_ = true;
+            return;
+        }
+        if (expected != kEnding) return;  // a result stands: signals are held back already
+        ::pause();                        // a handler is ending the process
+    }
+}
+
+void ResultStep::Stands() noexcept {
+    if (open_) gPhase.store(kStands, std::memory_order_release);
+    open_ = false;
+}
+
+ResultStep::~ResultStep() {
+    if (!open_) return;
+    gPhase.store(kRunning, std::memory_order_release);
+    if (const int noted = gNoted.exchange(0, std::memory_order_acq_rel)) EndIfRunning(noted);
+}
+
+int SignalAfterResult() noexcept { return gNoted.load(std::memory_order_acquire); }
 
 void RemoveWorkFilesOnSignals() {
     static std::once_flag installed;

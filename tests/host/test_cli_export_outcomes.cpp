@@ -15,9 +15,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -78,6 +81,43 @@ std::vector<std::string> WorkFilesIn(const fs::path& folder) {
     return names;
 }
 
+// The journal mode of a database file, as a connection that opens it finds
+// it ("" when it cannot be read).
+std::string JournalMode(const fs::path& file) {
+    sqlite3* db = nullptr;
+    std::string mode;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            mode = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return mode;
+}
+
+std::set<std::string> NamesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// The process id of the addin-host that runs with this argument.
+pid_t HostWithArgument(const std::string& argument) {
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(e.path() / "cmdline", std::ios::binary);
+        std::vector<std::string> args;
+        for (std::string arg; std::getline(in, arg, '\0');) args.push_back(arg);
+        if (!args.empty() && args[0] == testpaths::HostProgram().string() &&
+            std::find(args.begin(), args.end(), argument) != args.end())
+            return static_cast<pid_t>(std::stoi(name));
+    }
+    return 0;
+}
+
 class CliExportOutcome : public ::testing::Test {
 protected:
     // A home that imported devices <prefix>-1 .. <prefix>-n of one customer;
@@ -125,6 +165,57 @@ protected:
         args.insert(args.end(), {"export", file.string()});
         args.insert(args.end(), after.begin(), after.end());
         return testsupport::RunProgram("/usr/bin/timeout", args);
+    }
+    // addin-host export held before its rename: the test holds the lock of
+    // the target's folder, which the last step of every export waits for,
+    // until the run's work file is committed (larger than `larger` bytes,
+    // nothing beside it); then `act` gets the run's process id (0 when the
+    // run ended before, or was not found) and does what the case wants.
+    HostRun WhileHeld(const fs::path& home, const fs::path& target, const std::vector<std::string>& after,
+                      const fs::path& folder, std::uintmax_t larger, const std::function<void(pid_t)>& act) {
+        const int lock = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        EXPECT_GE(lock, 0);
+        EXPECT_EQ(::flock(lock, LOCK_EX), 0);
+        HostRun r;
+        std::atomic<bool> ended{false};
+        std::thread run([&] {
+            r = Export(home, target, after);
+            ended = true;
+        });
+        bool seen = false;
+        for (int wait = 0; wait < 6000 && !seen && !ended; ++wait) {
+            const std::vector<std::string> work = WorkFilesIn(folder);
+            std::error_code ec;
+            seen = work.size() == 1 && fs::file_size(folder / work[0], ec) > larger && !ec;
+            if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(seen) << "no committed work file appeared";
+        act(seen ? HostWithArgument(target.string()) : 0);
+        run.join();
+        ::close(lock);
+        return r;
+    }
+    // addin-host export with the hook that raises `signal` right after the
+    // rename onto `placed` (the name the run renames its file to), or that
+    // makes that rename fail with the signal.
+    HostRun ExportRaisingAtTheRename(const fs::path& home, const fs::path& target, std::vector<std::string> after,
+                                     const fs::path& placed, int signal, bool renameFails) {
+        std::string asan = "verify_asan_link_order=0";  // the hook is loaded before the sanitizer's runtime
+        if (const char* given = std::getenv("ASAN_OPTIONS"); given && *given) asan = std::string(given) + ":" + asan;
+        std::vector<std::string> args{"LD_PRELOAD=" RAISE_AFTER_RENAME_LIBRARY,
+                                      "QX_TEST_RAISE_AFTER_RENAME_TO=" + placed.string(),
+                                      "QX_TEST_RAISE_SIGNAL=" + std::to_string(signal),
+                                      "ASAN_OPTIONS=" + asan,
+                                      "/usr/bin/timeout",
+                                      "60",
+                                      testpaths::HostProgram().string(),
+                                      "--home",
+                                      home.string(),
+                                      "export",
+                                      target.string()};
+        if (renameFails) args.insert(args.begin(), "QX_TEST_RENAME_FAILS=1");
+        args.insert(args.end(), after.begin(), after.end());
+        return testsupport::RunProgram("/usr/bin/env", args);
     }
     fs::path Script(const std::string& name, const std::string& text) {
         const fs::path file = dir_.path() / name;
@@ -540,19 +631,7 @@ TEST_F(CliExportOutcome, TheWriteAheadLogOfATesterFile) {
     const fs::path home = MakeHome("home", "D", 2);
     const fs::path file = dir_.path() / "wal.db";
     const fs::path log = file.string() + "-wal", index = file.string() + "-shm";
-    const auto journalMode = [&] {
-        sqlite3* db = nullptr;
-        std::string mode;
-        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK &&
-                sqlite3_step(st) == SQLITE_ROW)
-                mode = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-            sqlite3_finalize(st);
-        }
-        sqlite3_close(db);
-        return mode;
-    };
+    const auto journalMode = [&] { return JournalMode(file); };
     ASSERT_EQ(Export(home, file).exitCode, 0);
     Exec(file, "PRAGMA journal_mode = WAL");
     ASSERT_EQ(journalMode(), "wal");
@@ -623,21 +702,6 @@ TEST_F(CliExportOutcome, TheWriteAheadLogOfATesterFile) {
     }
 }
 
-// The process id of the addin-host that runs with this argument.
-pid_t HostWithArgument(const std::string& argument) {
-    for (const auto& e : fs::directory_iterator("/proc")) {
-        const std::string name = e.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(e.path() / "cmdline", std::ios::binary);
-        std::vector<std::string> args;
-        for (std::string arg; std::getline(in, arg, '\0');) args.push_back(arg);
-        if (!args.empty() && args[0] == testpaths::HostProgram().string() &&
-            std::find(args.begin(), args.end(), argument) != args.end())
-            return static_cast<pid_t>(std::stoi(name));
-    }
-    return 0;
-}
-
 // A signal that ends an export takes the run's work file and its journal
 // with it, and the run ends with 128 + the signal's number. The run is held
 // after its work file appeared (the last step waits for the folder's lock,
@@ -651,26 +715,12 @@ TEST_F(CliExportOutcome, SignalsTakeTheWorkFilesWithThem) {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
         const fs::path target = folder / ("signal-" + std::to_string(signal) + ".db");
-        const int lock = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ASSERT_GE(lock, 0);
-        ASSERT_EQ(::flock(lock, LOCK_EX), 0);
-        HostRun r;
-        std::thread run([&] { r = Export(home, target); });
         // Held: the work file is committed (larger than the template, no
         // journal beside it) and waits to be put in place.
-        bool seen = false;
-        for (int wait = 0; wait < 6000 && !seen; ++wait) {
-            const std::vector<std::string> work = WorkFilesIn(folder);
-            std::error_code ec;
-            seen = work.size() == 1 && fs::file_size(folder / work[0], ec) > fs::file_size(templateFile) && !ec;
-            if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        const pid_t pid = HostWithArgument(target.string());
-        EXPECT_TRUE(seen);
-        EXPECT_GT(pid, 0);
-        if (pid > 0) ::kill(pid, signal);
-        run.join();
-        ::close(lock);
+        const HostRun r = WhileHeld(home, target, {}, folder, fs::file_size(templateFile), [&](pid_t pid) {
+            EXPECT_GT(pid, 0);
+            if (pid > 0) ::kill(pid, signal);
+        });
         EXPECT_EQ(r.exitCode, 128 + signal) << r.out << r.err;
         EXPECT_TRUE(WorkFilesIn(folder).empty());
         EXPECT_FALSE(fs::exists(target));
@@ -686,6 +736,180 @@ TEST_F(CliExportOutcome, SignalsTakeTheWorkFilesWithThem) {
     EXPECT_FALSE(fs::exists(target));
     // A later export into the folder works as ever.
     EXPECT_EQ(Export(home, target).exitCode, 0);
+}
+
+// An export into an existing file merges into a copy beside it, which takes
+// the file's place only when all is written: stopped at any point before
+// (by the file-size limit in the middle of the writing, by a signal while the
+// finished copy waits for its place, by SIGKILL there), the user's file is
+// byte for byte as it was and nothing is left beside it; what a killed run
+// left goes with the next export into the existing file. A successful merge
+// keeps the file's journal mode and permission bits, and a link to the file
+// stays a link to the merged file.
+TEST_F(CliExportOutcome, AnExistingFileStaysAsItWasUntilItsMergedCopyTakesItsPlace) {
+    const fs::path home = MakeHome("home", "D", 300);
+    const fs::path userHome = MakeHome("user", "U", 2);
+    std::set<std::string> merged = Idents("D", 300);
+    for (const std::string& ident : Idents("U", 2)) merged.insert(ident);
+    enum class End { Success, FileSizeLimit, SignalWhileHeld, KilledWhileHeldThenExportedAgain };
+    const struct {
+        const char* what;
+        bool wal;   // the user's file in write-ahead-log mode
+        bool link;  // the export names a link to the user's file
+        End end;
+    } cases[] = {
+        {"merged", false, false, End::Success},
+        {"merged, write-ahead log", true, false, End::Success},
+        {"merged through a link", false, true, End::Success},
+        {"file-size limit", false, false, End::FileSizeLimit},
+        {"file-size limit, write-ahead log", true, false, End::FileSizeLimit},
+        {"SIGTERM before the rename", false, false, End::SignalWhileHeld},
+        {"SIGTERM before the rename, write-ahead log", true, false, End::SignalWhileHeld},
+        {"SIGTERM before the rename, through a link", false, true, End::SignalWhileHeld},
+        {"SIGKILL before the rename, then exported again", false, false, End::KilledWhileHeldThenExportedAgain},
+        {"SIGKILL before the rename, write-ahead log, then exported again", true, false,
+         End::KilledWhileHeldThenExportedAgain},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = dir_.path() / ("existing-" + std::to_string(n++));
+        fs::create_directories(folder);
+        const fs::path file = folder / "tester.db";
+        ASSERT_EQ(Export(userHome, file).exitCode, 0);
+        if (c.wal) Exec(file, "PRAGMA journal_mode = WAL");
+        ASSERT_EQ(JournalMode(file), c.wal ? "wal" : "delete");
+        ::chmod(file.c_str(), 0640);
+        // The link lies in a folder of its own, so that the one beside the
+        // file is the user's file's folder.
+        fs::path named = file;
+        if (c.link) {
+            fs::create_directories(folder.string() + "-link");
+            named = folder.string() + "-link/link.db";
+            fs::create_symlink(file, named);
+        }
+        const std::string before = Bytes(file);
+        const std::set<std::string> alone{"tester.db"};
+
+        HostRun r;
+        switch (c.end) {
+            case End::Success:
+                r = Export(home, named, {"--existing"});
+                break;
+            case End::FileSizeLimit:
+                // The copy of the file fits under the limit, the rows of 300 devices do not.
+                r = testsupport::RunProgram("/usr/bin/prlimit",
+                                            {"--fsize=" + std::to_string(before.size() + 16384), "--",
+                                             testpaths::HostProgram().string(), "--home", home.string(), "export",
+                                             named.string(), "--existing"});
+                break;
+            case End::SignalWhileHeld:
+            case End::KilledWhileHeldThenExportedAgain: {
+                const int signal = c.end == End::SignalWhileHeld ? SIGTERM : SIGKILL;
+                r = WhileHeld(home, named, {"--existing"}, folder, before.size(), [&](pid_t pid) {
+                    EXPECT_GT(pid, 0);
+                    if (pid > 0) ::kill(pid, signal);
+                });
+                break;
+            }
+        }
+        // Nothing beside the file (looked at before anything here reads it:
+        // a read-only connection leaves a log beside a file in
+        // write-ahead-log mode).
+        switch (c.end) {
+            case End::Success:
+                EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+                EXPECT_EQ(NamesIn(folder), alone);
+                break;
+            case End::FileSizeLimit:
+            case End::SignalWhileHeld:
+                EXPECT_EQ(r.exitCode, 128 + (c.end == End::FileSizeLimit ? SIGXFSZ : SIGTERM)) << r.out << r.err;
+                EXPECT_TRUE(Bytes(file) == before) << "the user's file changed";
+                EXPECT_EQ(NamesIn(folder), alone);
+                break;
+            case End::KilledWhileHeldThenExportedAgain: {
+                EXPECT_EQ(r.exitCode, -1) << "not ended by SIGKILL: " << r.out << r.err;
+                EXPECT_TRUE(Bytes(file) == before) << "the user's file changed";
+                EXPECT_FALSE(WorkFilesIn(folder).empty()) << "the killed run left nothing to clean";
+                const HostRun again = Export(home, named, {"--existing"});
+                EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
+                EXPECT_EQ(NamesIn(folder), alone);
+                break;
+            }
+        }
+        // The file keeps its mode and permissions, and a link stays the link
+        // it was; a merged file holds both the file's and the export's rows.
+        EXPECT_EQ(JournalMode(file), c.wal ? "wal" : "delete");
+        EXPECT_EQ(fs::status(file).permissions(), fs::perms(0640));
+        EXPECT_EQ(DeviceIdents(file), c.end == End::Success || c.end == End::KilledWhileHeldThenExportedAgain
+                                          ? merged
+                                          : Idents("U", 2));
+        if (c.link) {
+            EXPECT_TRUE(fs::is_symlink(named));
+            EXPECT_EQ(fs::read_symlink(named), file);
+            EXPECT_EQ(NamesIn(named.parent_path()), std::set<std::string>{"link.db"});
+        }
+    }
+}
+
+// A signal that comes once the export's file was renamed into place no
+// longer ends the run: it finishes as the success it is (exit 0, "export
+// committed") and says that the signal came; nothing is removed. A signal
+// that comes while the rename is under way and the rename fails ends the
+// run as before (128 + the signal), the target as it was. The hook raises
+// the signal at that very moment.
+TEST_F(CliExportOutcome, ASignalAfterTheFileIsInPlaceEndsTheRunAsASuccess) {
+    const fs::path home = MakeHome("home", "D", 3);
+    const fs::path userHome = MakeHome("user", "U", 2);
+    const struct {
+        const char* what;
+        bool existing;  // --existing (else a new file)
+        bool replacing;  // a file lies under the name before
+        int signal;
+        bool renameFails;
+    } cases[] = {
+        {"new file, SIGTERM", false, false, SIGTERM, false},
+        {"new file replacing one, SIGINT", false, true, SIGINT, false},
+        {"existing file, SIGTERM", true, true, SIGTERM, false},
+        {"existing file, SIGHUP", true, true, SIGHUP, false},
+        {"existing file, SIGXFSZ", true, true, SIGXFSZ, false},
+        {"new file, the rename fails, SIGTERM", false, false, SIGTERM, true},
+        {"existing file, the rename fails, SIGTERM", true, true, SIGTERM, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = fs::canonical(dir_.path()) / ("placed-" + std::to_string(n++));
+        fs::create_directories(folder);
+        const fs::path file = folder / "tester.db";
+        const bool replacing = c.replacing;
+        if (replacing) {
+            ASSERT_EQ(Export(userHome, file).exitCode, 0);
+        }
+        const std::string before = replacing ? Bytes(file) : "";
+        const HostRun r = ExportRaisingAtTheRename(home, file, c.existing ? std::vector<std::string>{"--existing"}
+                                                                           : std::vector<std::string>{},
+                                                   file, c.signal, c.renameFails);
+        EXPECT_TRUE(WorkFilesIn(folder).empty());
+        if (c.renameFails) {
+            EXPECT_EQ(r.exitCode, 128 + c.signal) << r.out << r.err;
+            EXPECT_EQ(fs::exists(file), replacing);
+            if (replacing) {
+                EXPECT_TRUE(Bytes(file) == before);
+            }
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_TRUE(testsupport::HasLine(r.out, "export committed: " + file.string())) << r.out;
+        EXPECT_NE(r.err.find("signal " + std::to_string(c.signal) + " (" + strsignal(c.signal) +
+                             ") came after the tester file was in place"),
+                  std::string::npos)
+            << r.err;
+        std::set<std::string> rows = Idents("D", 3);
+        if (c.existing) rows.insert({"U-1", "U-2"});
+        EXPECT_EQ(DeviceIdents(file), rows);
+        EXPECT_EQ(NamesIn(folder), std::set<std::string>{"tester.db"});
+    }
 }
 
 // Names whose bytes are not UTF-8 are refused before anything is read or
