@@ -215,17 +215,21 @@ bool CIniFile::Save() {
         return true;
     } catch (const vcl::Exception& e) {
         section_ = u"NONE";
-        plat::NoteProfileNotSaved(FileName());
-        {
-            std::lock_guard g(ShownLock());
-            if (!Shown().insert(FileName()).second) return false;
-        }
-        Ci18n texts;
-        std::u16string templ = texts.TextDef(EIDS::IniSaveError, kSaveErrorDefault);
-        std::u16string message = BTL::ReplacePercentPlaceholders(templ, FileName(), e.Message());
-        plat::ApplicationMessageBox(message, u"Fehler", plat::MB_OK | plat::MB_ICONERROR, plat::IDOK);
+        ReportSaveFailure(e.Message());
         return false;
     }
+}
+
+void CIniFile::ReportSaveFailure(const std::u16string& why) {
+    plat::NoteProfileNotSaved(FileName());
+    {
+        std::lock_guard g(ShownLock());
+        if (!Shown().insert(FileName()).second) return;
+    }
+    Ci18n texts;
+    std::u16string templ = texts.TextDef(EIDS::IniSaveError, kSaveErrorDefault);
+    std::u16string message = BTL::ReplacePercentPlaceholders(templ, FileName(), why);
+    plat::ApplicationMessageBox(message, u"Fehler", plat::MB_OK | plat::MB_ICONERROR, plat::IDOK);
 }
 
 void CIniFile::ShowSaveFailuresAgain() {

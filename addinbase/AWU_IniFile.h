@@ -51,6 +51,10 @@ public:
     bool Save();
     // The next failed save of a file is shown again (the end of a command).
     static void ShowSaveFailuresAgain();
+    // What Save does when its write fails (`why`: the write's message): notes
+    // the file as not saved and shows text 600007304 unless already shown;
+    // for a caller that writes values of its own outside Save.
+    void ReportSaveFailure(const std::u16string& why);
 
     void ReadAll() override;
     void WriteAll() override;

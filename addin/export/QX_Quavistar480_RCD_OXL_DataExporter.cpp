@@ -29,6 +29,7 @@
 #include "text/utf.h"
 #include "ui/script.h"
 #include "ui/vcl.h"
+#include "vcl/exception.h"
 
 namespace QX_Quavistar480_RCD_OXL {
 
@@ -420,8 +421,15 @@ void CDataExporter::writeOrShowDeviceList(TDLG_Export& form) {
 }
 
 void CDataExporter::end(vcl::TDataSet* data, void* bookmark) noexcept {
+    // Settings that cannot be written are said (once) and noted, never lost
+    // without a word; the end of the run goes on.
     try {
         mSettings->WriteAllSpecific();
+    } catch (const vcl::Exception& e) {
+        try {
+            mSettings->ReportSaveFailure(e.Message());
+        } catch (...) {
+        }
     } catch (...) {
     }
     if (data) {

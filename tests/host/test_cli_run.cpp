@@ -439,6 +439,61 @@ TEST(CliOutcomes, SettingsThatCannotBeSavedAreSaidOnceAndNeverExitZero) {
     }
 }
 
+// A user who may not write the Ini folder nor the settings file in it (both
+// another user's): an import and an export commit, and their settings, which
+// they cannot save, are said once and make the exit code 3. Run as "nobody"
+// where the tests run as root (for root no file is read-only).
+TEST(CliOutcomes, SettingsAnotherUserOwnsMakeACommittedRunExitThree) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the commands as another user";
+    constexpr uid_t kNobody = 65534;
+    Sampled s;
+    const fs::path ini = s.home / "UserData" / "Ini" / "QX_Quavistar480_RCD_OXL.ini";
+    const fs::path out = s.tmp.path() / "out";
+    fs::create_directories(out);
+    fs::permissions(s.tmp.path(), fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    for (const auto& entry : fs::recursive_directory_iterator(s.home))
+        ASSERT_EQ(::chown(entry.path().c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(s.home.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(out.c_str(), kNobody, kNobody), 0);
+    // The settings as a first run leaves them (the options unchanged, so
+    // that the options dialog has nothing to write), the folder and the file
+    // root's and read-only for others.
+    std::ofstream(ini, std::ios::binary | std::ios::trunc)
+        << "[STANDARD]\nVersion=11.107.2405.17\nAddIn name=Quavistar_480_RCD_OXL\nShow first use dialog=0\n"
+           "AddIn is active=1\n";
+    ASSERT_EQ(::chown(ini.parent_path().c_str(), 0, 0), 0);
+    ASSERT_EQ(::chown(ini.c_str(), 0, 0), 0);
+    fs::permissions(ini.parent_path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                           fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    const std::string settingsBefore = [&] {
+        std::ifstream in(ini, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        const char* committed;
+    } cases[] = {
+        {"import", {"import", s.sample.string(), "--tester-name", "A"}, "import committed"},
+        {"export", {"export", (out / "t.db").string()}, "export committed: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args{"--home", s.home.string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const HostRun r = RunHost(args, kNobody);
+        EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+        EXPECT_NE(r.out.find(c.committed), std::string::npos) << r.out;
+        EXPECT_EQ(Occurrences(r.err, "[Fehler] Die Einstellungen konnten nicht in der Datei"), 1u) << r.err;
+        EXPECT_TRUE(HasLine(r.err, "addin-host: the add-in's settings were not saved: " + ini.string() +
+                                       " could not be written"))
+            << r.err;
+    }
+    std::ifstream in(ini, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), settingsBefore);
+}
+
 // Standard output that cannot be written: the command says so on the error
 // stream and does not exit 0; 3 when what it did stands (it changed the
 // home or wrote a file), else 1.
