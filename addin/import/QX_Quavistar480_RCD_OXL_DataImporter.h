@@ -294,16 +294,18 @@ private:
     std::vector<int64_t> mLeftOutSame;
     void PlanSharedStamps();
     void PlanSharedStamp(int64_t deviceId, int64_t stamp, const std::vector<size_t>& results);
-    // What a held report keeps of the result it was made from.
+    // What a held report keeps of the result it was made from; its measured
+    // values are read when the rest agrees.
     struct CHeldReport {
+        TVRX::AwCTestReport* report = nullptr;
         int64_t verdict = 0;
         std::u16string instrument, serialNo;
         bool allMeasures = false;  // the setting the report was written with
-        CStoredMeasures measures;
+        std::optional<CStoredMeasures> measures;
     };
     CHeldReport ReadHeldReport(int64_t reportId);
     // Whether the held report is the result's.
-    bool HoldsResult(const CHeldReport& held, const CResult& result);
+    bool HoldsResult(CHeldReport& held, const CResult& result);
     // One red line for the results left out, with their number.
     void LogResultsLeftOut();
     // Newest, second-newest and oldest report of each host device met in the

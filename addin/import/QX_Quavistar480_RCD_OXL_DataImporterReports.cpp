@@ -68,20 +68,29 @@ CDataImporter::CHostReports& CDataImporter::HostReportsOf(int64_t deviceId) {
 CDataImporter::CHeldReport CDataImporter::ReadHeldReport(int64_t reportId) {
     namespace hc = classtable;
     CHeldReport held;
-    auto* report = As<TVRX::AwCTestReport>(LoadOne(kTestReport, AW::CRoKey(reportId), AW::CRoFieldNos(kReport_REPORT_ID)));
-    if (!report) return held;
-    held.verdict = report->GetFINAL_RSLT();
-    held.instrument = report->GetWString(hc::AwCTestReport::F_TE_TYPE_1);
-    held.serialNo = report->GetWString(hc::AwCTestReport::F_TE_SERIAL_NO_1);
+    held.report = As<TVRX::AwCTestReport>(LoadOne(kTestReport, AW::CRoKey(reportId), AW::CRoFieldNos(kReport_REPORT_ID)));
+    if (!held.report) return held;
+    held.verdict = held.report->GetFINAL_RSLT();
+    held.instrument = held.report->GetWString(hc::AwCTestReport::F_TE_TYPE_1);
+    held.serialNo = held.report->GetWString(hc::AwCTestReport::F_TE_SERIAL_NO_1);
     // The setting the report was written with decides which values it holds.
-    const std::u16string setting = report->GetWString(hc::AwCTestReport::EDBL_S_VALUE_1);
+    const std::u16string setting = held.report->GetWString(hc::AwCTestReport::EDBL_S_VALUE_1);
     held.allMeasures = setting == kAllMeasures      ? true
                        : setting == kNotAllMeasures ? false
                                                     : mSettings->ImportAllMeasureValue();
-    TVRX::AwCTestReportItemList* items = report->GetContainer12();
+    return held;
+}
+
+namespace {
+
+// The results of the report's items as the host reads them back.
+CStoredMeasures ReadMeasures(TVRX::AwCTestReport& report) {
+    namespace hc = classtable;
+    CStoredMeasures measures;
+    TVRX::AwCTestReportItemList* items = report.GetContainer12();
     const int32_t itemCount = items ? items->GetCount() : 0;
     for (int32_t i = 0; i < itemCount; ++i) {
-        auto& values = held.measures.items.emplace_back();
+        auto& values = measures.items.emplace_back();
         auto* item = As<TVRX::AwCTestReportItem>(items->GetItem(i));
         AW::CRoContainer* results = item ? item->GetContainer3() : nullptr;
         const int32_t valueCount = results ? results->GetCount() : 0;
@@ -94,17 +103,21 @@ CDataImporter::CHeldReport CDataImporter::ReadHeldReport(int64_t reportId) {
                               value->GetWString(hc::AwCTestRslt::DSCR)});
         }
     }
-    return held;
+    return measures;
 }
 
-bool CDataImporter::HoldsResult(const CHeldReport& held, const CResult& result) {
-    if (held.instrument != result.Ergebnisse_Messgeraet || held.serialNo != result.Ergebnisse_SN_Messgerae)
+}  // namespace
+
+bool CDataImporter::HoldsResult(CHeldReport& held, const CResult& result) {
+    if (!held.report || held.instrument != result.Ergebnisse_Messgeraet ||
+        held.serialNo != result.Ergebnisse_SN_Messgerae)
         return false;
     CStoredMeasures measures;
     const bool ran = QX_Quavistar480_RCD_OXL::NoteFunctionTests(
         mFunctionTest, *mDatabase, result, mSettings->ImportAllMeasureValue(), held.allMeasures, measures);
-    const int64_t verdict = !ran ? 1 : result.Ergebnisse_Pruefablauf_Ok == 0 ? 0 : 3;
-    return held.verdict == verdict && held.measures == measures;
+    if (held.verdict != (!ran ? 1 : result.Ergebnisse_Pruefablauf_Ok == 0 ? 0 : 3)) return false;
+    if (!held.measures) held.measures = ReadMeasures(*held.report);
+    return *held.measures == measures;
 }
 
 bool CDataImporter::IsResultImported(int index) {
@@ -114,8 +127,10 @@ bool CDataImporter::IsResultImported(int index) {
             return mResultPlan[at] != EResultPlan::Save;
         // Alone with its device and time stamp: any report held there may be it.
         const CResult& result = mResults[at];
-        for (int64_t id : HostReportsOf(result.Ergebnisse_Geraete_Index).ReportsAt(Milliseconds(result.Ergebnisse_Datum)))
-            if (HoldsResult(ReadHeldReport(id), result)) return true;
+        for (int64_t id : HostReportsOf(result.Ergebnisse_Geraete_Index).ReportsAt(Milliseconds(result.Ergebnisse_Datum))) {
+            CHeldReport held = ReadHeldReport(id);
+            if (HoldsResult(held, result)) return true;
+        }
         return false;
     });
 }
