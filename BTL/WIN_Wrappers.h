@@ -63,12 +63,14 @@ void GetDroppedFiles(HDROP drop, vcl::TStringList& list);
 
 namespace WIN {
 
-// Runs the program of argv[0] (looked up in PATH when it has no "/") with the
-// other elements as its arguments, never through a shell, and waits without
-// a time limit. A program that cannot be started goes through the last-error
-// check: XLastError with the system's reason while the application runs
-// (during shutdown a box shows it and the answer is false). False as well
-// when waiting failed.
+// Runs the program of argv[0] with the other elements as its arguments,
+// never through a shell, and waits without a time limit, through the
+// platform's process runner (plat::RunAndWait: every start is recorded;
+// only an installed runner such as plat::StartAndWait really starts it). A
+// program that cannot be started goes through the last-error check:
+// XLastError with the system's reason while the application runs (during
+// shutdown a box shows it and the answer is false). False as well when
+// waiting failed.
 bool ExecuteAndWait(const std::vector<std::u16string>& argv);
 
 }  // namespace WIN

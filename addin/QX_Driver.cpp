@@ -18,6 +18,8 @@
 #include "dataset/dataset.h"
 #include "AWU_SystemInfo.h"
 #include "text/utf.h"
+#include "WIN_Error.h"
+#include "WIN_Wrappers.h"
 #include "ui/vcl.h"
 #include "vcl/exception.h"
 
@@ -28,8 +30,6 @@ struct Seams {
     std::mutex lock;
     CDriver::Run importRun;
     CDriver::Run exportRun;
-    CDriver::ProcessRunner runner;
-    std::vector<std::vector<std::u16string>> recorded;
 };
 
 Seams& S() {
@@ -47,32 +47,13 @@ bool AskYes(const std::u16string& text) {
     return vcl::MessageDlg(text, vcl::TMsgDlgType::mtConfirmation, vcl::mbYesNo, 0) == vcl::mrYes;
 }
 
-// Runs a command line and waits; false when it could not be started.
-bool ExecuteAndWait(const std::vector<std::u16string>& argv) {
-    CDriver::ProcessRunner runner;
-    {
-        std::lock_guard<std::mutex> g(S().lock);
-        S().recorded.push_back(argv);
-        runner = S().runner;
+// Runs one installer and waits until it ends. An installer that cannot be
+// started is passed over without a word: the offer goes on as if it had run.
+void RunInstaller(const std::vector<std::u16string>& argv) {
+    try {
+        WIN::ExecuteAndWait(argv);
+    } catch (const WIN::XLastError&) {
     }
-    if (!runner) return false;
-    return runner(argv).has_value();
-}
-
-std::u16string CommandText(const std::vector<std::u16string>& argv) {
-    std::u16string text;
-    for (const auto& a : argv) {
-        if (!text.empty()) text += u' ';
-        text += a.find(u' ') == std::u16string::npos ? a : u"\"" + a + u"\"";
-    }
-    return text;
-}
-
-// Runs the installer; a command that cannot start is reported.
-bool RunInstaller(const std::vector<std::u16string>& argv) {
-    if (ExecuteAndWait(argv)) return true;
-    Warning(u"Das Installationsprogramm konnte nicht gestartet werden:\n" + CommandText(argv));
-    return false;
 }
 
 }  // namespace
@@ -116,21 +97,6 @@ void CDriver::SetExportRun(Run run) {
     S().exportRun = std::move(run);
 }
 
-void CDriver::SetProcessRunner(ProcessRunner runner) {
-    std::lock_guard<std::mutex> g(S().lock);
-    S().runner = std::move(runner);
-}
-
-std::vector<std::vector<std::u16string>> CDriver::RecordedCommands() {
-    std::lock_guard<std::mutex> g(S().lock);
-    return S().recorded;
-}
-
-void CDriver::ClearRecordedCommands() {
-    std::lock_guard<std::mutex> g(S().lock);
-    S().recorded.clear();
-}
-
 void CDriver::checkSqlCeProvider() { CheckSqlCeProvider(); }
 
 std::vector<std::u16string> CDriver::InstallerCommand(bool x64) {
@@ -143,11 +109,11 @@ void CDriver::installSqlCeRuntime() {
     const std::vector<std::u16string> cmd64 = InstallerCommand(true);
     const std::u16string width = CSystemInfo().GetBusWidth();
     if (width == u"x64") {
-        // The 64-bit runtime needs the 32-bit one: the second question comes
-        // only after the first was answered Yes and its installer started.
-        if (!AskYes(getTextWithTestDevice(294) + getText(295))) return;
-        if (!RunInstaller(cmd32)) return;
-        if (AskYes(getText(296))) RunInstaller(cmd64);
+        // Both questions are asked; the 64-bit runtime is installed only
+        // after the 32-bit one, when both were answered Yes.
+        const bool first = AskYes(getTextWithTestDevice(294) + getText(295));
+        if (first) RunInstaller(cmd32);
+        if (AskYes(getText(296)) && first) RunInstaller(cmd64);
     } else if (width == u"x32") {
         if (AskYes(getTextWithTestDevice(294))) RunInstaller(cmd32);
     }

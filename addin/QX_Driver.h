@@ -65,15 +65,6 @@ public:
     static void SetImportRun(Run run);
     static void SetExportRun(Run run);
 
-    // Starting a program and waiting for it. The runner gets the argument
-    // vector and answers the exit status, or nothing when the program could
-    // not be started. By default the command is recorded and not started:
-    // no installer runs on this system.
-    using ProcessRunner = std::function<std::optional<int>(const std::vector<std::u16string>&)>;
-    static void SetProcessRunner(ProcessRunner runner);
-    static std::vector<std::vector<std::u16string>> RecordedCommands();
-    static void ClearRecordedCommands();
-
     // The two installer command lines for this data folder.
     static std::vector<std::u16string> InstallerCommand(bool x64);
 

@@ -20,6 +20,8 @@ struct State {
     std::mutex lock;
     LaunchHandler handler;
     std::vector<LaunchRequest> record;
+    RunHandler runner;
+    std::vector<std::vector<std::string>> runs;
 };
 
 State& S() {
@@ -110,6 +112,35 @@ bool OpenWithXdgOpen(const LaunchRequest& request) {
 }
 
 std::optional<int> RunAndWait(const std::vector<std::string>& argv) {
+    if (argv.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return std::nullopt;
+    }
+    RunHandler runner;
+    {
+        std::lock_guard g(S().lock);
+        S().runs.push_back(argv);
+        runner = S().runner;
+    }
+    return runner ? runner(argv) : std::optional<int>(0);
+}
+
+RunHandler SetRunHandler(RunHandler handler) {
+    std::lock_guard g(S().lock);
+    return std::exchange(S().runner, std::move(handler));
+}
+
+std::vector<std::vector<std::string>> RecordedRuns() {
+    std::lock_guard g(S().lock);
+    return S().runs;
+}
+
+void ClearRecordedRuns() {
+    std::lock_guard g(S().lock);
+    S().runs.clear();
+}
+
+std::optional<int> StartAndWait(const std::vector<std::string>& argv) {
     auto pid = Spawn(argv);
     if (!pid) return std::nullopt;
     int status = 0;

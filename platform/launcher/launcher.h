@@ -41,9 +41,27 @@ bool ShowInFolder(const std::u16string& path);
 // wait. For ShowInFolder's request it opens the folder of the selected file.
 bool OpenWithXdgOpen(const LaunchRequest& request);
 
-// Starts a program with an argument vector (argv[0] is looked up in PATH
-// when it has no "/"), never through a shell, and waits for it to end.
-// Nothing when it could not be started; else its exit status.
+// Started programs go the way of launches: every start is recorded, and a
+// runner decides what really happens. Without a runner nothing is started
+// and the start counts as done with exit status 0, so no program that the
+// add-in names (the database runtime's installers) is ever executed here.
+// A runner answers the exit status, or nothing when the program could not
+// be started, with the last error set as StartAndWait sets it.
+using RunHandler = std::function<std::optional<int>(const std::vector<std::string>& argv)>;
+
+// Records the start and hands it to the runner. An empty vector is no
+// program: nothing, with ERROR_INVALID_PARAMETER, and nothing recorded.
 std::optional<int> RunAndWait(const std::vector<std::string>& argv);
+// Installs the runner (empty: record only); answers the previous one.
+RunHandler SetRunHandler(RunHandler handler);
+std::vector<std::vector<std::string>> RecordedRuns();
+void ClearRecordedRuns();
+
+// The runner that really starts: the program of argv[0] (looked up in PATH
+// when it has no "/") with the other elements as its arguments, never
+// through a shell, waited for until it ends. Nothing when it could not be
+// started (the last error says why, ERROR_FILE_NOT_FOUND for a missing
+// program); else its exit status.
+std::optional<int> StartAndWait(const std::vector<std::string>& argv);
 
 }  // namespace plat

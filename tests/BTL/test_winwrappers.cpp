@@ -15,6 +15,7 @@
 #include "WIN_IniFileW.h"
 #include "WIN_Wrappers.h"
 #include "lasterror/lasterror.h"
+#include "launcher/launcher.h"
 #include "msgbox/msgbox.h"
 #include "registry/registry.h"
 #include "text/utf.h"
@@ -25,8 +26,13 @@ namespace {
 
 class WinWrappers : public ::testing::Test {
 protected:
-    void SetUp() override { ui::User().Reset(); }
+    // These tests start real programs: the runner that starts them.
+    void SetUp() override {
+        ui::User().Reset();
+        plat::SetRunHandler(plat::StartAndWait);
+    }
     void TearDown() override {
+        plat::SetRunHandler({});
         vcl::Application()->ResetTerminated();
         plat::SetLastError(0);
         ui::User().Reset();

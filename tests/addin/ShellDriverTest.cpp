@@ -10,6 +10,8 @@
 #include "TVRX_AwCDatabase.h"
 #include "ShellFixture.h"
 #include "dataset/dataset.h"
+#include "lasterror/lasterror.h"
+#include "launcher/launcher.h"
 
 namespace {
 
@@ -104,6 +106,9 @@ TEST_F(ShellTest, ExportFailuresBecomeTheirMessages) {
     EXPECT_THROW(driver.exportData(), std::runtime_error);
 }
 
+// Both questions are asked on a 64-bit system whatever the first answer was;
+// the installers start through the platform's process runner, and one that
+// cannot be started is passed over without a message.
 TEST_F(ShellTest, WithoutTheRuntimeTheImportOffersTheInstallerBeforeAnyOptions) {
     plat::UnregisterServerClass(plat::kSqlCeProviderClassId);
     CDriver::SetImportRun([](CDriver&) -> bool { ADD_FAILURE() << "import ran"; return true; });
@@ -115,50 +120,54 @@ TEST_F(ShellTest, WithoutTheRuntimeTheImportOffersTheInstallerBeforeAnyOptions) 
         const char* name;
         std::optional<int> architecture;
         std::vector<int> answers;  // in order of the questions
-        bool starts;               // the runner starts programs
+        bool starts;               // the runner can start programs
         std::vector<std::u16string> questions;
-        std::vector<std::u16string> installed;
-        bool reportsFailedStart;
+        std::vector<std::u16string> installed;  // the installers whose start was tried
     } cases[] = {
-        {"x64 yes yes", 9, {vcl::mrYes, vcl::mrYes}, true, {q1, q2}, {x86, x64}, false},
-        {"x64 yes no", 9, {vcl::mrYes, vcl::mrNo}, true, {q1, q2}, {x86}, false},
-        {"x64 no", 9, {vcl::mrNo}, true, {q1}, {}, false},
-        {"x64 yes, start fails", 9, {vcl::mrYes}, false, {q1}, {x86}, true},
-        {"x32 yes", 0, {vcl::mrYes}, true, {getTextWithTestDevice(294)}, {x86}, false},
-        {"x32 no", 0, {vcl::mrNo}, true, {getTextWithTestDevice(294)}, {}, false},
-        {"other width", 12, {}, true, {}, {}, false},
-        {"unknown width", std::nullopt, {}, true, {}, {}, false},
+        {"x64 yes yes", 9, {vcl::mrYes, vcl::mrYes}, true, {q1, q2}, {x86, x64}},
+        {"x64 yes no", 9, {vcl::mrYes, vcl::mrNo}, true, {q1, q2}, {x86}},
+        {"x64 no yes", 9, {vcl::mrNo, vcl::mrYes}, true, {q1, q2}, {}},
+        {"x64 no no", 9, {vcl::mrNo, vcl::mrNo}, true, {q1, q2}, {}},
+        {"x64 yes yes, starts fail", 9, {vcl::mrYes, vcl::mrYes}, false, {q1, q2}, {x86, x64}},
+        {"x64 yes no, start fails", 9, {vcl::mrYes, vcl::mrNo}, false, {q1, q2}, {x86}},
+        {"x32 yes", 0, {vcl::mrYes}, true, {getTextWithTestDevice(294)}, {x86}},
+        {"x32 yes, start fails", 0, {vcl::mrYes}, false, {getTextWithTestDevice(294)}, {x86}},
+        {"x32 no", 0, {vcl::mrNo}, true, {getTextWithTestDevice(294)}, {}},
+        {"other width", 12, {}, true, {}, {}},
+        {"unknown width", std::nullopt, {}, true, {}, {}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         ui::User().Reset();
-        CDriver::ClearRecordedCommands();
+        plat::ClearRecordedRuns();
         plat::SetProcessorArchitecture(c.architecture);
-        CDriver::SetProcessRunner(
-            [&](const std::vector<std::u16string>&) -> std::optional<int> { return c.starts ? std::optional<int>(0) : std::nullopt; });
+        plat::SetRunHandler([&](const std::vector<std::string>&) -> std::optional<int> {
+            if (c.starts) return 0;
+            plat::SetLastError(plat::ERROR_FILE_NOT_FOUND);
+            return std::nullopt;
+        });
         for (int a : c.answers) ui::User().AnswerMessage({.kind = Kind::Confirmation}, a);
         CDriver driver;
-        EXPECT_FALSE(driver.importData()) << c.name;
-        EXPECT_TRUE(ui::Record().modals.empty()) << c.name;  // no options dialog
+        EXPECT_FALSE(driver.importData());
+        EXPECT_TRUE(ui::Record().modals.empty());  // no options dialog
         std::vector<std::u16string> questions;
-        bool failedStart = false;
         for (const auto& m : Messages()) {
-            if (m.kind == Kind::Confirmation) {
-                questions.push_back(m.text);
-                EXPECT_EQ(m.buttons, (std::vector<int>{vcl::mrYes, vcl::mrNo})) << c.name;
-            }
-            if (m.kind == Kind::Warning && m.text.find(u"msiexec") != std::u16string::npos) failedStart = true;
+            // Questions only: no message follows an installation, nor a start that failed.
+            EXPECT_EQ(m.kind, Kind::Confirmation) << plat::ToUtf8(m.text);
+            questions.push_back(m.text);
+            EXPECT_EQ(m.buttons, (std::vector<int>{vcl::mrYes, vcl::mrNo}));
         }
-        EXPECT_EQ(questions, c.questions) << c.name;
+        EXPECT_EQ(questions, c.questions);
         std::vector<std::u16string> installed;
-        for (const auto& argv : CDriver::RecordedCommands()) {
+        for (const auto& argv : plat::RecordedRuns()) {
             ASSERT_EQ(argv.size(), 3u);
-            EXPECT_EQ(argv[0], u"msiexec");
-            EXPECT_EQ(argv[1], u"/package");
-            installed.push_back(argv[2]);
+            EXPECT_EQ(argv[0], "msiexec");
+            EXPECT_EQ(argv[1], "/package");
+            installed.push_back(plat::ToUtf16(argv[2]));
         }
-        EXPECT_EQ(installed, c.installed) << c.name;
-        EXPECT_EQ(failedStart, c.reportsFailedStart) << c.name;
+        EXPECT_EQ(installed, c.installed);
     }
+    plat::SetRunHandler({});
 }
 
 TEST(Driver, NextTestDateAddsMonthsAndDropsTheTime) {

@@ -58,8 +58,8 @@ protected:
         plat::ResetProcessorArchitecture();
         CDriver::SetImportRun({});
         CDriver::SetExportRun({});
-        CDriver::SetProcessRunner({});
-        CDriver::ClearRecordedCommands();
+        plat::SetRunHandler({});
+        plat::ClearRecordedRuns();
         ui::User().Reset();
         plat::ClearRecordedLaunches();
 
@@ -80,7 +80,7 @@ protected:
     void TearDown() override {
         CDriver::SetImportRun({});
         CDriver::SetExportRun({});
-        CDriver::SetProcessRunner({});
+        plat::SetRunHandler({});
         plat::ResetServerClasses();
         plat::ResetProcessorArchitecture();
         ui::User().Reset();

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "lasterror/lasterror.h"
 #include "launcher/launcher.h"
 #include "registry/registry.h"
 #include "shellfolders/shellfolders.h"
@@ -94,11 +99,36 @@ TEST(Launcher, RecordsLaunchesAndHandlerDecides) {
     plat::ClearRecordedLaunches();
 }
 
-TEST(Launcher, RunAndWaitUsesAnArgumentVectorWithoutShell) {
+TEST(Launcher, StartAndWaitUsesAnArgumentVectorWithoutShell) {
     // A shell would expand the quotes and the semicolon; the vector keeps them as one argument.
-    EXPECT_EQ(plat::RunAndWait({"/bin/sh", "-c", "exit 3"}), 3);
-    EXPECT_EQ(plat::RunAndWait({"test", "a;b", "=", "a;b"}), 0);
-    EXPECT_EQ(plat::RunAndWait({"/nonexistent/program"}), std::nullopt);
+    EXPECT_EQ(plat::StartAndWait({"/bin/sh", "-c", "exit 3"}), 3);
+    EXPECT_EQ(plat::StartAndWait({"test", "a;b", "=", "a;b"}), 0);
+    plat::SetLastError(0);
+    EXPECT_EQ(plat::StartAndWait({"/nonexistent/program"}), std::nullopt);
+    EXPECT_EQ(plat::GetLastError(), plat::ERROR_FILE_NOT_FOUND);
+}
+
+// Without a runner a program is recorded and never started; an installed
+// runner decides, and every start is recorded either way.
+TEST(Launcher, StartedProgramsAreRecordedAndOnlyARunnerStartsThem) {
+    const std::string marker = ::testing::TempDir() + "run-marker-" + std::to_string(::getpid());
+    std::remove(marker.c_str());
+    plat::ClearRecordedRuns();
+    EXPECT_EQ(plat::RunAndWait({"touch", marker}), 0);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    auto previous = plat::SetRunHandler(plat::StartAndWait);
+    EXPECT_EQ(plat::RunAndWait({"touch", marker}), 0);
+    EXPECT_TRUE(std::filesystem::exists(marker));
+    EXPECT_EQ(plat::RunAndWait({"/nonexistent/program", "/q"}), std::nullopt);
+    plat::SetRunHandler(previous);
+    plat::SetLastError(0);
+    EXPECT_EQ(plat::RunAndWait({}), std::nullopt);  // no program: not recorded
+    EXPECT_EQ(plat::GetLastError(), plat::ERROR_INVALID_PARAMETER);
+    const std::vector<std::vector<std::string>> expected{
+        {"touch", marker}, {"touch", marker}, {"/nonexistent/program", "/q"}};
+    EXPECT_EQ(plat::RecordedRuns(), expected);
+    plat::ClearRecordedRuns();
+    std::remove(marker.c_str());
 }
 
 }  // namespace
