@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "AW_RegisteredClasses.h"
+#include "QX_AddInIcon.h"
 #include "QX_IniFile.h"
 #include "QX_Quavistar480_RCD_OXL_i18n.h"
 #include "QX_UnitEntry.h"
@@ -14,8 +15,8 @@
 namespace QX_Quavistar480_RCD_OXL {
 namespace {
 
-// The version block of the add-in library, registered under the library's
-// file name before the add-in object reads it.
+// The version block and the icon of the add-in library, registered under the
+// library's file name before the add-in object reads them.
 void RegisterVersionBlock() {
     plat::VersionBlock block;
     block.strings = {{"CompanyName", "QX"},
@@ -29,6 +30,7 @@ void RegisterVersionBlock() {
     std::u16string path = AWU::AAddIn::ModulePath();
     size_t slash = path.find_last_of(u"/\\");
     plat::RegisterVersionBlock(slash == std::u16string::npos ? path : path.substr(slash + 1), block);
+    RegisterAddInIcon(path);
 }
 
 }  // namespace

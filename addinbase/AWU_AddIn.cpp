@@ -11,6 +11,7 @@
 #include "BTL_AFC_AAuto_FormCreator.h"
 #include "BTL_Paths.h"
 #include "BTL_TextUtil.h"
+#include "icons/icons.h"
 #include "msgbox/msgbox.h"
 #include "profile/profile.h"
 #include "text/utf.h"
@@ -47,6 +48,8 @@ std::u16string AAddIn::ModulePath() {
     std::filesystem::path file = std::filesystem::absolute(info.dli_fname, ec);
     return ec ? u"" : plat::ToUtf16(file.string());
 }
+
+intptr_t AAddIn::GetAddInIcon() const { return plat::LoadIcon(ModulePath(), u"ADDINICON"); }
 
 AAddIn::AAddIn(const std::u16string& modulePath) {
     Live().push_back(this);

@@ -67,8 +67,9 @@ public:
     std::u16string GetManualFileName();
     std::u16string GetHintsFileName();
     std::u16string GetReadMeFileName();
-    // The add-in ships no icon resource: 0 (no icon).
-    intptr_t GetAddInIcon() const { return 0; }
+    // The icon resource "ADDINICON" of the add-in's library, as the icon
+    // loader answers it; 0 when the library carries none.
+    intptr_t GetAddInIcon() const;
     // The first help document that exists, else empty.
     std::u16string FindHelpDocument();
 

@@ -11,6 +11,7 @@
 #include "BTL_AFC_AAuto_FormCreator.h"
 #include "BTL_MakeControl.h"
 #include "KW_HostBinding.h"
+#include "icons/icons.h"
 #include "launcher/launcher.h"
 #include "profile/profile.h"
 #include "text/utf.h"
@@ -278,13 +279,19 @@ void TINFO_DLG::Fill() {
 
     fLbl_Top->SetCaption(HostAppName() + u" - AddIn");
 
-    // No icon or picture resources ship with the library: the form takes the
-    // application's icon, and the tester's picture comes from the add-in's
+    // The form's icon: the add-in's icon; without one the library's
+    // "MAINICON"; without that the application's icon. No picture resources
+    // ship with the library: the tester's picture comes from the add-in's
     // documents folder when it holds one.
     AWU::AAddIn* addIn = AWU::CurrentAddIn();
     if ((BorderStyle() == vcl::TFormBorderStyle::bsSingle || BorderStyle() == vcl::TFormBorderStyle::bsSizeable) &&
         Icon.Empty()) {
-        if (vcl::TApplication* app = vcl::Application()) Icon = app->Icon;
+        intptr_t icon = addIn ? addIn->GetAddInIcon() : 0;
+        if (!icon) icon = plat::LoadIcon(AWU::AAddIn::ModulePath(), u"MAINICON");
+        if (icon)
+            Icon.Handle = icon;
+        else if (vcl::TApplication* app = vcl::Application())
+            Icon = app->Icon;
     }
     if (fImg_TestDev->Picture.Empty()) {
         const std::u16string image = addIn ? addIn->GetDocsFolder(true) + u"Image.bmp" : u"";

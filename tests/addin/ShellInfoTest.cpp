@@ -6,6 +6,7 @@
 #include "AWU_DLG_Info.h"
 #include "AWU_SystemInfo.h"
 #include "ShellFixture.h"
+#include "icons/icons.h"
 #include "mail_archive.h"
 
 namespace {
@@ -69,6 +70,35 @@ TEST_F(ShellInfoTest, Command201ShowsTheAboutDialogWithTheAddInsTexts) {
     EXPECT_EQ(INFO_DLG, nullptr);
     auto& classes = H().FormClasses();
     EXPECT_NE(std::find(classes.begin(), classes.end(), "TINFO_DLG"), classes.end());
+}
+
+// The about dialog's icon: the add-in's icon; without it the library's
+// "MAINICON"; without that the application's icon.
+TEST_F(ShellInfoTest, TheAboutDialogTakesTheAddInsIconElseTheMainIconElseTheApplicationsIcon) {
+    auto aboutIcon = [&] {
+        intptr_t seen = -1;
+        ShowAbout({ui::Do("look", [&](vcl::TForm& f) { seen = f.Icon.Handle; }), ui::Click("fImg_OverImage")});
+        return seen;
+    };
+    const intptr_t addInIcon = AddIn().GetAddInIcon();
+    ASSERT_NE(addInIcon, 0);
+    EXPECT_EQ(aboutIcon(), addInIcon);
+
+    const std::u16string library = AWU::AAddIn::ModulePath();
+    const auto iconFile = plat::IconFile(addInIcon);
+    plat::UnregisterIconResource(library, u"ADDINICON");
+    EXPECT_EQ(AddIn().GetAddInIcon(), 0);
+    vcl::Application()->Icon = vcl::TIcon{77, u"application"};
+    EXPECT_EQ(aboutIcon(), 77);
+    ASSERT_TRUE(plat::RegisterIconResource(library, u"MainIcon", iconFile));
+    const intptr_t mainIcon = plat::LoadIcon(library, u"MAINICON");
+    EXPECT_NE(mainIcon, 0);
+    EXPECT_EQ(aboutIcon(), mainIcon);
+
+    plat::UnregisterIconResource(library, u"MAINICON");
+    ASSERT_TRUE(plat::RegisterIconResource(library, u"ADDINICON", iconFile));
+    vcl::Application()->Icon = {};
+    EXPECT_TRUE(ui::Record().messages.empty());
 }
 
 TEST_F(ShellInfoTest, SupportModeToggleWritesTheSettingsFile) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "icons/icons.h"
 #include "lasterror/lasterror.h"
 #include "launcher/launcher.h"
 #include "registry/registry.h"
@@ -83,6 +84,31 @@ TEST(VersionBlocks, LookupByBareNameAndQueryByTranslation) {
     EXPECT_EQ(plat::VerQueryString(*got, "StringFileInfo\\040704E4\\Comments"), std::nullopt);
     plat::UnregisterVersionBlock(u"libX.so");
     EXPECT_EQ(plat::GetFileVersionInfoSize(u"libX.so"), 0u);
+}
+
+// A module's icon resource by name (any letter case); bytes that are no icon
+// file are refused.
+TEST(IconResources, TheLoaderAnswersOneHandlePerRegisteredIcon) {
+    // An icon file with one 16 x 16 image of 4 bytes.
+    static const unsigned char icon[] = {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0, 4, 0, 0, 0,
+                                         22, 0, 0, 0, 1, 2, 3, 4};
+    static const unsigned char cut[] = {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0, 9, 0, 0, 0,
+                                        22, 0, 0, 0, 1, 2, 3, 4};  // its image runs past the end
+    static const unsigned char cursor[] = {0, 0, 2, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0, 4, 0, 0, 0,
+                                           22, 0, 0, 0, 1, 2, 3, 4};
+    EXPECT_FALSE(plat::RegisterIconResource(u"/a/libX.so", u"BAD", cut));
+    EXPECT_FALSE(plat::RegisterIconResource(u"/a/libX.so", u"BAD", cursor));
+    EXPECT_EQ(plat::LoadIcon(u"/a/libX.so", u"BAD"), 0);
+    ASSERT_TRUE(plat::RegisterIconResource(u"/a/libX.so", u"AddInIcon", icon));
+    const intptr_t handle = plat::LoadIcon(u"/b/libX.so", u"ADDINICON");
+    ASSERT_NE(handle, 0);
+    EXPECT_EQ(plat::LoadIcon(u"libx.so", u"addinicon"), handle);
+    EXPECT_EQ(plat::LoadIcon(u"/a/libY.so", u"ADDINICON"), 0);
+    EXPECT_EQ(plat::IconFile(handle).data(), icon);
+    EXPECT_EQ(plat::IconFileSize(plat::IconFile(handle)).width, 16);
+    EXPECT_TRUE(plat::IconFile(handle + 1000).empty());
+    plat::UnregisterIconResource(u"libX.so", u"ADDINICON");
+    EXPECT_EQ(plat::LoadIcon(u"/a/libX.so", u"ADDINICON"), 0);
 }
 
 TEST(Launcher, RecordsLaunchesAndHandlerDecides) {
