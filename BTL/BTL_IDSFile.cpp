@@ -4,6 +4,7 @@
 
 #include "BTL_Paths.h"
 #include "UTL_STR_UtilitiesW.h"
+#include "WIN_IniFileW.h"
 #include "appinfo/appinfo.h"
 #include "msgbox/msgbox.h"
 #include "profile/profile.h"
@@ -33,6 +34,13 @@ std::u16string ApplicationTitle() {
     size_t dot = exe.rfind(u'.');
     if (dot != std::u16string::npos && dot > 0) exe.erase(dot);
     return exe;
+}
+
+// The entries of an id table before its -1.
+int32_t CountIds(const int32_t* ids) {
+    int32_t n = 0;
+    while (ids && ids[n] != -1) ++n;
+    return n;
 }
 }  // namespace
 
@@ -80,11 +88,7 @@ AIDSFile::~AIDSFile() {
     texts_.reset();
 }
 
-int32_t AIDSFile::TableSize() const {
-    int32_t n = 0;
-    while (ids_ && ids_[n] != -1) ++n;
-    return n;
-}
+int32_t AIDSFile::TableSize() const { return CountIds(ids_); }
 
 bool AIDSFile::PrependPath(const std::u16string& folder, bool check) {
     {
@@ -104,45 +108,61 @@ void AIDSFile::SetFileName(const std::u16string& fileName) {
 }
 
 bool AIDSFile::CheckFileExists() {
-    CWIN_IniFile ini(fileName_, section_);
-    if (ini.FileExists()) return true;
+    if (CIni(fileName_, section_, ids_).FileExists()) return true;
     std::u16string message = FormatText(GetLibTextDef(kLibTextMissingFile, kMissingFileDefault), {fileName_});
     plat::ApplicationMessageBox(message, ApplicationTitle(), plat::MB_OK | plat::MB_ICONERROR, plat::IDOK);
     return false;
 }
 
 void AIDSFile::Load() {
-    auto texts = std::make_unique<CStrings>();
-    CWIN_IniFile ini(fileName_, section_);
-    // The section read once; each id's text looked up by its key.
-    CStrings keys, values;
-    ini.Imp().ReadKeysAndValues(section_, keys, values);
-    std::unordered_map<std::u16string, size_t> at;
-    for (size_t i = 0; i < keys.size(); ++i) at.emplace(plat::ProfileNameKey(keys[i]), i);
-    std::u16string templ = GetLibTextDef(kLibTextMissingKey, kMissingKeyDefault);
-    for (int32_t i = 0; ids_ && ids_[i] != -1; ++i) {
-        std::u16string key = UTL::FormatNumber(u"000000000", ids_[i]);
-        const auto stored = at.find(plat::ProfileNameKey(key));
-        // The fallback names the file: a path is not unescaped.
-        texts->push_back(stored != at.end() ? UTL::UnescapeControlChars(values[stored->second])
-                                            : FormatText(templ, {key, fileName_}));
-    }
+    auto texts = std::make_unique<CStringList>();
+    CIni ini(fileName_, section_, ids_);
+    ini.ReadTexts(**texts, GetLibTextDef(kLibTextMissingKey, kMissingKeyDefault));
     texts_ = std::move(texts);
 }
 
 std::u16string AIDSFile::GetText(int32_t index) {
     if (!texts_) Load();
-    if (index < 0 || static_cast<size_t>(index) >= texts_->size())
+    const vcl::TStringList& texts = **texts_;
+    if (index < 0 || index >= texts.Count())
         throw vcl::Exception(u"List index out of bounds (" + IntToText(index) + u")");
-    return (*texts_)[static_cast<size_t>(index)];
+    return texts[index];
 }
 
 std::u16string AIDSFile::GetTextByIndex(int32_t index, const std::u16string& defaultValue) {
+    return CIni(fileName_, section_, ids_).ReadTextByIndex(index, defaultValue);
+}
+
+// ---- AIDSFile::CIni ----
+
+AIDSFile::CIni::CIni(const std::u16string& fileName, const std::u16string& section, const int32_t* idTable)
+    : CWIN_IniFile(fileName, section), ids_(idTable) {}
+
+int32_t AIDSFile::CIni::TableSize() const { return CountIds(ids_); }
+
+void AIDSFile::CIni::ReadTexts(vcl::TStringList& texts, const std::u16string& missingKeyTemplate) {
+    const std::u16string section = Imp().Section();
+    // The section read once; each id's text looked up by its key.
+    CStringList keys, values;
+    Imp().ReadKeysAndValues(section, *keys, *values);
+    std::unordered_map<std::u16string, int> at;
+    for (int i = 0; i < keys->Count(); ++i) at.emplace(plat::ProfileNameKey((*keys)[i]), i);
+    CStringsUpdate hold(&texts);
+    texts.Clear();
+    for (int32_t i = 0; ids_ && ids_[i] != -1; ++i) {
+        std::u16string key = UTL::FormatNumber(u"000000000", ids_[i]);
+        const auto stored = at.find(plat::ProfileNameKey(key));
+        // The fallback names the file: a path is not unescaped.
+        texts.Add(stored != at.end() ? UTL::UnescapeControlChars((*values)[stored->second])
+                                     : FormatText(missingKeyTemplate, {key, Imp().FileName()}));
+    }
+}
+
+std::u16string AIDSFile::CIni::ReadTextByIndex(int32_t index, const std::u16string& defaultValue) {
     if (index < 0 || index >= TableSize()) return defaultValue;
-    CWIN_IniFile ini(fileName_, section_);
-    std::u16string key = IntToText(ids_[index]);
-    if (!plat::ProfileGetString(fileName_, section_, key)) return defaultValue;
-    return UTL::UnescapeControlChars(ini.Imp().ReadString(key, defaultValue));
+    const std::u16string key = IntToText(ids_[index]);
+    if (!plat::ProfileGetString(Imp().FileName(), Imp().Section(), key)) return defaultValue;
+    return UTL::UnescapeControlChars(Imp().ReadString(key, defaultValue));
 }
 
 Ci18n_IDSFile::Ci18n_IDSFile() : AIDSFile(1, u"BTL_German.ids", kLibTextIds) {}

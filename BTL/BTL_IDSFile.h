@@ -12,6 +12,7 @@
 #include <string>
 
 #include "BTL_IniFile.h"
+#include "BTL_StringList.h"
 #include "BTL_TextUtil.h"
 #include "UTL_STR_UtilitiesW.h"
 #include "WIN_CriticalSection.h"
@@ -76,6 +77,26 @@ public:
 // loaded on first use and kept.
 class AIDSFile : public AID_Strings {
 public:
+    // The file as one operation reads it: the ini layer over the file and
+    // the section, carrying the owner's table of ids; made for one read and
+    // destroyed.
+    class CIni : public CWIN_IniFile {
+    public:
+        CIni(const std::u16string& fileName, const std::u16string& section, const int32_t* idTable);
+        // One text per entry of the table, in its order: the value of the
+        // id's key (nine digits), unescaped; for a missing key the template
+        // filled with the key and the file's name. The section is read once.
+        void ReadTexts(vcl::TStringList& texts, const std::u16string& missingKeyTemplate);
+        // The value of the key of the id at that index (plain decimal),
+        // unescaped; the default when the key is missing or the index lies
+        // outside the table.
+        std::u16string ReadTextByIndex(int32_t index, const std::u16string& defaultValue);
+        int32_t TableSize() const;
+
+    private:
+        const int32_t* ids_;
+    };
+
     // folderKind 1: text-id folder in front of the name; 2: application folder; else unchanged.
     AIDSFile(int folderKind, const std::u16string& fileName, const int32_t* idTable);
     ~AIDSFile() override;
@@ -106,7 +127,7 @@ private:
     std::u16string fileName_;
     std::u16string section_ = u"IDS";
     const int32_t* ids_;
-    std::unique_ptr<CStrings> texts_;
+    std::unique_ptr<CStringList> texts_;  // absent until first use
 };
 
 // The library's own text file ("BTL_German.ids" in the text-id folder).

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "BTL_IDSFile.h"
+#include "BTL_StringList.h"
 #include "BTL_TextUtil.h"
 #include "UTL_STR_UtilitiesW.h"
 #include "WIN_IniFileW.h"
@@ -50,68 +51,70 @@ void AIniImp::SetFileName(const std::u16string& name) {
 void AIniImp::SetSection(const std::u16string& section) { section_ = section; }
 
 bool AIniImp::SectionExists(const std::u16string& section) {
-    CStrings keys;
-    ReadSection(section, keys);
-    return !keys.empty();
+    CStringList keys;
+    ReadSection(section, *keys);
+    return keys->Count() > 0;
 }
 
 bool AIniImp::ValueExists(const std::u16string& section, const std::u16string& key) {
-    CStrings keys;
-    ReadSection(section, keys);
-    return std::any_of(keys.begin(), keys.end(), [&](const std::u16string& k) { return SameText(k, key); });
+    CStringList keys;
+    ReadSection(section, *keys);
+    const auto& names = keys->Lines();
+    return std::any_of(names.begin(), names.end(), [&](const std::u16string& k) { return SameText(k, key); });
 }
 
 bool AIniImp::KeyExists(const std::u16string& key) { return ValueExists(section_, key); }
 
-void AIniImp::ReadValues(const std::u16string& section, CStrings& list) {
+void AIniImp::ReadValues(const std::u16string& section, vcl::TStringList& list) {
     CIniImpSection scope(*this, section);
-    CStrings keys;
-    ReadSection(section, keys);
-    list.clear();
-    for (const auto& k : keys) list.push_back(ReadString(k, u""));
+    CStringList keys;
+    ReadSection(section, *keys);
+    list.Clear();
+    for (const auto& k : keys->Lines()) list.Add(ReadString(k, u""));
 }
 
-void AIniImp::ReadSectionValues(const std::u16string& section, CStrings& list) {
+void AIniImp::ReadSectionValues(const std::u16string& section, vcl::TStringList& list) {
     CIniImpSection scope(*this, section);
-    CStrings keys;
-    ReadSection(section, keys);
-    list.clear();
-    for (const auto& k : keys) list.push_back(k + u"=" + ReadString(k, u""));
+    CStringList keys;
+    ReadSection(section, *keys);
+    list.Clear();
+    for (const auto& k : keys->Lines()) list.Add(k + u"=" + ReadString(k, u""));
 }
 
-void AIniImp::ReadKeysAndValues(const std::u16string& section, CStrings& keys, CStrings& values) {
+void AIniImp::ReadKeysAndValues(const std::u16string& section, vcl::TStringList& keys, vcl::TStringList& values) {
     CIniImpSection scope(*this, section);
-    keys.clear();
-    values.clear();
+    keys.Clear();
+    values.Clear();
     ReadSection(section, keys);
-    for (const auto& k : keys) values.push_back(ReadString(k, u""));
+    for (const auto& k : keys.Lines()) values.Add(ReadString(k, u""));
 }
 
-void AIniImp::WriteMissingValues(const std::u16string& section, const CStrings& lines) {
+void AIniImp::WriteMissingValues(const std::u16string& section, const vcl::TStringList& lines) {
     CIniImpSection scope(*this, section);
-    CStrings present;
-    ReadSection(section, present);
-    for (const auto& line : lines) {
+    // The section's keys, sorted without regard to case: a line's key is
+    // looked up by halves.
+    CSortedStringList present(vcl::TDuplicates::dupIgnore);
+    ReadSection(section, *present);
+    for (const auto& line : lines.Lines()) {
         std::u16string key, value;
         if (!SplitLine(line, key, value)) continue;
-        bool has = std::any_of(present.begin(), present.end(),
-                               [&](const std::u16string& k) { return SameText(k, key); });
-        if (!has) WriteString(key, value);
+        int at = 0;
+        if (!present->Find(key, at)) WriteString(key, value);
     }
 }
 
-void AIniImp::WriteSectionValues(const std::u16string& section, const CStrings& lines) {
+void AIniImp::WriteSectionValues(const std::u16string& section, const vcl::TStringList& lines) {
     CIniImpSection scope(*this, section);
-    for (const auto& line : lines) {
+    for (const auto& line : lines.Lines()) {
         std::u16string key, value;
         if (SplitLine(line, key, value)) WriteString(key, value);
     }
 }
 
 void AIniImp::EraseAll() {
-    CStrings sections;
-    ReadSections(sections);
-    for (const auto& s : sections) EraseSection(s);
+    CStringList sections;
+    ReadSections(*sections);
+    for (const auto& s : sections->Lines()) EraseSection(s);
 }
 
 bool AIniImp::ReadBool(const std::u16string& key, bool defaultValue) {
@@ -182,23 +185,28 @@ bool CWIN_IniFileImp::ValueExists(const std::u16string& section, const std::u16s
     return value && !value->empty();
 }
 
-void CWIN_IniFileImp::ReadSections(CStrings& list) {
-    list.clear();
-    for (auto& name : plat::ProfileSectionNames(fileName_)) list.push_back(std::move(name));
+void CWIN_IniFileImp::ReadSections(vcl::TStringList& list) {
+    CStringsUpdate hold(&list);
+    list.Clear();
+    for (const auto& name : plat::ProfileSectionNames(fileName_)) list.Add(name);
 }
 
-void CWIN_IniFileImp::ReadSection(const std::u16string& section, CStrings& list) {
-    list.clear();
-    for (auto& name : plat::ProfileKeyNames(fileName_, section)) list.push_back(std::move(name));
+void CWIN_IniFileImp::ReadSection(const std::u16string& section, vcl::TStringList& list) {
+    CStringsUpdate hold(&list);
+    list.Clear();
+    for (const auto& name : plat::ProfileKeyNames(fileName_, section)) list.Add(name);
 }
 
-void CWIN_IniFileImp::ReadKeysAndValues(const std::u16string& section, CStrings& keys, CStrings& values) {
-    keys.clear();
-    values.clear();
-    for (auto& [key, value] : plat::ProfileSectionValues(fileName_, section)) {
-        keys.push_back(std::move(key));
+void CWIN_IniFileImp::ReadKeysAndValues(const std::u16string& section, vcl::TStringList& keys,
+                                        vcl::TStringList& values) {
+    CStringsUpdate holdKeys(&keys);
+    CStringsUpdate holdValues(&values);
+    keys.Clear();
+    values.Clear();
+    for (const auto& [key, value] : plat::ProfileSectionValues(fileName_, section)) {
+        keys.Add(key);
         // As ReadString reads it: nothing under a section without a name.
-        values.push_back(section.empty() ? std::u16string() : Cut(std::move(value)));
+        values.Add(section.empty() ? std::u16string() : Cut(value));
     }
 }
 

@@ -11,9 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/classes.h"
+
 namespace BTL {
 
-using CStrings = std::vector<std::u16string>;
+// List arguments are component-library string lists: the reads of names
+// (ReadSections, ReadSection) clear the list first and hold its change
+// reports until they are done.
 
 class AIniImp {
 public:
@@ -30,13 +34,13 @@ public:
     virtual bool SectionExists(const std::u16string& section);
     virtual bool ValueExists(const std::u16string& section, const std::u16string& key);
     virtual bool KeyExists(const std::u16string& key);
-    virtual void ReadSections(CStrings& list) = 0;
-    virtual void ReadSection(const std::u16string& section, CStrings& list) = 0;
-    virtual void ReadValues(const std::u16string& section, CStrings& list);
-    virtual void ReadSectionValues(const std::u16string& section, CStrings& list);
-    virtual void ReadKeysAndValues(const std::u16string& section, CStrings& keys, CStrings& values);
-    virtual void WriteMissingValues(const std::u16string& section, const CStrings& lines);
-    virtual void WriteSectionValues(const std::u16string& section, const CStrings& lines);
+    virtual void ReadSections(vcl::TStringList& list) = 0;
+    virtual void ReadSection(const std::u16string& section, vcl::TStringList& list) = 0;
+    virtual void ReadValues(const std::u16string& section, vcl::TStringList& list);
+    virtual void ReadSectionValues(const std::u16string& section, vcl::TStringList& list);
+    virtual void ReadKeysAndValues(const std::u16string& section, vcl::TStringList& keys, vcl::TStringList& values);
+    virtual void WriteMissingValues(const std::u16string& section, const vcl::TStringList& lines);
+    virtual void WriteSectionValues(const std::u16string& section, const vcl::TStringList& lines);
     virtual void EraseAll();
     virtual void EraseSection(const std::u16string& section) = 0;
     virtual bool DeleteKey(const std::u16string& key) = 0;
@@ -93,10 +97,10 @@ public:
     bool IsReadOnly() override;
     bool FileExists() override;
     bool ValueExists(const std::u16string& section, const std::u16string& key) override;
-    void ReadSections(CStrings& list) override;
-    void ReadSection(const std::u16string& section, CStrings& list) override;
+    void ReadSections(vcl::TStringList& list) override;
+    void ReadSection(const std::u16string& section, vcl::TStringList& list) override;
     // The file read once, not once per key.
-    void ReadKeysAndValues(const std::u16string& section, CStrings& keys, CStrings& values) override;
+    void ReadKeysAndValues(const std::u16string& section, vcl::TStringList& keys, vcl::TStringList& values) override;
     void EraseSection(const std::u16string& section) override;
     bool DeleteKey(const std::u16string& key) override;
     int32_t ReadInteger(const std::u16string& key, int32_t defaultValue) override;

@@ -72,13 +72,66 @@ void TComponent::EndLoading() {
     loading_ = false;
 }
 
-int TStringList::Add(const String& s) {
-    lines_.push_back(s);
+namespace {
+
+// Below zero, zero or above zero as a sorts before, with or after b, without
+// regard to letter case.
+int CompareWithoutCase(const String& a, const String& b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t x = plat::FoldCase(a[i]);
+        const char16_t y = plat::FoldCase(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+}  // namespace
+
+void TStringList::SetSorted(bool sorted) {
+    if (sorted == sorted_) return;
+    sorted_ = sorted;
+    if (!sorted_) return;
+    std::stable_sort(lines_.begin(), lines_.end(),
+                     [](const String& a, const String& b) { return CompareWithoutCase(a, b) < 0; });
     Changed();
-    return int(lines_.size()) - 1;
+}
+
+bool TStringList::Find(const String& s, int& index) const {
+    index = -1;
+    if (!sorted_) return false;
+    const auto at = std::lower_bound(lines_.begin(), lines_.end(), s,
+                                     [](const String& a, const String& b) { return CompareWithoutCase(a, b) < 0; });
+    index = int(at - lines_.begin());
+    return at != lines_.end() && CompareWithoutCase(*at, s) == 0;
+}
+
+void TStringList::Set(int i, const String& s) {
+    if (sorted_) throw EStringListError(u"Operation not allowed on sorted list");
+    lines_.at(size_t(i)) = s;
+    Changed();
+}
+
+int TStringList::Add(const String& s) {
+    if (!sorted_) {
+        lines_.push_back(s);
+        Changed();
+        return int(lines_.size()) - 1;
+    }
+    int at = 0;
+    if (Find(s, at)) {
+        if (Duplicates == TDuplicates::dupIgnore) return at;
+        if (Duplicates == TDuplicates::dupError) throw EStringListError(u"String list does not allow duplicates");
+        // Accepted: after the lines equal to it, so equal lines keep their order.
+        while (at < Count() && CompareWithoutCase(lines_[size_t(at)], s) == 0) ++at;
+    }
+    lines_.insert(lines_.begin() + at, s);
+    Changed();
+    return at;
 }
 
 void TStringList::Insert(int i, const String& s) {
+    if (sorted_) throw EStringListError(u"Operation not allowed on sorted list");
     lines_.insert(lines_.begin() + std::clamp(i, 0, Count()), s);
     Changed();
 }
@@ -99,14 +152,33 @@ void TStringList::EndUpdate() {
 }
 
 int TStringList::IndexOf(const String& s) const {
+    int at = 0;
+    if (sorted_) return Find(s, at) ? at : -1;
     for (size_t i = 0; i < lines_.size(); ++i)
         if (lines_[i] == s) return int(i);
     return -1;
 }
 
 void TStringList::Assign(const TStringList& other) {
-    lines_ = other.lines_;
-    Changed();
+    ReplaceLines(other.lines_);
+}
+
+void TStringList::ReplaceLines(std::vector<String> lines) {
+    if (!sorted_) {
+        lines_ = std::move(lines);
+        Changed();
+        return;
+    }
+    // A sorted list takes each line as Add does; one change report.
+    lines_.clear();
+    BeginUpdate();
+    try {
+        for (const String& line : lines) Add(line);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
 }
 
 String TStringList::Text() const {
@@ -119,20 +191,20 @@ String TStringList::Text() const {
 }
 
 void TStringList::SetText(const String& text) {
-    lines_.clear();
+    std::vector<String> lines;
     String cur;
     for (size_t i = 0; i < text.size(); ++i) {
         char16_t ch = text[i];
         if (ch == u'\r' || ch == u'\n') {
-            lines_.push_back(cur);
+            lines.push_back(cur);
             cur.clear();
             if (ch == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
         } else {
             cur += ch;
         }
     }
-    if (!cur.empty()) lines_.push_back(cur);
-    Changed();
+    if (!cur.empty()) lines.push_back(cur);
+    ReplaceLines(std::move(lines));
 }
 
 bool TStringList::LoadFromFile(const std::string& utf8Path) {

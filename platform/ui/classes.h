@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ui/types.h"
+#include "vcl/exception.h"
 
 namespace vcl {
 
@@ -102,14 +103,32 @@ private:
     bool loading_ = true;
 };
 
-// A string list with optional per-line object tags.
+// What a sorted string list does with a line that it holds already.
+enum class TDuplicates { dupIgnore, dupAccept, dupError };
+
+// A string list with optional per-line object tags. A sorted list keeps its
+// lines in order without regard to letter case (as the component library's
+// list does by default): Add puts a line in its place, Find and IndexOf
+// search by halves, and Insert and Set, which would break the order, raise
+// EStringListError.
 class TStringList {
 public:
     TStringList() = default;
+    bool Sorted() const { return sorted_; }
+    // Turning sorting on sorts the lines there are.
+    void SetSorted(bool sorted);
+    TDuplicates Duplicates = TDuplicates::dupIgnore;
+    // Sorted lists only: whether the line is there (without regard to case);
+    // index is its position, or where it would go. Unsorted lists answer
+    // false with index -1.
+    bool Find(const String& s, int& index) const;
     int Count() const { return int(lines_.size()); }
     const String& operator[](int i) const { return lines_.at(size_t(i)); }
     const String& Strings(int i) const { return lines_.at(size_t(i)); }
-    void Set(int i, const String& s) { lines_.at(size_t(i)) = s; Changed(); }
+    void Set(int i, const String& s);
+    // The line's index; on a sorted list a line it holds already is ignored
+    // (its index answered), accepted, or refused with EStringListError, as
+    // Duplicates says.
     int Add(const String& s);
     void Insert(int i, const String& s);
     void Delete(int i);
@@ -133,8 +152,18 @@ private:
     void Changed() {
         if (updates_ == 0 && OnChange) OnChange();
     }
+    // Assign and SetText: the lines replaced (a sorted list adds each).
+    void ReplaceLines(std::vector<String> lines);
     std::vector<String> lines_;
     int updates_ = 0;
+    bool sorted_ = false;
+};
+
+// A string list refused an operation (a duplicate, or a change of place in a
+// sorted list).
+class EStringListError : public Exception {
+public:
+    using Exception::Exception;
 };
 
 }  // namespace vcl

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "BTL_IniFile.h"
+#include "BTL_StringList.h"
 #include "UTL_Assert.h"
 #include "WIN_Error.h"
 #include "WIN_IniFileW.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-using BTL::CStrings;
 using IniLayer = InstallFixture;
 
 TEST_F(IniLayer, TypedReads) {
@@ -110,17 +110,60 @@ TEST_F(IniLayer, TypedWritesRoundTrip) {
     EXPECT_EQ(imp.ReadString(u"f", u""), u"0.1");
 }
 
+vcl::TStringList Lines(std::initializer_list<std::u16string> lines) {
+    vcl::TStringList list;
+    for (const auto& line : lines) list.Add(line);
+    return list;
+}
+
 TEST_F(IniLayer, WriteMissingValuesWritesOnlyKeysTheSectionLacks) {
-    Put("m.ini", "[S]\na=9\n");
+    Put("m.ini", "[S]\na=9\nZeta=1\nmid=4\n");
     BTL::CWIN_IniFile ini(WPath("m.ini"), u"Other");
-    ini.Imp().WriteMissingValues(u"S", CStrings{u"A = 1", u"b=2", u"c"});
-    EXPECT_EQ(Get("m.ini"), "[S]\na=9\nb=2\n");
+    ini.Imp().WriteMissingValues(u"S", Lines({u"A = 1", u"b=2", u"c", u"ZETA=5", u"Mid=3", u"b=7"}));
+    EXPECT_EQ(Get("m.ini"), "[S]\na=9\nZeta=1\nmid=4\nb=7\n");
     EXPECT_EQ(ini.Imp().Section(), u"Other");
-    ini.Imp().WriteSectionValues(u"S", CStrings{u" a = 10 ", u"c"});
-    CStrings keys, values;
+    ini.Imp().WriteSectionValues(u"S", Lines({u" a = 10 ", u"c"}));
+    vcl::TStringList keys, values;
     ini.Imp().ReadKeysAndValues(u"s", keys, values);
-    EXPECT_EQ(keys, (CStrings{u"a", u"b"}));
-    EXPECT_EQ(values, (CStrings{u"10", u"2"}));
+    EXPECT_EQ(keys.Lines(), (std::vector<std::u16string>{u"a", u"Zeta", u"mid", u"b"}));
+    EXPECT_EQ(values.Lines(), (std::vector<std::u16string>{u"10", u"1", u"4", u"7"}));
+}
+
+// The lists held for one operation: a sorted one keeps its lines in order
+// without regard to case and treats a line it holds as its setting says.
+TEST(StringLists, SortedListsFindWithoutRegardToCaseAndTreatDuplicatesAsSet) {
+    struct Case {
+        vcl::TDuplicates duplicates;
+        std::vector<std::u16string> lines;  // after adding b, A, c, B
+        bool refuses;
+    } cases[] = {
+        {vcl::TDuplicates::dupIgnore, {u"A", u"b", u"c"}, false},
+        {vcl::TDuplicates::dupAccept, {u"A", u"b", u"B", u"c"}, false},
+        {vcl::TDuplicates::dupError, {u"A", u"b", u"c"}, true},
+    };
+    for (const Case& c : cases) {
+        BTL::CSortedStringList list(c.duplicates);
+        for (const char16_t* line : {u"b", u"A", u"c"}) list->Add(line);
+        if (c.refuses)
+            EXPECT_THROW(list->Add(u"B"), vcl::EStringListError);
+        else
+            list->Add(u"B");
+        EXPECT_EQ(list->Lines(), c.lines);
+        int at = -1;
+        EXPECT_TRUE(list->Find(u"C", at));
+        EXPECT_EQ(at, list->Count() - 1);
+        EXPECT_FALSE(list->Find(u"bb", at));
+        EXPECT_EQ(at, c.duplicates == vcl::TDuplicates::dupAccept ? 3 : 2);  // where it would go
+        EXPECT_EQ(list->IndexOf(u"a"), 0);
+        EXPECT_THROW(list->Insert(0, u"z"), vcl::EStringListError);  // would break the order
+    }
+    BTL::CStringList plain;
+    for (const char16_t* line : {u"b", u"A", u"b"}) plain->Add(line);
+    EXPECT_EQ(plain->Lines(), (std::vector<std::u16string>{u"b", u"A", u"b"}));
+    int at = 0;
+    EXPECT_FALSE(plain->Find(u"b", at));  // only a sorted list is searched by halves
+    plain->SetSorted(true);
+    EXPECT_EQ(plain->Lines(), (std::vector<std::u16string>{u"A", u"b", u"b"}));
 }
 
 TEST_F(IniLayer, SectionScopeRestoresAlsoOnException) {
