@@ -36,6 +36,7 @@
 #include "files/files.h"
 #include "msgbox/msgbox.h"
 #include "profile/profile.h"
+#include "serialports/serialports.h"
 #include "text/utf.h"
 #include "ui/script.h"
 
@@ -629,6 +630,9 @@ int main(int argc, char** argv) {
     // process in the middle of its work: the failed write is seen and reported
     // like any other write error, and the exit code says so.
     std::signal(SIGPIPE, SIG_IGN);
+    // The machine's serial ports in the registry's serial device map, where
+    // the add-in's port search looks for them.
+    plat::FillSerialDeviceMap();
     std::streambuf* const standard = std::cout.rdbuf(&gOutput);
     // On a terminal every line shows at once, as it is printed.
     if (Terminal(STDOUT_FILENO)) std::cout << std::unitbuf;

@@ -2,6 +2,9 @@
 // search with its tone signals.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -12,6 +15,7 @@
 #include "AWU_IniFile.h"
 #include "WIN_SerialPorts.h"
 #include "registry/registry.h"
+#include "serialports/serialports.h"
 #include "test_paths.h"
 #include "text/utf.h"
 #include "ui/script.h"
@@ -46,6 +50,54 @@ TEST_F(SerialPorts, NoSerialPortsGiveEmptyListsAndNoMessage) {
     EXPECT_TRUE(WIN::GetPortTypeNames().empty());
     EXPECT_TRUE(Ports(WIN::GetPortsOfTypes({u"Serial"}, 19)).empty());
     EXPECT_TRUE(ui::Record().messages.empty());
+}
+
+// The serial device map filled from a sysfs tree as Linux lists its serial
+// devices: only ports that are there, built-in ports under their own
+// numbers, the others after them; a USB-serial adapter is then found by its
+// type.
+TEST_F(SerialPorts, TheDeviceMapListsTheMachinesPortsFromSysfs) {
+    namespace fs = std::filesystem;
+    const fs::path sys = fs::path(::testing::TempDir()) / ("sysfs-" + std::to_string(::getpid()));
+    fs::remove_all(sys);
+    // A tty with a device of the given bus, and the port type when given.
+    auto tty = [&](const std::string& name, const char* bus, const char* type) {
+        fs::create_directories(sys / "class/tty" / name);
+        if (bus) {
+            const fs::path device = sys / "devices" / name;
+            fs::create_directories(device);
+            fs::create_directories(sys / "bus" / bus);
+            fs::create_directory_symlink(sys / "bus" / bus, device / "subsystem");
+            fs::create_directory_symlink(device, sys / "class/tty" / name / "device");
+        }
+        if (type) std::ofstream(sys / "class/tty" / name / "type") << type << "\n";
+    };
+    tty("tty0", nullptr, nullptr);               // a virtual terminal
+    tty("ttyS0", "serial-base", "4");            // a built-in port
+    tty("ttyS1", "platform", "0");               // a legacy port listed in any case
+    tty("ttyS2", "serial-base", "0");            // no port answered
+    tty("ttyS3", "pnp", "4");
+    tty("ttyUSB10", "usb-serial", nullptr);
+    tty("ttyUSB2", "usb-serial", nullptr);
+    tty("ttyACM0", "usb", nullptr);
+    const std::vector<std::pair<std::string, int>> expected{
+        {"ttyS0", 1}, {"ttyS3", 4}, {"ttyACM0", 5}, {"ttyUSB2", 6}, {"ttyUSB10", 7}};
+    std::vector<std::pair<std::string, int>> listed;
+    for (const auto& port : plat::ListSerialPorts(sys)) listed.emplace_back(port.name, port.com);
+    EXPECT_EQ(listed, expected);
+
+    Serial(u"\\Device\\Stale0", u"COM2");  // what was there before goes
+    plat::FillSerialDeviceMap(sys);
+    EXPECT_EQ(Ports(WIN::GetExistingPorts(19)), (std::vector<int>{0, 3, 4, 5, 6}));
+    EXPECT_EQ(WIN::GetPortTypeName(WIN::GetPortTypeNames(), 5, true), "ttyUSB2");
+    EXPECT_EQ(Ports(WIN::GetPortsOfTypes({u"usb"}, 19)), (std::vector<int>{5, 6}));
+    EXPECT_EQ(Ports(WIN::GetPortsOfTypes({u"ACM"}, 19)), (std::vector<int>{4}));
+
+    // A root without the tty class: no ports.
+    plat::FillSerialDeviceMap(sys / "missing");
+    EXPECT_TRUE(Ports(WIN::GetExistingPorts(19)).empty());
+    EXPECT_TRUE(ui::Record().messages.empty());
+    fs::remove_all(sys);
 }
 
 TEST_F(SerialPorts, RegistryNamesAndTypeSelection) {
