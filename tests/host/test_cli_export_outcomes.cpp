@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "HostRunner.h"
+#include "SampledHome.h"
 #include "HostSchema.h"
 #include "HostStore.h"
 #include "TesterFileBuilder.h"
@@ -65,14 +66,7 @@ std::set<std::string> DeviceIdents(const fs::path& file) {
     return idents;
 }
 
-void Exec(const fs::path& file, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << sql;
-    sqlite3_free(error);
-    sqlite3_close(db);
-}
+using testsupport::Sql;
 
 std::vector<std::string> WorkFilesIn(const fs::path& folder) {
     std::vector<std::string> names;
@@ -411,8 +405,8 @@ TEST_F(CliExportOutcome, AColumnThatShadowsTheRowid) {
         ASSERT_EQ(Export(home, file).exitCode, 0);
         for (const char* table : {"Geraete", "Kunden"})
             for (const std::string& column : c.columns)
-                Exec(file, std::string("ALTER TABLE ") + table + " ADD COLUMN \"" + column + "\" INTEGER DEFAULT 7");
-        Exec(file, "UPDATE Geraete SET Geraete_SN = 'alt', Geraete_Bemerkung = 'alt'");
+                Sql(file, std::string("ALTER TABLE ") + table + " ADD COLUMN \"" + column + "\" INTEGER DEFAULT 7");
+        Sql(file, "UPDATE Geraete SET Geraete_SN = 'alt', Geraete_Bemerkung = 'alt'");
         const std::string before = Bytes(file);
 
         const HostRun r = Export(home, file, {"--existing"});
@@ -633,7 +627,7 @@ TEST_F(CliExportOutcome, TheWriteAheadLogOfATesterFile) {
     const fs::path log = file.string() + "-wal", index = file.string() + "-shm";
     const auto journalMode = [&] { return JournalMode(file); };
     ASSERT_EQ(Export(home, file).exitCode, 0);
-    Exec(file, "PRAGMA journal_mode = WAL");
+    Sql(file, "PRAGMA journal_mode = WAL");
     ASSERT_EQ(journalMode(), "wal");
 
     const HostRun merged = Export(home, file, {"--existing"});
@@ -656,7 +650,7 @@ TEST_F(CliExportOutcome, TheWriteAheadLogOfATesterFile) {
         SCOPED_TRACE(c.what);
         fs::remove(file);
         ASSERT_EQ(Export(home, file).exitCode, 0);
-        Exec(file, "PRAGMA journal_mode = WAL; UPDATE Geraete SET Geraete_SN = 'alt'");
+        Sql(file, "PRAGMA journal_mode = WAL; UPDATE Geraete SET Geraete_SN = 'alt'");
         sqlite3* user = nullptr;
         ASSERT_EQ(sqlite3_open_v2(file.c_str(), &user, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
         if (c.beside == Beside::LogWithFrames) {
@@ -777,7 +771,7 @@ TEST_F(CliExportOutcome, AnExistingFileStaysAsItWasUntilItsMergedCopyTakesItsPla
         fs::create_directories(folder);
         const fs::path file = folder / "tester.db";
         ASSERT_EQ(Export(userHome, file).exitCode, 0);
-        if (c.wal) Exec(file, "PRAGMA journal_mode = WAL");
+        if (c.wal) Sql(file, "PRAGMA journal_mode = WAL");
         ASSERT_EQ(JournalMode(file), c.wal ? "wal" : "delete");
         ::chmod(file.c_str(), 0640);
         // The link lies in a folder of its own, so that the one beside the

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "HostRunner.h"
+#include "SampledHome.h"
 #include "test_paths.h"
 
 namespace {
@@ -47,45 +48,8 @@ std::vector<std::string> Column(const fs::path& file, const std::string& sql) {
     return rows;
 }
 
-void Sql(const fs::path& file, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "") << "\n" << sql;
-    sqlite3_free(error);
-    sqlite3_close(db);
-}
-
-// A folder with the sample tester file and a home that has imported it.
-struct Sampled {
-    testpaths::TempDir tmp;
-    fs::path home = tmp.path() / "home";
-    fs::path sample = tmp.path() / "sample.db";
-
-    Sampled() {
-        testsupport::RunProgram((fs::path(ADDIN_BINARY_DIR) / "tools" / "make_sample_tester_file").string(),
-                                {sample.string()});
-        testsupport::InitialisedHome(home);
-        const HostRun imported = Run({"import", sample.string(), "--tester-name", "A. Neumann"});
-        EXPECT_EQ(imported.exitCode, 0) << imported.out << imported.err;
-    }
-    HostRun Run(std::vector<std::string> args, const fs::path& on = {}) const {
-        args.insert(args.begin(), {"--home", (on.empty() ? home : on).string()});
-        return RunHost(args);
-    }
-    fs::path Script(const std::string& name, const std::string& text) const {
-        const fs::path file = tmp.path() / name;
-        std::ofstream(file, std::ios::binary) << text;
-        return file;
-    }
-    fs::path FreshHome(const std::string& name) const {
-        const fs::path other = tmp.path() / name;
-        testsupport::InitialisedHome(other);
-        return other;
-    }
-    std::string Dump(int classNo) const { return Run({"dump", std::to_string(classNo)}).out; }
-};
+using Sampled = testsupport::SampledHome;
+using testsupport::Sql;
 
 // The import dialog answered by a script: the file typed in, Start, closed.
 std::string ImportScript(const fs::path& file) {
