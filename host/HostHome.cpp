@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "HostPaths.h"
@@ -11,10 +12,10 @@
 #include "appinfo/appinfo.h"
 #include "text/utf.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 
 namespace host {
@@ -102,31 +103,93 @@ namespace {
 // The lock file's second line: what kind of run holds the lock.
 constexpr const char* kHolderNames[] = {"import", "device-list export"};
 
+// The lock file holds one record: the holder's process id and kind, a line
+// each, padded with newlines to this size. A record is written over the one
+// before it, never after truncating the file: the record of an earlier run
+// (also one of an older build, which wrote them unpadded and shorter) is
+// covered whole.
+constexpr size_t kLockRecordSize = 64;
+
+// The process id and kind in the lock file's record; false when the text is
+// no such record (an empty file is one without either).
+bool ReadLockRecord(const std::string& text, std::string& pid, std::string& holder) {
+    pid.clear();
+    holder.clear();
+    if (text.empty()) return true;
+    const size_t first = text.find('\n');
+    if (first == std::string::npos) return false;
+    const size_t second = text.find('\n', first + 1);
+    if (second == std::string::npos) return false;
+    const std::string id = text.substr(0, first), kind = text.substr(first + 1, second - first - 1);
+    const bool digits = !id.empty() && id.size() < 12 && id.find_first_not_of("0123456789") == std::string::npos;
+    const bool known = kind == kHolderNames[0] || kind == kHolderNames[1];
+    if (!digits || !known || text.find_first_not_of('\n', second) != std::string::npos) return false;
+    pid = id;
+    holder = kind;
+    return true;
+}
+
+// Up to `limit` bytes of the open file from its start.
+std::string ReadStart(int fd, size_t limit) {
+    std::string text(limit, '\0');
+    size_t got = 0;
+    while (got < limit) {
+        const ssize_t n = ::pread(fd, text.data() + got, limit - got, off_t(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    text.resize(got);
+    return text;
+}
+
 }  // namespace
 
 ImportLock::ImportLock(const std::filesystem::path& home, Holder holder) : file_(home / "import.lock") {
     std::filesystem::create_directories(home);
-    fd_ = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0) throw std::runtime_error("cannot open the import lock " + file_.string() + ": " + std::strerror(errno));
-    taken_ = ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    // The lock file is the home's own: a symbolic link in its place is not
+    // followed (the lock's record would be written into the file it names),
+    // and the open does not wait on a pipe or make a terminal the process's.
+    const std::string unchanged = "; nothing was changed (remove it: the next run creates the lock file anew)";
+    fd_ = plat::FileHandle(::open(file_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0644));
+    const std::string notRegular = "the import lock " + file_.string() +
+                                   " is not a regular file (a folder, a pipe, a device or a socket)" + unchanged;
+    if (!fd_) {
+        if (errno == ELOOP)
+            throw std::runtime_error("the import lock " + file_.string() +
+                                     " is a symbolic link, not the home's own lock file" + unchanged);
+        if (errno == EISDIR) throw std::runtime_error(notRegular);
+        throw std::runtime_error("cannot open the import lock " + file_.string() + ": " + std::strerror(errno));
+    }
+    struct stat st {};
+    if (::fstat(fd_.Get(), &st) != 0)
+        throw std::runtime_error("cannot open the import lock " + file_.string() + ": " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) throw std::runtime_error(notRegular);
+    // Another name of the same file (a hard link) would see the record
+    // written into it.
+    if (st.st_nlink > 1)
+        throw std::runtime_error("the import lock " + file_.string() +
+                                 " is a file with another name as well (a hard link), which the lock's record would "
+                                 "change" + unchanged);
+    taken_ = ::flock(fd_.Get(), LOCK_EX | LOCK_NB) == 0;
     if (!taken_) return;
-    const std::string owner = std::to_string(::getpid()) + "\n" + kHolderNames[static_cast<int>(holder)] + "\n";
-    const bool written =
-        ::ftruncate(fd_, 0) == 0 && ::pwrite(fd_, owner.data(), owner.size(), 0) == ssize_t(owner.size());
+    std::string pid, kind;
+    if (st.st_size > off_t(kLockRecordSize) || !ReadLockRecord(ReadStart(fd_.Get(), kLockRecordSize), pid, kind))
+        throw std::runtime_error("the import lock " + file_.string() +
+                                 " holds something else than the lock's record (a process id and the kind of run); "
+                                 "it is left as it is and nothing was changed (move it elsewhere: the next run "
+                                 "creates the lock file anew)");
+    std::string owner = std::to_string(::getpid()) + "\n" + kHolderNames[static_cast<int>(holder)] + "\n";
+    owner.resize(std::max(owner.size(), kLockRecordSize), '\n');
+    const bool written = ::pwrite(fd_.Get(), owner.data(), owner.size(), 0) == ssize_t(owner.size());
     (void)written;  // the owner serves only the message of a refused run
 }
 
-ImportLock::~ImportLock() {
-    if (fd_ >= 0) ::close(fd_);
-}
+ImportLock::~ImportLock() = default;
 
 std::string ImportLock::Refusal(const std::string& what) const {
     std::string pid, holder;
-    {
-        std::ifstream in(file_);
-        std::getline(in, pid);
-        std::getline(in, holder);
-    }
+    ReadLockRecord(ReadStart(fd_.Get(), kLockRecordSize), pid, holder);
     const std::string process = pid.empty() ? "" : " (process " + pid + ")";
     std::string who;
     if (holder == kHolderNames[static_cast<int>(Holder::Import)])

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "files/files.h"
+
 namespace host {
 
 // The default home: $ADDIN_HOST_HOME, else $XDG_DATA_HOME/addin-host, else
@@ -39,14 +41,16 @@ void UseHomeAsInstallation(const std::filesystem::path& home, const std::filesys
 // stores procedure assignments). The claim is a lock on <home>/import.lock
 // that goes with its process, also one that is killed; the file holds the
 // process id and what kind of run has it, so that a refused run can say
-// what holds the home.
+// what holds the home. The lock file is only ever this record: a symbolic
+// link, anything but a regular file, a file with another name (a hard link)
+// or one that holds anything else is refused, and it is never truncated.
 class ImportLock {
 public:
     enum class Holder { Import, DeviceListExport };
 
     // Tries to take the lock for `holder` without waiting; creates the home
     // folder when missing. Throws std::runtime_error when the lock file
-    // cannot be opened.
+    // cannot be opened or is not the home's own (see above).
     ImportLock(const std::filesystem::path& home, Holder holder);
     ~ImportLock();
     ImportLock(const ImportLock&) = delete;
@@ -59,7 +63,7 @@ public:
 
 private:
     std::filesystem::path file_;
-    int fd_ = -1;
+    plat::FileHandle fd_;
     bool taken_ = false;
 };
 
