@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -42,6 +44,79 @@ std::string UnwritableHomeRefusal(const std::filesystem::path& home) {
            home.string() + ")";
 }
 
+namespace {
+
+// The header of an SQLite database file: its first 100 bytes, which begin
+// with this text and hold the application id at byte 68 (big-endian).
+constexpr size_t kSqliteHeaderSize = 100;
+constexpr char kSqliteMagic[] = "SQLite format 3";  // with its terminating zero: 16 bytes
+
+// The columns of the host's own tables, which every host database has had
+// since the first build; no other program's file has both.
+bool HasHostTables(sqlite3* db) {
+    const auto columns = [db](const char* table) {
+        std::string names;
+        sqlite3_stmt* raw = nullptr;
+        const std::string sql = std::string("SELECT name FROM pragma_table_info('") + table + "') ORDER BY cid";
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) return names;
+        SqliteStatement st(raw);
+        while (sqlite3_step(st.get()) == SQLITE_ROW) {
+            const unsigned char* name = sqlite3_column_text(st.get(), 0);
+            names += std::string(name ? reinterpret_cast<const char*>(name) : "") + ",";
+        }
+        return names;
+    };
+    return columns("host_info") == "key,value," &&
+           columns("host_links") == "owner_class,owner_id,ref_no,target_class,target_id,";
+}
+
+}  // namespace
+
+std::string HostDatabaseRefusal(const std::filesystem::path& db) {
+    const std::string cannot = "the host database " + db.string() + " cannot be read: ";
+    const std::string foreign = "the file " + db.string() + " is no host database that init made: ";
+    const std::string untouched = "; it was left as it is and nothing was changed";
+    // The header first, read as a plain file: SQLite would make a log beside
+    // a database in write-ahead-log mode even to read it.
+    plat::OpenedFile opened = plat::OpenRegularFile(db, O_RDONLY, true);
+    if (opened.kind != plat::FileKind::Regular) return cannot + opened.Why(db);
+    unsigned char header[kSqliteHeaderSize];
+    size_t got = 0;
+    while (got < sizeof header) {
+        const ssize_t n = ::read(opened.handle.Get(), header + got, sizeof header - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return cannot + std::strerror(errno);
+        if (n == 0) break;
+        got += size_t(n);
+    }
+    if (got == 0) return foreign + "it is empty" + untouched;
+    if (got < sizeof header || std::memcmp(header, kSqliteMagic, sizeof kSqliteMagic) != 0)
+        return cannot + "it is not an SQLite database file" + untouched;
+    const uint32_t headerId = uint32_t(header[68]) << 24 | uint32_t(header[69]) << 16 | uint32_t(header[70]) << 8 |
+                              uint32_t(header[71]);
+    const auto otherProgram = [&](uint32_t id) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%08X", id);
+        return foreign + "it is an SQLite database of another program (application id " + hex + ")" + untouched;
+    };
+    if (headerId != 0 && headerId != kHostApplicationId) return otherProgram(headerId);
+    // Then what SQLite reads, the log included, in one read transaction.
+    int rc = 0;
+    SqliteConnection handle = OpenToRead(db.string(), rc);
+    if (rc != SQLITE_OK || sqlite3_exec(handle.get(), "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr,
+                                        nullptr) != SQLITE_OK)
+        return cannot + (handle ? sqlite3_errmsg(handle.get()) : "out of memory");
+    const std::optional<long long> id = QueryInteger(handle.get(), "PRAGMA application_id");
+    std::string why;
+    if (!id) why = cannot + sqlite3_errmsg(handle.get());
+    else if (*id != 0 && uint32_t(*id) != kHostApplicationId) why = otherProgram(uint32_t(*id));
+    // A home of a build before the mark is told by the host's own tables.
+    else if (*id == 0 && !HasHostTables(handle.get()))
+        why = foreign + "it is an SQLite database without the host's tables (host_info, host_links)" + untouched;
+    sqlite3_exec(handle.get(), "COMMIT", nullptr, nullptr, nullptr);
+    return why;
+}
+
 std::string CheckHome(const std::filesystem::path& home) {
     std::error_code ec;
     const std::filesystem::path db = HostDatabasePath(home);
@@ -51,16 +126,19 @@ std::string CheckHome(const std::filesystem::path& home) {
     if (!std::filesystem::is_regular_file(db, ec))
         return "the folder " + home.string() + " is no host home: it has no host database host.db" + create;
     if (std::string why = UnwritableHomeRefusal(home); !why.empty()) return why;
-    int rc = 0;
     // A command that stops after this look leaves no log beside the database.
-    SqliteConnection handle = OpenToRead(db.string(), rc);
-    if (rc != SQLITE_OK || sqlite3_exec(handle.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return "the host database " + db.string() + " cannot be read: " +
-               (handle ? sqlite3_errmsg(handle.get()) : "out of memory");
-    return {};
+    return HostDatabaseRefusal(db);
 }
 
 bool InitHome(const std::filesystem::path& home) {
+    std::filesystem::path db = HostDatabasePath(home);
+    // A file under the host database's name (or a link, also one that leads
+    // nowhere) must be a host database before anything is made or written.
+    std::error_code ec;
+    const bool fresh = std::filesystem::symlink_status(db, ec).type() == std::filesystem::file_type::not_found;
+    if (!fresh)
+        if (const std::string why = HostDatabaseRefusal(db); !why.empty())
+            throw std::runtime_error(why + " (init makes a host database only where the home has no host.db)");
     bool created = false;
     for (const char* sub : {"", "Log", "UserData", "Texts"}) {
         std::filesystem::path dir = home / sub;
@@ -69,13 +147,14 @@ bool InitHome(const std::filesystem::path& home) {
             created = true;
         }
     }
-    std::filesystem::path db = HostDatabasePath(home);
-    bool fresh = !std::filesystem::exists(db);
     // Opening the store creates the tables of the host's schema that are
     // missing (all of them in a new file).
     HostStore store(Schema::Default(), db.string());
     if (fresh) {
-        sqlite3_exec(store.Handle(), "INSERT OR IGNORE INTO host_info VALUES('schema', '1')", nullptr, nullptr, nullptr);
+        // The mark that tells the file as a host database.
+        const std::string mark = "BEGIN; PRAGMA application_id = " + std::to_string(int32_t(kHostApplicationId)) +
+                                 "; INSERT OR IGNORE INTO host_info VALUES('schema', '1'); COMMIT";
+        sqlite3_exec(store.Handle(), mark.c_str(), nullptr, nullptr, nullptr);
         created = true;
     }
     return created;

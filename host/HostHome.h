@@ -2,6 +2,7 @@
 // add-in (log, user data, texts).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -15,6 +16,18 @@ std::filesystem::path DefaultHome();
 
 std::filesystem::path HostDatabasePath(const std::filesystem::path& home);
 
+// The mark that init sets in a new host database (SQLite's application id,
+// "AHDB"): a file with another one is another program's.
+constexpr uint32_t kHostApplicationId = 0x41484442;
+
+// Why the file is no host database: "" when it is one, that is an SQLite
+// database with the host's mark, or without any mark and with the host's own
+// tables (the homes that builds before the mark made). An empty file, a file
+// of another program or one that cannot be read is refused with a message
+// that names it. Reads the file's header before SQLite opens it and writes
+// nothing into it.
+std::string HostDatabaseRefusal(const std::filesystem::path& db);
+
 // Why a command other than init cannot use the home: "" when the home has a
 // host database that SQLite can read; otherwise a message that names the
 // folder or file and says how to make one. Creates nothing.
@@ -26,6 +39,8 @@ std::string UnwritableHomeRefusal(const std::filesystem::path& home);
 
 // Creates the folder layout and the host database file when missing.
 // Running it again changes nothing. Answers true when something was created.
+// Throws std::runtime_error, having made nothing, when the home holds a file
+// under the host database's name that is no host database.
 bool InitHome(const std::filesystem::path& home);
 
 // Makes the home the host installation that the add-in sees: the host's
