@@ -21,6 +21,7 @@
 #include "files/workfiles.h"
 #include "HostLinks.h"
 #include "HostMenu.h"
+#include "HostPaths.h"
 #include "HostRecords.h"
 #include "HostStore.h"
 #include "text/utf.h"
@@ -299,6 +300,19 @@ std::string HostFileRefusal(const std::filesystem::path& hostDatabase, const std
     return file.string() + " is " + what + " (" + hostDatabase.string() + "): an export never writes it";
 }
 
+// Why SQLite could not open the files the export writes: the tester file
+// under the name the add-in gives it (".DB" appended to a path without ".db"
+// or ".DB") and the work file that the add-in makes beside it (".qxexport-"
+// and six letters), in which it writes before the rename; "" when both fit.
+std::string TooLongTargetRefusal(const std::string& file) {
+    if (file.empty()) return {};  // a click of the export entry: the file comes with the dialog's answers
+    std::error_code ec;
+    std::string target = std::filesystem::absolute(file, ec).lexically_normal().string();
+    if (target.find(".DB") == std::string::npos && target.find(".db") == std::string::npos) target += ".DB";
+    const std::filesystem::path work = std::filesystem::path(target).parent_path() / ".qxexport-XXXXXX";
+    return TooLongRefusal({{target, "the tester file"}, {work, "the export's work file beside it"}});
+}
+
 }  // namespace
 
 int ExportCommand(const HostOptions& options, const ExportRequest& request, std::ostream& out, std::ostream& err) {
@@ -306,6 +320,10 @@ int ExportCommand(const HostOptions& options, const ExportRequest& request, std:
     // device list has stored nothing either.
     if (const std::string why = HostFileRefusal(HostDatabasePath(options.home), request.file); !why.empty()) {
         err << "addin-host: " << why << "; nothing was written\n";
+        return kExportFailed;
+    }
+    if (const std::string why = TooLongTargetRefusal(request.file); !why.empty()) {
+        err << "addin-host: " << why << "\n";
         return kExportFailed;
     }
     // A signal that ends the run takes the work files of the tester file with it.

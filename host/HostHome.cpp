@@ -44,6 +44,10 @@ std::string UnwritableHomeRefusal(const std::filesystem::path& home) {
            home.string() + ")";
 }
 
+std::filesystem::path ImportWorkingCopy(const std::filesystem::path& home) {
+    return home / "UserData" / "Temp" / "QX_Quavistar480_RCD_OXL_DB.DB";
+}
+
 namespace {
 
 // The header of an SQLite database file: its first 100 bytes, which begin

@@ -366,7 +366,7 @@ int RunImport(Host& h, const ImportRequest& request, std::ostream& out, std::ost
             // Rows the reading left out without a word (results of no
             // accepted device, for one) make the run one with rows left out.
             long long leftOut = 0;
-            const std::filesystem::path copy = h.Options().home / "UserData" / "Temp" / "QX_Quavistar480_RCD_OXL_DB.DB";
+            const std::filesystem::path copy = ImportWorkingCopy(h.Options().home);
             for (const auto& [table, read] : RowsInWorkingCopy(copy)) {
                 const auto kept = watcher.RowsKept().find(table);
                 const long long used = kept == watcher.RowsKept().end() ? 0 : kept->second;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "files/sqlite_path.h"
 #include "text/utf.h"
 
 namespace host {
@@ -92,6 +93,19 @@ std::string NotUtf8Refusal(const std::vector<std::pair<std::filesystem::path, st
         return what + " " + Escaped(name) +
                " cannot be used: its name is not UTF-8 text, and the add-in, which holds names as Unicode text, "
                "would use another file or folder under it; nothing was read or written";
+    }
+    return {};
+}
+
+std::string TooLongRefusal(const std::vector<std::pair<std::filesystem::path, std::string>>& files) {
+    const size_t limit = plat::SqlitePathLimit();
+    for (const auto& [file, what] : files) {
+        const std::string full = plat::SqliteFullPath(file).string();
+        if (full.size() <= limit) continue;
+        return what + " would be " + full + " (" + std::to_string(full.size()) +
+               " bytes, links followed), longer than the " + std::to_string(limit) +
+               " bytes of the longest path under which SQLite opens a database file; nothing was read or written "
+               "(choose a shorter path)";
     }
     return {};
 }

@@ -34,4 +34,12 @@ std::string TesterNameRefusal(const std::string& name);
 // makes of a name without ".DB" or ".db". Looks only; creates nothing.
 std::string ExportTargetRefusal(const std::filesystem::path& file);
 
+// "" when SQLite opens a database file under each path; otherwise why the
+// first one that is too long cannot be used: what it is ("the host
+// database"), the path as SQLite would open it (absolute, links followed),
+// its length and SQLite's limit. SQLite's own answer to such a path is a
+// bare "unable to open database file", and only after the home's folders
+// or the export's work files were made.
+std::string TooLongRefusal(const std::vector<std::pair<std::filesystem::path, std::string>>& files);
+
 }  // namespace host

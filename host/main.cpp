@@ -587,6 +587,18 @@ int RunCommandLine(int argc, char** argv) {
                 std::cerr << "addin-host: " << why << "\n";
                 return kFailed;
             }
+            // The database files that SQLite opens in the home: the host
+            // database, and for every command that loads the add-in the
+            // import's working copy, the longest name there. A home in which
+            // they cannot be opened is refused before anything is made in it.
+            std::vector<std::pair<std::filesystem::path, std::string>> files{
+                {host::HostDatabasePath(options.home), "the host database"}};
+            if (!dump->parsed())
+                files.emplace_back(host::ImportWorkingCopy(options.home), "the import's working copy in the home");
+            if (const std::string why = host::TooLongRefusal(files); !why.empty()) {
+                std::cerr << "addin-host: " << why << "\n";
+                return kFailed;
+            }
         }
         if (init->parsed()) return Init(g);
         if (load->parsed()) return Load(g);

@@ -16,6 +16,7 @@
 
 #include "BTL_DateTimeUtilities.h"
 #include "files/files.h"
+#include "files/sqlite_path.h"
 #include "text/utf.h"
 
 namespace QX_Quavistar480_RCD_OXL {
@@ -174,9 +175,17 @@ void CTesterDbConnection::Open(const std::filesystem::path& file, int flags) {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(file.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        // SQLite's message ("unable to open database file") names no file;
+        // a path too long for SQLite is said as such.
+        std::u16string message = plat::ToUtf16(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close(db);
-        throw EDatabaseError(std::string_view(message));
+        message += u": '" + plat::ToUtf16(file.string()) + u"'";
+        const std::string full = plat::SqliteFullPath(file).string();
+        if (full.size() > plat::SqlitePathLimit())
+            message += u" (der Pfad ist mit " + plat::ToUtf16(std::to_string(full.size())) + u" Bytes länger als die " +
+                       plat::ToUtf16(std::to_string(plat::SqlitePathLimit())) +
+                       u" Bytes, unter denen SQLite eine Datenbank-Datei öffnet)";
+        throw EDatabaseError(message);
     }
     // A foreign file must not be able to run anything of its own: defensive
     // mode forbids changes to the schema and shadow tables, an untrusted schema

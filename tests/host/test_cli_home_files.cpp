@@ -1,6 +1,7 @@
 // The home's own files through addin-host: a host database that is another
-// program's file, and an import lock that is not the home's own file. Each is
-// refused with a message that names it, and every file stays as it was.
+// program's file, an import lock that is not the home's own file, and paths
+// longer than SQLite opens a database under. Each is refused with a message
+// that names it, and every file stays as it was.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -26,6 +27,14 @@ using testsupport::RunHost;
 std::string Bytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The names in a folder.
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // How many lines the output has (a dump's records).
@@ -167,6 +176,89 @@ TEST(CliImportLock, ARecordOfAnEarlierRunIsWrittenOver) {
         EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     }
     EXPECT_EQ(Bytes(s.home / "import.lock").find("device-list export"), std::string::npos);
+}
+
+// A path of `length` bytes under `base`: folders of 200 letters, then a last
+// name of `letter`s that fills it up to the length.
+fs::path LongPath(const fs::path& base, size_t length, char letter) {
+    fs::path p = base;
+    while (length - p.string().size() > 201) p /= std::string(200, 'a');
+    return p / std::string(length - p.string().size() - 1, letter);
+}
+
+// Paths under which SQLite opens no database file (it makes them absolute,
+// follows links, and keeps room for the journal's name within 512 bytes):
+// a home, or an export's tester file or work file, that would lead there is
+// refused before anything is made, the limit and the path named.
+TEST(CliLongPaths, AHomeOrExportTargetTooLongForSqliteIsRefusedBeforeAnythingIsMade) {
+    Sampled s;
+    const fs::path base = s.tmp.path() / "long";
+    // A home too long for its host database: init makes nothing.
+    const fs::path tooLong = LongPath(base, 530, 'h');
+    fs::create_directories(tooLong.parent_path());
+    HostRun r = s.Run({"init"}, tooLong);
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("the host database would be " + (tooLong / "host.db").string()), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("longer than the 504 bytes"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(tooLong));
+
+    // The same under a short link to a long folder.
+    const fs::path longFolder = LongPath(base, 500, 'k');
+    fs::create_directories(longFolder);
+    fs::create_symlink(longFolder, s.tmp.path() / "short");
+    r = s.Run({"init"}, s.tmp.path() / "short" / "home");
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("the host database would be " + (longFolder / "home" / "host.db").string()),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::is_empty(longFolder));
+
+    // A home whose host database fits but not the import's working copy
+    // (one that an earlier build made, moved there): what only reads the
+    // host database serves; the rest is refused, the home as it was.
+    const fs::path moved = LongPath(base, 480, 'm');
+    fs::create_directories(moved.parent_path());
+    fs::rename(s.home, moved);
+    const std::string host = Bytes(moved / "host.db");
+    EXPECT_EQ(Lines(s.Run({"dump", "10"}, moved).out), 5u);
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"import", s.sample.string(), "--tester-name", "A. Neumann"}, {"init"}, {"menu"}}) {
+        SCOPED_TRACE(args[0]);
+        r = s.Run(args, moved);
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_NE(r.err.find("the import's working copy in the home would be " +
+                             (moved / "UserData/Temp/QX_Quavistar480_RCD_OXL_DB.DB").string()),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("longer than the 504 bytes"), std::string::npos) << r.err;
+        EXPECT_EQ(Bytes(moved / "host.db"), host);
+    }
+    fs::rename(moved, s.home);
+
+    // Export targets: the tester file itself, and a short name in a folder
+    // too long for the work file beside it.
+    const fs::path folder = LongPath(base, 490, 'f');
+    fs::create_directories(folder);
+    struct Target {
+        fs::path file;
+        std::string named;
+    };
+    const fs::path longTarget = LongPath(base, 505, 't');
+    fs::create_directories(longTarget.parent_path());
+    for (const Target& t : {Target{longTarget, "the tester file would be " + longTarget.string() + ".DB"},
+                            Target{folder / "t.db", "the export's work file beside it would be " +
+                                                        (folder / ".qxexport-XXXXXX").string()}}) {
+        SCOPED_TRACE(t.named);
+        const std::vector<std::string> before = Names(t.file.parent_path());
+        r = s.Run({"export", t.file.string()});
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_NE(r.err.find(t.named), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("longer than the 504 bytes"), std::string::npos) << r.err;
+        EXPECT_EQ(Names(t.file.parent_path()), before);
+    }
+    // One that fits is written.
+    r = s.Run({"export", LongPath(base, 480, 'e').string() + ".db"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
 }
 
 }  // namespace

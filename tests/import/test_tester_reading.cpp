@@ -101,6 +101,29 @@ TEST(CountLine, SingularOnlyForOne) {
               "2 Datensätze wurde aus der Tabelle Ergebnisse ausgelesen.");
 }
 
+// SQLite opens no file under a path longer than its limit (absolute, links
+// followed, room for "-journal" within 512 bytes) and says only "unable to
+// open database file": the failure names the file and the limit.
+TEST_F(TesterReading, AFileUnderAPathTooLongForSqliteIsNamedWithTheLimit) {
+    BuildSmallFile();
+    std::filesystem::path folder = dir;
+    while (folder.string().size() < 520) folder /= std::string(200, 'a');
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path far = folder / "tester.db";
+    std::filesystem::rename(file, far);
+    FakeImportDialog dlg;
+    QX::CTesterDbReader reader(dlg, dlg.state);
+    try {
+        reader.readTesterDatabase(plat::ToUtf16(far.string()));
+        ADD_FAILURE() << "no failure";
+    } catch (const vcl::EDatabaseError& e) {
+        const std::string message = plat::ToUtf8(e.Message());
+        EXPECT_NE(message.find("unable to open database file: '" + far.string() + "'"), std::string::npos) << message;
+        EXPECT_NE(message.find("Bytes länger als die 504 Bytes"), std::string::npos) << message;
+    }
+    EXPECT_TRUE(dlg.state.mError);
+}
+
 TEST_F(TesterReading, SmallFileGivesCountsLogLinesAndValues) {
     BuildSmallFile();
     FakeImportDialog dlg;
