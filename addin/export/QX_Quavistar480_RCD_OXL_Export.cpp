@@ -1,5 +1,6 @@
 #include "export/QX_Quavistar480_RCD_OXL_Export.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -58,6 +59,18 @@ std::vector<CProtectedFile> ProtectedFiles() {
 }
 
 void GiveUp() { vcl::MessageDlg(getText(275), vcl::TMsgDlgType::mtWarning, vcl::mbOK, 0); }
+
+// A chosen name under which no tester file can stand: it ends in a separator,
+// or something that is no regular file is there (a folder, a device, a pipe,
+// a socket, a loop of symbolic links). The ".DB" rule would make a file
+// beside it (a folder's name + ".DB", "/dev/null.DB") that nobody chose.
+bool NamesNoFile(const std::u16string& path) {
+    if (path.empty() || path.back() == u'/' || path.back() == u'\\') return true;
+    std::error_code ec;
+    const auto status = std::filesystem::status(ToPath(path), ec);
+    if (ec) return ec.value() == ELOOP;
+    return std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+}
 
 }  // namespace
 
@@ -140,6 +153,14 @@ bool TDLG_Export::runExport(TDLG_PROGRESSBAR** progress, TDLG_PROGRESSBAR*& take
     taken = progress ? *progress : nullptr;
     vcl::TOpenDialog* dialog = mNewDatabase ? fSaveDlg_Database : fOpenDialog_Database;
     std::u16string path = dialog->FileName;
+    if (NamesNoFile(path)) {
+        vcl::MessageDlg(u"Das Exportziel " + path +
+                            u" ist keine Datei (ein Ordner, ein Gerät, eine Pipe oder eine Schleife symbolischer "
+                            u"Verknüpfungen); dorthin wird nicht exportiert.",
+                        vcl::TMsgDlgType::mtWarning, vcl::mbOK, 0);
+        GiveUp();
+        return false;
+    }
     mNameChanged = path.find(u".DB") == std::u16string::npos && path.find(u".db") == std::u16string::npos;
     if (mNameChanged) path += u".DB";
     std::optional<plat::FileIdentity> replaces;

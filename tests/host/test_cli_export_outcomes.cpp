@@ -510,7 +510,8 @@ TEST_F(CliExportOutcome, ATargetThatIsNoFileIsRefusedAndNothingIsMade) {
     const auto names = [&] {
         std::map<std::string, uintmax_t> all;
         for (const auto& e : fs::recursive_directory_iterator(dir_.path()))
-            all[e.path().string()] = e.is_symlink() || !e.is_regular_file() ? 0 : e.file_size();
+            if (e.path().string().rfind(home.string(), 0) != 0)  // the home keeps its log and settings there
+                all[e.path().string()] = e.is_symlink() || !e.is_regular_file() ? 0 : e.file_size();
         return all;
     };
     const struct {
@@ -540,6 +541,20 @@ TEST_F(CliExportOutcome, ATargetThatIsNoFileIsRefusedAndNothingIsMade) {
         EXPECT_NE(r.err.find("nothing was written"), std::string::npos) << r.err;
         EXPECT_TRUE(names() == before);
         EXPECT_TRUE(Bytes(home / "host.db") == hostBefore);
+        EXPECT_FALSE(fs::exists("/dev/null.DB"));
+    }
+    // The export entry clicked, the name chosen in its file dialog: the
+    // add-in refuses such a name itself.
+    for (const std::string& target : {out.string(), std::string("/dev/null"), (dir_.path() / "loop-a.db").string()}) {
+        SCOPED_TRACE("run 206, " + target);
+        const fs::path script = Script("file.txt", "file " + target + "\n");
+        const auto before = names();
+        const HostRun r = testsupport::RunProgram(
+            "/usr/bin/timeout", {"60", testpaths::HostProgram().string(), "--home", home.string(), "--script",
+                                 script.string(), "run", "206"});
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_NE(r.err.find("Das Exportziel " + target + " ist keine Datei"), std::string::npos) << r.err;
+        EXPECT_TRUE(names() == before);
         EXPECT_FALSE(fs::exists("/dev/null.DB"));
     }
 }
