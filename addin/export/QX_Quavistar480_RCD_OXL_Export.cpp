@@ -60,10 +60,12 @@ std::vector<CProtectedFile> ProtectedFiles() {
 
 void GiveUp() { vcl::MessageDlg(getText(275), vcl::TMsgDlgType::mtWarning, vcl::mbOK, 0); }
 
-// A chosen name under which no tester file can stand: it ends in a separator,
-// or something that is no regular file is there (a folder, a device, a pipe,
-// a socket, a loop of symbolic links). The ".DB" rule would make a file
-// beside it (a folder's name + ".DB", "/dev/null.DB") that nobody chose.
+// A chosen name without ".DB" or ".db" under which no tester file can stand:
+// it ends in a separator, or something that is no regular file is there (a
+// folder, a device, a pipe, a socket, a loop of symbolic links). The ".DB"
+// rule would make a file beside it that nobody chose (a folder's name +
+// ".DB", "/dev/null.DB"); a name with the extension goes to the writer,
+// which takes only a regular file's place.
 bool NamesNoFile(const std::u16string& path) {
     if (path.empty() || path.back() == u'/' || path.back() == u'\\') return true;
     std::error_code ec;
@@ -153,7 +155,8 @@ bool TDLG_Export::runExport(TDLG_PROGRESSBAR** progress, TDLG_PROGRESSBAR*& take
     taken = progress ? *progress : nullptr;
     vcl::TOpenDialog* dialog = mNewDatabase ? fSaveDlg_Database : fOpenDialog_Database;
     std::u16string path = dialog->FileName;
-    if (NamesNoFile(path)) {
+    mNameChanged = path.find(u".DB") == std::u16string::npos && path.find(u".db") == std::u16string::npos;
+    if (mNameChanged && NamesNoFile(path)) {
         vcl::MessageDlg(u"Das Exportziel " + path +
                             u" ist keine Datei (ein Ordner, ein Gerät, eine Pipe oder eine Schleife symbolischer "
                             u"Verknüpfungen); dorthin wird nicht exportiert.",
@@ -161,7 +164,6 @@ bool TDLG_Export::runExport(TDLG_PROGRESSBAR** progress, TDLG_PROGRESSBAR*& take
         GiveUp();
         return false;
     }
-    mNameChanged = path.find(u".DB") == std::u16string::npos && path.find(u".db") == std::u16string::npos;
     if (mNameChanged) path += u".DB";
     std::optional<plat::FileIdentity> replaces;
 

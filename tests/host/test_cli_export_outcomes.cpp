@@ -543,9 +543,12 @@ TEST_F(CliExportOutcome, ATargetThatIsNoFileIsRefusedAndNothingIsMade) {
         EXPECT_TRUE(Bytes(home / "host.db") == hostBefore);
         EXPECT_FALSE(fs::exists("/dev/null.DB"));
     }
-    // The export entry clicked, the name chosen in its file dialog: the
-    // add-in refuses such a name itself.
-    for (const std::string& target : {out.string(), std::string("/dev/null"), (dir_.path() / "loop-a.db").string()}) {
+    // The export entry clicked, a name without ".DB" or ".db" chosen in its
+    // file dialog: the add-in refuses such a name itself (one with the
+    // extension is the writer's, which takes only a regular file's place).
+    fs::create_symlink(dir_.path() / "loop-d", dir_.path() / "loop-c");
+    fs::create_symlink(dir_.path() / "loop-c", dir_.path() / "loop-d");
+    for (const std::string& target : {out.string(), std::string("/dev/null"), (dir_.path() / "loop-c").string()}) {
         SCOPED_TRACE("run 206, " + target);
         const fs::path script = Script("file.txt", "file " + target + "\n");
         const auto before = names();
