@@ -636,7 +636,21 @@ int RunCommandLine(int argc, char** argv) {
 
 }  // namespace
 
+// A standard stream that the caller closed (`addin-host import F >&-`) is
+// held by /dev/null opened for reading: else the first file the run opens
+// (the lock file, a tester file) would take its number, and what is printed
+// would be written into that file. Writes to it still fail (EBADF) and are
+// reported as a closed stream's would be.
+void HoldClosedStandardStreams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int held = ::open("/dev/null", O_RDONLY);  // the lowest free number: fd
+        if (held >= 0 && held != fd) ::close(held);
+    }
+}
+
 int main(int argc, char** argv) {
+    HoldClosedStandardStreams();  // before anything opens a file
     host::UseOwnSqliteMemory();  // before anything uses SQLite
     // A reader that goes away (`addin-host dump 10 | head`) must not kill the
     // process in the middle of its work: the failed write is seen and reported

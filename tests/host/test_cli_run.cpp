@@ -503,6 +503,48 @@ TEST(CliWriteErrors, AFullStandardOutputIsAFailure) {
     EXPECT_EQ(RunHost({"--home", s.home.string(), "dump", "10"}, std::nullopt, "/dev/null").exitCode, 0);
 }
 
+// A closed standard output (`addin-host import F >&-`): what the run prints
+// goes nowhere, never into a file that the run opened under its number (the
+// home's lock file, the tester file), and the run says that its output failed.
+TEST(CliWriteErrors, AClosedStandardOutputTakesNoFileOfTheRun) {
+    Sampled s;
+    const fs::path second = s.FreshHome("second");
+    const fs::path lock = second / "import.lock";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"import", {"--home", second.string(), "import", s.sample.string(), "--tester-name", "A"}},
+        {"export", {"--home", s.home.string(), "export", (s.tmp.path() / "closed.db").string()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const HostRun r = RunHost(c.args, std::nullopt, "");
+        EXPECT_EQ(r.exitCode, 3) << r.err;
+        EXPECT_NE(r.err.find("addin-host: writing to standard output failed (Bad file descriptor)"), std::string::npos)
+            << r.err;
+    }
+    // The lock file holds its record and nothing of the report.
+    std::ifstream in(lock, std::ios::binary);
+    const std::string record(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(record.find("dialog"), std::string::npos) << record;
+    EXPECT_LE(record.size(), 64u) << record;
+    const std::string reports = s.Run({"dump", "25"}, second).out;  // the second home imported the sample whole
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), '\n'), 6);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((s.tmp.path() / "closed.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    std::string verdict;
+    sqlite3_exec(
+        db, "pragma integrity_check",
+        [](void* into, int, char** values, char**) {
+            *static_cast<std::string*>(into) += values[0] ? values[0] : "";
+            return 0;
+        },
+        &verdict, nullptr);
+    sqlite3_close(db);
+    EXPECT_EQ(verdict, "ok");
+}
+
 // A reader that has gone away (`addin-host dump 10 | head -0`) is a write
 // error like a full disk, not a death by SIGPIPE.
 TEST(CliWriteErrors, AClosedPipeIsAFailureNotASignal) {

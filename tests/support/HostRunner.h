@@ -33,7 +33,8 @@ struct HostRun {
 // Runs a program of the build the same way. `asUser`: a user id to run as
 // (the tests run as root, for which folders without write permission are
 // writable; as another user they are not). `stdoutTo`: a file that takes the
-// standard output instead (such as /dev/full); `out` stays empty then.
+// standard output instead (such as /dev/full), or the empty name for a
+// closed standard output; `out` stays empty then.
 inline HostRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                           std::optional<uid_t> asUser = std::nullopt,
                           const std::optional<std::string>& stdoutTo = std::nullopt) {
@@ -52,7 +53,9 @@ inline HostRun RunProgram(const std::string& program, const std::vector<std::str
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (stdoutTo)
+    if (stdoutTo && stdoutTo->empty())
+        posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+    else if (stdoutTo)
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutTo->c_str(), O_WRONLY, 0);
     else
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
