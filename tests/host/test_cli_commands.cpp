@@ -19,13 +19,6 @@ using testsupport::HasLine;
 using testsupport::RunHost;
 
 
-std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // A home after init, its first-use dialog answered once.
 struct Home {
     testpaths::TempDir tmp;
@@ -93,19 +86,19 @@ TEST(CliRun, TheOptionsDialogSaysWhatBecameOfTheSettings) {
         const fs::path ini = h.home / "UserData/Ini/QX_Quavistar480_RCD_OXL.ini";
         const fs::path tick = h.tmp.path() / "tick.txt";
         std::ofstream(tick) << "modal TDLG_AddIn_Options: check fCB_NextDate on; click fBtn_OK\n";
-        const std::string before = Read(ini);
+        const std::string before = testpaths::FileBytes(ini);
         const HostRun changed = h.Run({"--script", tick.string(), "run", command});
         ASSERT_EQ(changed.exitCode, 0) << changed.out << changed.err;
         EXPECT_NE(changed.out.find("dialog: TDLG_AddIn_Options"), std::string::npos) << changed.out;
         EXPECT_TRUE(HasLine(changed.out, "settings: " + ini.string() + " changed")) << changed.out;
-        const std::string written = Read(ini);
+        const std::string written = testpaths::FileBytes(ini);
         EXPECT_NE(written, before);
         EXPECT_NE(written.find("[SPECIFIC]"), std::string::npos) << written;
 
         const HostRun plain = h.Run({"run", command});
         ASSERT_EQ(plain.exitCode, 0) << plain.out << plain.err;
         EXPECT_TRUE(HasLine(plain.out, "settings: " + ini.string() + " unchanged")) << plain.out;
-        EXPECT_EQ(Read(ini), written);
+        EXPECT_EQ(testpaths::FileBytes(ini), written);
     }
 }
 

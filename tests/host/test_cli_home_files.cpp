@@ -24,11 +24,6 @@ namespace fs = std::filesystem;
 using testsupport::HostRun;
 using testsupport::RunHost;
 
-std::string Bytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The names in a folder.
 std::vector<std::string> Names(const fs::path& folder) {
     std::vector<std::string> names;
@@ -143,8 +138,8 @@ TEST(CliImportLock, ALockFileThatIsNotTheHomesOwnIsRefusedAndLeftAsItIs) {
         fs::remove(elsewhere);
         fs::copy_file(s.sample, elsewhere);
         c.make();
-        const std::string host = Bytes(s.home / "host.db"), other = Bytes(elsewhere);
-        const std::string lockBytes = fs::is_regular_file(fs::symlink_status(lock)) ? Bytes(lock) : "";
+        const std::string host = testpaths::FileBytes(s.home / "host.db"), other = testpaths::FileBytes(elsewhere);
+        const std::string lockBytes = fs::is_regular_file(fs::symlink_status(lock)) ? testpaths::FileBytes(lock) : "";
         const fs::path target = s.tmp.path() / "out.db";
         for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
                  {"import", s.sample.string(), "--tester-name", "B. Kurz"}, {"export", target.string(), "--create-test"}}) {
@@ -154,12 +149,12 @@ TEST(CliImportLock, ALockFileThatIsNotTheHomesOwnIsRefusedAndLeftAsItIs) {
             EXPECT_NE(r.err.find("the import lock " + lock.string() + " "), std::string::npos) << r.err;
             EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
             EXPECT_NE(r.err.find("nothing was changed"), std::string::npos) << r.err;
-            EXPECT_EQ(Bytes(s.home / "host.db"), host);
-            EXPECT_EQ(Bytes(elsewhere), other);
+            EXPECT_EQ(testpaths::FileBytes(s.home / "host.db"), host);
+            EXPECT_EQ(testpaths::FileBytes(elsewhere), other);
             EXPECT_FALSE(fs::exists(s.tmp.path() / "nowhere.db"));
             EXPECT_FALSE(fs::exists(target));
             if (!lockBytes.empty()) {
-                EXPECT_EQ(Bytes(lock), lockBytes);
+                EXPECT_EQ(testpaths::FileBytes(lock), lockBytes);
             }
         }
     }
@@ -175,7 +170,7 @@ TEST(CliImportLock, ARecordOfAnEarlierRunIsWrittenOver) {
         const HostRun r = s.Run({"import", s.sample.string(), "--tester-name", "A. Neumann"});
         EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     }
-    EXPECT_EQ(Bytes(s.home / "import.lock").find("device-list export"), std::string::npos);
+    EXPECT_EQ(testpaths::FileBytes(s.home / "import.lock").find("device-list export"), std::string::npos);
 }
 
 // A path of `length` bytes under `base`: folders of 200 letters, then a last
@@ -219,7 +214,7 @@ TEST(CliLongPaths, AHomeOrExportTargetTooLongForSqliteIsRefusedBeforeAnythingIsM
     const fs::path moved = LongPath(base, 480, 'm');
     fs::create_directories(moved.parent_path());
     fs::rename(s.home, moved);
-    const std::string host = Bytes(moved / "host.db");
+    const std::string host = testpaths::FileBytes(moved / "host.db");
     EXPECT_EQ(Lines(s.Run({"dump", "10"}, moved).out), 5u);
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"import", s.sample.string(), "--tester-name", "A. Neumann"}, {"init"}, {"menu"}}) {
@@ -231,7 +226,7 @@ TEST(CliLongPaths, AHomeOrExportTargetTooLongForSqliteIsRefusedBeforeAnythingIsM
                   std::string::npos)
             << r.err;
         EXPECT_NE(r.err.find("longer than the 504 bytes"), std::string::npos) << r.err;
-        EXPECT_EQ(Bytes(moved / "host.db"), host);
+        EXPECT_EQ(testpaths::FileBytes(moved / "host.db"), host);
     }
     fs::rename(moved, s.home);
 

@@ -17,13 +17,6 @@ namespace fs = std::filesystem;
 using testsupport::HostRun;
 using testsupport::RunHost;
 
-std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // The keys of one section, in file order.
 std::vector<std::string> KeysOf(const std::string& text, const std::string& section) {
     std::vector<std::string> keys;
@@ -54,14 +47,14 @@ TEST(CliInit, FirstInitShowsTheFirstUseDialogOnceAndWritesSettingsAndLog) {
     HostRun first = h.Load();
     ASSERT_EQ(first.exitCode, 0) << first.err;
     EXPECT_NE(first.out.find("dialog: TDLG_FirstUseInfo"), std::string::npos) << first.out;
-    std::string settings = Read(h.ini);
+    std::string settings = testpaths::FileBytes(h.ini);
     EXPECT_EQ(KeysOf(settings, "STANDARD"),
               (std::vector<std::string>{"Version", "AddIn name", "Show first use dialog", "AddIn is active"}))
         << settings;
     EXPECT_NE(settings.find("AddIn name=Quavistar_480_RCD_OXL"), std::string::npos);
     EXPECT_NE(settings.find("Show first use dialog=0"), std::string::npos);
     // Logging is on by default: the header of the log, nothing more.
-    std::string log = Read(h.log);
+    std::string log = testpaths::FileBytes(h.log);
     EXPECT_EQ(log.rfind("{\\rtf1", 0), 0u) << log;
     EXPECT_NE(log.find("Kernel:"), std::string::npos);
     EXPECT_NE(log.find("AddIn:\t\tQuavistar_480_RCD_OXL"), std::string::npos) << log;

@@ -430,10 +430,7 @@ TEST(CliOutcomes, SettingsAnotherUserOwnsMakeACommittedRunExitThree) {
     fs::permissions(ini.parent_path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                            fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
-    const std::string settingsBefore = [&] {
-        std::ifstream in(ini, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }();
+    const std::string settingsBefore = testpaths::FileBytes(ini);
     const struct {
         const char* what;
         std::vector<std::string> args;
@@ -454,8 +451,7 @@ TEST(CliOutcomes, SettingsAnotherUserOwnsMakeACommittedRunExitThree) {
                                        " could not be written"))
             << r.err;
     }
-    std::ifstream in(ini, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), settingsBefore);
+    EXPECT_EQ(testpaths::FileBytes(ini), settingsBefore);
 }
 
 // Standard output that cannot be written: the command says so on the error
@@ -525,8 +521,7 @@ TEST(CliWriteErrors, AClosedStandardOutputTakesNoFileOfTheRun) {
             << r.err;
     }
     // The lock file holds its record and nothing of the report.
-    std::ifstream in(lock, std::ios::binary);
-    const std::string record(std::istreambuf_iterator<char>(in), {});
+    const std::string record = testpaths::FileBytes(lock);
     EXPECT_EQ(record.find("dialog"), std::string::npos) << record;
     EXPECT_LE(record.size(), 64u) << record;
     const std::string reports = s.Run({"dump", "25"}, second).out;  // the second home imported the sample whole

@@ -79,11 +79,6 @@ TEST(Unload, ClosesTheLibraryAndALoadAgainHandsTheClassesOverAgain) {
     EXPECT_EQ(plat::ToUtf8(h.AddInName()), "QX_Rorevurerad::Quavistar_480_RCD_OXL");
 }
 
-std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The library loaded twice through the units' entries (the host's load, then
 // a second load that calls every unit's initialise entry) and unloaded once
 // per load: the second load's unload leaves the add-in object alone (its log
@@ -107,7 +102,7 @@ TEST(Unload, TwoLoadsThroughTheEntriesShareTheAddInObjectAndTheLastUnloadDestroy
     h.Export<void(void*)>("AAddIn", "Init")(h.AddInObject());
     ui::User().Reset();
     const std::filesystem::path log = home.path() / "UserData/Log/QX_Quavistar480_RCD_OXL.log";
-    const std::string open = ReadFile(log);
+    const std::string open = testpaths::FileBytes(log);
     ASSERT_EQ(open.rfind("{\\rtf1", 0), 0u) << open;
 
     void* second = dlopen(testpaths::AddInLibrary().c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -121,15 +116,15 @@ TEST(Unload, TwoLoadsThroughTheEntriesShareTheAddInObjectAndTheLastUnloadDestroy
         }
     };
     entries("Initialize", false);
-    EXPECT_EQ(ReadFile(log), open);
+    EXPECT_EQ(testpaths::FileBytes(log), open);
     entries("Finalize", true);
     ASSERT_EQ(dlclose(second), 0);
     EXPECT_TRUE(Resident(testpaths::AddInLibrary()));
-    EXPECT_EQ(ReadFile(log), open) << "the add-in object went with the second load's unload";
+    EXPECT_EQ(testpaths::FileBytes(log), open) << "the add-in object went with the second load's unload";
 
     h.Unload();
     EXPECT_FALSE(Resident(testpaths::AddInLibrary()));
-    EXPECT_EQ(ReadFile(log), open + "}");
+    EXPECT_EQ(testpaths::FileBytes(log), open + "}");
 }
 
 TEST(Entry, RefusedHandshakeLeavesTheRecordAsTheHostFilledIt) {

@@ -35,15 +35,19 @@ private:
     std::filesystem::path path_;
 };
 
+// The whole content of a file ("" when it cannot be read).
+inline std::string FileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // What a folder holds: each entry's name with its bytes and time of last
 // change, to show that nothing in it was created, changed or removed.
 using FolderSnapshot = std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>>;
 inline FolderSnapshot Snapshot(const std::filesystem::path& folder) {
     FolderSnapshot files;
     for (const auto& e : std::filesystem::directory_iterator(folder)) {
-        std::ifstream in(e.path(), std::ios::binary);
-        files[e.path().filename().string()] = {std::string(std::istreambuf_iterator<char>(in), {}),
-                                               std::filesystem::last_write_time(e.path())};
+        files[e.path().filename().string()] = {FileBytes(e.path()), std::filesystem::last_write_time(e.path())};
     }
     return files;
 }
