@@ -306,10 +306,8 @@ std::string HostFileRefusal(const std::filesystem::path& hostDatabase, const std
 // and six letters), in which it writes before the rename; "" when both fit.
 std::string TooLongTargetRefusal(const std::string& file) {
     if (file.empty()) return {};  // a click of the export entry: the file comes with the dialog's answers
-    std::error_code ec;
-    std::string target = std::filesystem::absolute(file, ec).lexically_normal().string();
-    if (target.find(".DB") == std::string::npos && target.find(".db") == std::string::npos) target += ".DB";
-    const std::filesystem::path work = std::filesystem::path(target).parent_path() / ".qxexport-XXXXXX";
+    const std::filesystem::path target = TesterFileName(file);
+    const std::filesystem::path work = target.parent_path() / ".qxexport-XXXXXX";
     return TooLongRefusal({{target, "the tester file"}, {work, "the export's work file beside it"}});
 }
 

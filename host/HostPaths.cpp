@@ -73,15 +73,24 @@ std::string ExportTargetRefusal(const std::filesystem::path& file) {
     if (const std::string what = NotRegular(file); !what.empty())
         return "the export target " + name + " is " + what + ", not a tester file" +
                (what == "a folder" ? "; give the name of a file in it" : "") + nothing;
-    // The add-in writes a name without ".DB" or ".db" under that name with ".DB".
-    if (name.find(".DB") != std::string::npos || name.find(".db") != std::string::npos) return {};
-    if (const std::string why = LinkLoopRefusal(name + ".DB", "the export target " + name + " is written as");
+    // A name that the add-in writes with ".DB" appended.
+    const std::filesystem::path written = TesterFileName(file);
+    std::error_code ec;
+    if (written == std::filesystem::absolute(file, ec).lexically_normal()) return {};
+    if (const std::string why = LinkLoopRefusal(written, "the export target " + name + " is written as");
         !why.empty())
         return why + nothing;
-    if (const std::string what = NotRegular(name + ".DB"); !what.empty())
-        return "the export target " + name + " is written as " + name + ".DB, which is " + what +
+    if (const std::string what = NotRegular(written); !what.empty())
+        return "the export target " + name + " is written as " + written.string() + ", which is " + what +
                ", not a tester file" + nothing;
     return {};
+}
+
+std::filesystem::path TesterFileName(const std::filesystem::path& file) {
+    std::error_code ec;
+    std::string target = std::filesystem::absolute(file, ec).lexically_normal().string();
+    if (target.find(".DB") == std::string::npos && target.find(".db") == std::string::npos) target += ".DB";
+    return target;
 }
 
 std::string NotUtf8Refusal(const std::vector<std::pair<std::filesystem::path, std::string>>& paths) {

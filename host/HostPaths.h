@@ -27,6 +27,11 @@ std::string LinkLoopRefusal(const std::filesystem::path& path, const std::string
 // which a name typed into the prompt's one-line edit cannot hold.
 std::string TesterNameRefusal(const std::string& name);
 
+// The file the add-in writes for the export target `file`: its absolute
+// path, with ".DB" appended when that path holds neither ".DB" nor ".db"
+// (the add-in is given the absolute path and decides on it).
+std::filesystem::path TesterFileName(const std::filesystem::path& file);
+
 // "" when `file` can be the target of an export; otherwise why not: a name
 // whose last component is empty (it ends in "/") or names a folder, or an
 // existing object that is no regular file (a device, a pipe, a socket, a

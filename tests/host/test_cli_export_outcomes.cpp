@@ -562,6 +562,22 @@ TEST_F(CliExportOutcome, ATargetThatIsNoFileIsRefusedAndNothingIsMade) {
     }
 }
 
+// A relative name is judged as the add-in takes it, absolute: in a folder
+// whose path holds ".db" the add-in appends no ".DB", so a folder named like
+// the name with ".DB" beside it is no reason to refuse the export.
+TEST_F(CliExportOutcome, ARelativeTargetIsJudgedByItsAbsolutePath) {
+    const fs::path home = MakeHome("home", "D", 2);
+    const fs::path folder = dir_.path() / "exports.db.d";
+    fs::create_directories(folder / "named.DB");
+    const HostRun r = testsupport::RunProgram(
+        "/usr/bin/env", {"-C", folder.string(), testpaths::HostProgram().string(), "--home", home.string(), "export",
+                         "named"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_TRUE(testsupport::HasLine(r.out, "export committed: " + (folder / "named").string())) << r.out;
+    EXPECT_TRUE(fs::is_regular_file(folder / "named"));
+    EXPECT_TRUE(fs::is_empty(folder / "named.DB"));
+}
+
 // The companions SQLite keeps beside the host's database and the add-in's
 // own files (journal, write-ahead log, shared-memory index) are refused like
 // the files themselves: nothing is written under their names and the host
