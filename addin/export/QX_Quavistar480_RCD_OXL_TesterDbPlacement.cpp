@@ -180,7 +180,10 @@ void RemoveStaleWorkFiles(const fs::path& folder) {
 }
 
 // The work file of this run: created exclusively under a fresh name beside
-// the file it becomes, and locked for as long as the run holds it.
+// the file it becomes, and locked for as long as the run holds it. Signals
+// are held back from its creation until it is registered for removal: one
+// that came in between would leave it behind. (Its journal needs no such
+// hold: its name is registered with it, before SQLite makes it.)
 struct CWorkFile {
     fs::path path;
     plat::FileHandle handle;
@@ -192,6 +195,7 @@ CWorkFile CreateWorkFile(const fs::path& folder) {
     CWorkFile work;
     for (int attempt = 0; attempt < 20 && !work.handle; ++attempt) {
         std::string name = (folder / kWorkFilePrefix).string() + "XXXXXX";
+        const plat::SignalsHeldBack untilRegistered;
         plat::FileHandle fd(::mkostemp(name.data(), O_CLOEXEC));
         if (!fd)
             Refuse(u"Im Ordner " + Shown(folder) + u" kann keine Datei angelegt werden: " +

@@ -45,8 +45,9 @@ void RemoveRegistered() noexcept {
 }
 
 // What a terminating signal does now: end the run (the work files go), be
-// noted because a result step is open or its result stands, or nothing more
-// because another thread's handler is ending the process already.
+// noted because signals are held back (a file being made, a result step
+// open) or a result stands, or nothing more because another thread's handler
+// is ending the process already.
 constexpr int kRunning = 0, kEnding = 1, kHeldBack = 2, kStands = 3;
 std::atomic<int> gPhase{kRunning};
 std::atomic<int> gNoted{0};
@@ -64,8 +65,8 @@ void EndOnSignal(int signal) {
     EndIfRunning(signal);
     int none = 0;
     gNoted.compare_exchange_strong(none, signal, std::memory_order_acq_rel);
-    // A step that failed meanwhile (in another thread) gave the signals
-    // back: this one ends the run after all.
+    // A hold that ended meanwhile (in another thread) gave the signals back:
+    // this one ends the run after all.
     EndIfRunning(signal);
 }
 
@@ -108,27 +109,27 @@ void WorkFileOnSignal::Release() noexcept {
     slot_ = -1;
 }
 
-ResultStep::ResultStep() {
+SignalsHeldBack::SignalsHeldBack() {
     for (;;) {
         int expected = kRunning;
         if (gPhase.compare_exchange_strong(expected, kHeldBack, std::memory_order_acq_rel)) {
             open_ = true;
             return;
         }
-        if (expected != kEnding) return;  // a result stands: signals are held back already
+        if (expected != kEnding) return;  // held back already, or a result stands
         ::pause();                        // a handler is ending the process
     }
+}
+
+SignalsHeldBack::~SignalsHeldBack() {
+    if (!open_) return;
+    gPhase.store(kRunning, std::memory_order_release);
+    if (const int noted = gNoted.exchange(0, std::memory_order_acq_rel)) EndIfRunning(noted);
 }
 
 void ResultStep::Stands() noexcept {
     if (open_) gPhase.store(kStands, std::memory_order_release);
     open_ = false;
-}
-
-ResultStep::~ResultStep() {
-    if (!open_) return;
-    gPhase.store(kRunning, std::memory_order_release);
-    if (const int noted = gNoted.exchange(0, std::memory_order_acq_rel)) EndIfRunning(noted);
 }
 
 int SignalAfterResult() noexcept { return gNoted.load(std::memory_order_acquire); }

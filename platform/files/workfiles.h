@@ -35,27 +35,36 @@ private:
     int slot_ = -1;
 };
 
+// Terminating signals held back while it lives: one that comes is noted,
+// not acted on, and acts when it ends, as it would have acted at that moment
+// (removing the work files registered by then). A run holds them back while
+// it makes a file and registers it, so that no signal can come between the
+// two and leave the file behind. Opened while a result stands (or inside
+// another such hold) it changes nothing; opened while a signal is already
+// ending the process it waits for that end.
+class SignalsHeldBack {
+public:
+    SignalsHeldBack();
+    SignalsHeldBack(const SignalsHeldBack&) = delete;
+    SignalsHeldBack& operator=(const SignalsHeldBack&) = delete;
+    ~SignalsHeldBack();
+
+protected:
+    bool open_ = false;  // this one holds the signals back (else they were held back already)
+};
+
 // The step that makes a run's result stand, such as the rename that puts a
-// finished file in place. While it is open a terminating signal is held back
-// (noted, not acted on), so that no signal can end the run between the step
-// and the moment the handler knows of it:
+// finished file in place or the commit of an import. While it is open a
+// terminating signal is held back (noted, not acted on), so that no signal
+// can end the run between the step and the moment the handler knows of it:
 // - Stands(): the step succeeded. From now on a signal is only noted
 //   (SignalAfterResult); the process ends as the run ends.
 // - Destroyed without Stands() (the step failed): signals end the run again,
 //   and one that came while the step was open does so at once, removing the
 //   registered work files as ever.
-// Opening a step while a signal is already ending the process waits for
-// that end.
-class ResultStep {
+class ResultStep : public SignalsHeldBack {
 public:
-    ResultStep();
-    ResultStep(const ResultStep&) = delete;
-    ResultStep& operator=(const ResultStep&) = delete;
-    ~ResultStep();
     void Stands() noexcept;
-
-private:
-    bool open_ = false;  // this step holds the signals back (else a result stood already)
 };
 
 // The first terminating signal that came once a result stood (or while its

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,6 +112,31 @@ pid_t HostWithArgument(const std::string& argument) {
             return static_cast<pid_t>(std::stoi(name));
     }
     return 0;
+}
+
+// Reads the folder's creation events from the inotify descriptor until a
+// name appears that starts with the work files' prefix and ends in `suffix`
+// (a work file itself when it is empty); false when none came within a
+// minute (the run failed before it made one).
+bool WaitForWorkName(int watch, const std::string& suffix) {
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        pollfd p{watch, POLLIN, 0};
+        if (::poll(&p, 1, 60000) <= 0) return false;
+        const ssize_t n = ::read(watch, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            const std::string name = event->len ? event->name : "";
+            if (name.rfind(kWorkPrefix, 0) != 0) continue;
+            const bool workFile = name.size() == std::strlen(kWorkPrefix) + 6;
+            if (suffix.empty() ? workFile
+                               : name.size() > suffix.size() &&
+                                     name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                return true;
+        }
+    }
 }
 
 class CliExportOutcome : public ::testing::Test {
@@ -764,6 +791,68 @@ TEST_F(CliExportOutcome, SignalsTakeTheWorkFilesWithThem) {
     EXPECT_FALSE(fs::exists(target));
     // A later export into the folder works as ever.
     EXPECT_EQ(Export(home, target).exitCode, 0);
+}
+
+// A signal that comes the moment the export makes its work file, or that
+// file's journal, takes the file with it: the test watches the target's
+// folder and sends SIGTERM as soon as the name appears, try after try, so
+// that signals come between the making of the file and what the run does
+// next. Each run ends with 128 + SIGTERM and leaves nothing beside the
+// user's file, which is as it was (or, should the signal come only after
+// the rename, finishes as the success it is).
+TEST_F(CliExportOutcome, ASignalTheMomentAWorkFileAppearsTakesItWithIt) {
+    const fs::path home = MakeHome("home", "D", 3);
+    const fs::path user = dir_.path() / "user.db";
+    ASSERT_EQ(Export(MakeHome("user", "U", 2), user).exitCode, 0);
+    const struct {
+        const char* what;
+        bool existing;       // --existing into a copy of the user's file (else a new file)
+        const char* suffix;  // of the name that the signal follows
+    } cases[] = {
+        {"new file, the work file", false, ""},
+        {"new file, the work file's journal", false, "-journal"},
+        {"existing file, the work file", true, ""},
+        {"existing file, the work file's journal", true, "-journal"},
+    };
+    constexpr int kTries = 40;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int leftBehind = 0, ended = 0;
+        for (int t = 0; t < kTries; ++t) {
+            SCOPED_TRACE("try " + std::to_string(t));
+            const fs::path folder = dir_.path() / ("appearing-" + std::to_string(n++));
+            fs::create_directories(folder);
+            const fs::path file = folder / "tester.db";
+            if (c.existing) fs::copy_file(user, file);
+            const std::string before = c.existing ? Bytes(file) : "";
+            const int watch = ::inotify_init1(IN_CLOEXEC);
+            ASSERT_GE(watch, 0);
+            ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
+            std::vector<std::string> args{"--home", home.string(), "export", file.string()};
+            if (c.existing) args.push_back("--existing");
+            testsupport::StartedProgram run(testpaths::HostProgram().string(), args);
+            const bool seen = WaitForWorkName(watch, c.suffix);
+            if (seen) ::kill(run.Pid(), SIGTERM);
+            const HostRun r = run.Finish();
+            ::close(watch);
+            ASSERT_TRUE(seen) << r.out << r.err;
+            if (!WorkFilesIn(folder).empty()) ++leftBehind;
+            if (r.exitCode == 128 + SIGTERM) {
+                ++ended;
+                if (c.existing) {
+                    EXPECT_TRUE(Bytes(file) == before) << "the user's file changed";
+                } else {
+                    EXPECT_FALSE(fs::exists(file));
+                }
+            } else {
+                EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+                EXPECT_FALSE(DeviceIdents(file).empty());
+            }
+        }
+        EXPECT_EQ(leftBehind, 0) << "of " << kTries << " tries left a work file behind";
+        EXPECT_GT(ended, 0) << "no signal came before the rename";
+    }
 }
 
 // An export into an existing file merges into a copy beside it, which takes

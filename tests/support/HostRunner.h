@@ -30,90 +30,6 @@ struct HostRun {
     std::string err;
 };
 
-// Runs a program of the build the same way. `asUser`: a user id to run as
-// (the tests run as root, for which folders without write permission are
-// writable; as another user they are not). `stdoutTo`: a file that takes the
-// standard output instead (such as /dev/full), or the empty name for a
-// closed standard output; `out` stays empty then.
-inline HostRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                          std::optional<uid_t> asUser = std::nullopt,
-                          const std::optional<std::string>& stdoutTo = std::nullopt) {
-    HostRun r;
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    int out[2], err[2];
-    if (pipe(out) != 0) return r;
-    if (pipe(err) != 0) {
-        close(out[0]);
-        close(out[1]);
-        return r;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (stdoutTo && stdoutTo->empty())
-        posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
-    else if (stdoutTo)
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutTo->c_str(), O_WRONLY, 0);
-    else
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    for (int fd : {out[0], out[1], err[0], err[1]}) posix_spawn_file_actions_addclose(&actions, fd);
-    pid_t pid = 0;
-    int spawned = 0;
-    if (!asUser) {
-        spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    } else {
-        pid = fork();
-        if (pid == 0) {
-            const int in = open("/dev/null", O_RDONLY);
-            const int to = stdoutTo ? open(stdoutTo->c_str(), O_WRONLY) : out[1];
-            if (in < 0 || to < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(to, STDOUT_FILENO) < 0 ||
-                dup2(err[1], STDERR_FILENO) < 0)
-                _exit(126);
-            for (int fd : {in, out[0], out[1], err[0], err[1]}) close(fd);
-            if (stdoutTo) close(to);
-            if (setgroups(0, nullptr) != 0 || setgid(*asUser) != 0 || setuid(*asUser) != 0) _exit(126);
-            execve(program.c_str(), argv.data(), environ);
-            _exit(127);
-        }
-        spawned = pid < 0 ? errno : 0;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    close(err[1]);
-    if (spawned == 0) {
-        std::array<pollfd, 2> fds{{{out[0], POLLIN, 0}, {err[0], POLLIN, 0}}};
-        std::array<std::string*, 2> into{&r.out, &r.err};
-        int open = 2;
-        std::array<char, 4096> buf{};
-        while (open > 0 && poll(fds.data(), fds.size(), -1) > 0) {
-            for (size_t i = 0; i < fds.size(); ++i) {
-                if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-                const ssize_t n = read(fds[i].fd, buf.data(), buf.size());
-                if (n > 0) {
-                    into[i]->append(buf.data(), size_t(n));
-                } else {
-                    fds[i].fd = -1;
-                    --open;
-                }
-            }
-        }
-        int status = 0;
-        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
-    }
-    close(out[0]);
-    close(err[0]);
-    return r;
-}
-
-inline HostRun RunHost(const std::vector<std::string>& args, std::optional<uid_t> asUser = std::nullopt,
-                       const std::optional<std::string>& stdoutTo = std::nullopt) {
-    return RunProgram(testpaths::HostProgram().string(), args, asUser, stdoutTo);
-}
-
 // Whether the output holds the line, whole.
 inline bool HasLine(const std::string& text, const std::string& line) {
     for (size_t from = 0; from < text.size();) {
@@ -122,6 +38,140 @@ inline bool HasLine(const std::string& text, const std::string& line) {
         from = end + 1;
     }
     return false;
+}
+
+// A program of the build started as a user starts it, for a test that acts
+// while it runs (reads its output as it comes, sends it a signal): Finish reads
+// the rest and waits for its end. `asUser`: a user id to run as (the tests
+// run as root, for which folders without write permission are writable; as
+// another user they are not). `stdoutTo`: a file that takes the standard
+// output instead (such as /dev/full), or the empty name for a closed
+// standard output; `out` stays empty then.
+class StartedProgram {
+public:
+    StartedProgram(const std::string& program, const std::vector<std::string>& args,
+                   std::optional<uid_t> asUser = std::nullopt,
+                   const std::optional<std::string>& stdoutTo = std::nullopt) {
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+
+        int out[2], err[2];
+        if (pipe(out) != 0) return;
+        if (pipe(err) != 0) {
+            close(out[0]);
+            close(out[1]);
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        if (stdoutTo && stdoutTo->empty())
+            posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+        else if (stdoutTo)
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutTo->c_str(), O_WRONLY, 0);
+        else
+            posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+        for (int fd : {out[0], out[1], err[0], err[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+        pid_t pid = 0;
+        int spawned = 0;
+        if (!asUser) {
+            spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        } else {
+            pid = fork();
+            if (pid == 0) {
+                const int in = open("/dev/null", O_RDONLY);
+                const int to = stdoutTo ? open(stdoutTo->c_str(), O_WRONLY) : out[1];
+                if (in < 0 || to < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(to, STDOUT_FILENO) < 0 ||
+                    dup2(err[1], STDERR_FILENO) < 0)
+                    _exit(126);
+                for (int fd : {in, out[0], out[1], err[0], err[1]}) close(fd);
+                if (stdoutTo) close(to);
+                if (setgroups(0, nullptr) != 0 || setgid(*asUser) != 0 || setuid(*asUser) != 0) _exit(126);
+                execve(program.c_str(), argv.data(), environ);
+                _exit(127);
+            }
+            spawned = pid < 0 ? errno : 0;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        close(err[1]);
+        fds_ = {{{out[0], POLLIN, 0}, {err[0], POLLIN, 0}}};
+        if (spawned == 0) pid_ = pid;
+        else Close();
+    }
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+    ~StartedProgram() { Finish(); }
+
+    // The process id; 0 when it could not be started.
+    pid_t Pid() const { return pid_; }
+
+    // Reads its output until standard output or standard error holds the
+    // line whole; false when the program closed both before.
+    bool ReadUntilLine(const std::string& line) {
+        const auto has = [&] { return HasLine(run_.out, line) || HasLine(run_.err, line); };
+        while (!has())
+            if (!ReadSome()) return has();
+        return true;
+    }
+
+    // Reads the rest of its output and waits for its end.
+    HostRun Finish() {
+        while (ReadSome()) {
+        }
+        Close();
+        if (pid_ > 0) {
+            int status = 0;
+            if (waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status)) run_.exitCode = WEXITSTATUS(status);
+            pid_ = 0;
+        }
+        return run_;
+    }
+
+private:
+    // Reads what one wait brings; false once both pipes are closed.
+    bool ReadSome() {
+        const std::array<std::string*, 2> into{&run_.out, &run_.err};
+        std::array<char, 4096> buf{};
+        if (open_ == 0 || poll(fds_.data(), fds_.size(), -1) <= 0) return false;
+        for (size_t i = 0; i < fds_.size(); ++i) {
+            if (fds_[i].fd < 0 || !(fds_[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            const ssize_t n = read(fds_[i].fd, buf.data(), buf.size());
+            if (n > 0) {
+                into[i]->append(buf.data(), size_t(n));
+            } else {
+                close(fds_[i].fd);
+                fds_[i].fd = -1;
+                --open_;
+            }
+        }
+        return open_ > 0;
+    }
+
+    void Close() {
+        for (pollfd& p : fds_)
+            if (p.fd >= 0) close(p.fd), p.fd = -1;
+        open_ = 0;
+    }
+
+    pid_t pid_ = 0;
+    HostRun run_;
+    std::array<pollfd, 2> fds_{{{-1, POLLIN, 0}, {-1, POLLIN, 0}}};
+    int open_ = 2;
+};
+
+// Runs a program of the build as a user runs it, to its end.
+inline HostRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                          std::optional<uid_t> asUser = std::nullopt,
+                          const std::optional<std::string>& stdoutTo = std::nullopt) {
+    return StartedProgram(program, args, asUser, stdoutTo).Finish();
+}
+
+inline HostRun RunHost(const std::vector<std::string>& args, std::optional<uid_t> asUser = std::nullopt,
+                       const std::optional<std::string>& stdoutTo = std::nullopt) {
+    return RunProgram(testpaths::HostProgram().string(), args, asUser, stdoutTo);
 }
 
 // The home, made by "addin-host init" when it has no host database yet:
