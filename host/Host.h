@@ -38,6 +38,10 @@ struct HostOptions {
     // Put record-object calls into the call log (--trace prints them without
     // this); off by default, as an import makes millions of them.
     bool logRecordCalls = false;
+    // The host database's commit makes the command's result stand (the
+    // import's): from the commit on a terminating signal no longer ends the
+    // run (plat::ResultStep).
+    bool commitStands = false;
 };
 
 struct RegisteredClass {

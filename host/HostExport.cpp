@@ -340,11 +340,7 @@ int ExportCommand(const HostOptions& options, const ExportRequest& request, std:
     const int code = RunExport(h, request, out, err);
     // Once the tester file was in place a signal no longer ends the run: it
     // ends as what it did, and says that the signal came.
-    if (const int signal = plat::SignalAfterResult()) {
-        err << "addin-host: signal " << signal << " (" << ::strsignal(signal)
-            << ") came after the tester file was in place: the export stands, and the run finished as it would have\n";
-        err.flush();
-    }
+    SaySignalAfterResult(err, "the tester file was in place", "the export");
     return code;
 }
 

@@ -23,6 +23,7 @@
 #include "HostRecords.h"
 #include "HostStore.h"
 #include "files/files.h"
+#include "files/workfiles.h"
 #include "text/utf.h"
 #include "ui/vcl.h"
 
@@ -406,9 +407,17 @@ int ImportCommand(const HostOptions& options, const ImportRequest& request, std:
         err << "addin-host: " << lock.Refusal("import") << "\n";
         return kImportFailed;
     }
-    Host h(options);
+    // A signal before the commit ends the run (128 + its number) and SQLite
+    // drops the open transaction; from the commit on it lets the run finish
+    // and is said, as for the export after its rename.
+    plat::RemoveWorkFilesOnSignals();
+    HostOptions committing = options;
+    committing.commitStands = true;
+    Host h(committing);
     if (prepare) prepare(h);
-    return RunImport(h, request, out, err);
+    const int code = RunImport(h, request, out, err);
+    SaySignalAfterResult(err, "the import was committed", "the import");
+    return code;
 }
 
 }  // namespace host

@@ -82,7 +82,10 @@ int RunImport(Host& host, const ImportRequest& request, std::ostream& out, std::
 
 // The import with the home's lock: a second import (or an export with the
 // device list) stops at once, before it reads or writes anything of the
-// host; then the host on the home, `prepare` given it before the run.
+// host; then the host on the home, `prepare` given it before the run. A
+// terminating signal before the host database's commit ends the process with
+// 128 + its number, the transaction not committed; one from the commit on
+// lets the run finish as it would have and is said on `err`.
 int ImportCommand(const HostOptions& options, const ImportRequest& request, std::ostream& out, std::ostream& err,
                   const std::function<void(Host&)>& prepare = {});
 

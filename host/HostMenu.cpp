@@ -8,11 +8,13 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <string.h>
 
 #include "Host.h"
 #include "HostExport.h"
 #include "HostImport.h"
 #include "HostLinks.h"
+#include "files/workfiles.h"
 #include "launcher/launcher.h"
 #include "profile/profile.h"
 #include "text/utf.h"
@@ -145,6 +147,14 @@ void PrintRunMessage(const ui::MessageRecord& m, std::ostream& out, std::ostream
 void PrintRunMessages(size_t from, std::ostream& out, std::ostream& err) {
     const auto& messages = ui::Record().messages;
     for (size_t i = from; i < messages.size(); ++i) PrintRunMessage(messages[i], out, err);
+}
+
+void SaySignalAfterResult(std::ostream& err, const std::string& moment, const std::string& result) {
+    const int signal = plat::SignalAfterResult();
+    if (!signal) return;
+    err << "addin-host: signal " << signal << " (" << ::strsignal(signal) << ") came after " << moment << ": "
+        << result << " stands, and the run finished as it would have\n";
+    err.flush();
 }
 
 namespace {

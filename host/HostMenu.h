@@ -84,6 +84,11 @@ void PrintRunMessage(const ui::MessageRecord& message, std::ostream& out, std::o
 // message boxes are printed by their handler as they appear).
 void PrintRunMessages(size_t from, std::ostream& out, std::ostream& err);
 
+// The line of a command whose result stood when a terminating signal came
+// (plat::SignalAfterResult): that the signal came after `moment` and that
+// `result` stands, the run finished as it would have. Nothing when none came.
+void SaySignalAfterResult(std::ostream& err, const std::string& moment, const std::string& result);
+
 // Runs a command that is neither the import nor the export on an
 // initialised add-in and prints what the person sees: the dialogs shown, the
 // messages, the launched documents and, when the command wrote the add-in's

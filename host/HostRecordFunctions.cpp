@@ -12,6 +12,7 @@
 #include "HostFunctions.h"
 #include "HostGuard.h"
 #include "HostHome.h"
+#include "files/workfiles.h"
 #include "kw_records.h"
 #include "kw_variant.h"
 #include "text/utf.h"
@@ -136,7 +137,13 @@ int32_t DbCommit(int32_t link) {
     Trace("_CRoDatabase.Commit");
     return Guard([&] {
         Db(link);
+        if (!H().Options().commitStands) {
+            S().Commit();
+            return 1;
+        }
+        plat::ResultStep step;
         S().Commit();
+        step.Stands();
         return 1;
     });
 }

@@ -1,9 +1,14 @@
 // The import through addin-host at its edges: results that share a device
 // and a time stamp, the import's own working copy named as the file, dates
-// kept as numbers, and texts that are not UTF-8.
+// kept as numbers, texts that are not UTF-8, results without a tester's name
+// already held, and signals around the commit.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <string.h>
 
+#include <cfloat>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -369,6 +374,71 @@ TEST(CliImport, ATextThatIsNotUtf8IsNotedWithItsColumn) {
         const std::string where = std::string(c.table) + ", Datensatz 1 (" + c.key + " = '";
         EXPECT_TRUE(Has(r.err, where)) << r.err;
         EXPECT_TRUE(Has(r.err, std::string("Feld ") + c.column + ": Der Text " + c.says)) << r.err;
+    }
+}
+
+// A signal that comes once the import committed no longer ends the run: it
+// finishes as it would have (0, or 3 with a row left out), one line on
+// standard error says that the signal came and that the import stands, and
+// the reports are held. The test sends it when the run's last log line is
+// out, which the run writes after its commit. A signal that comes before the
+// commit (the test holds the host database's write lock, so that the run
+// cannot get there) ends the run with 128 + its number and the host
+// database as it was; the next import works as ever.
+TEST(CliImportSignals, ASignalAfterTheCommitLetsTheRunFinishOneBeforeRollsBack) {
+    const std::string second = "2026-03-02 10:00:00", later = "2026-03-03 10:00:00";
+    const std::string done = "OK: Der Datenimport wurde erfolgreich abgeschlossen.";
+    const std::string warned = "ERROR: Der Datenimport wurde mit Hinweisen abgeschlossen.";
+    const std::string read = "OK: 2 Datensätze wurde aus der Tabelle Ergebnisse ausgelesen.";
+    const struct {
+        const char* what;
+        int signal;
+        std::vector<Row> rows;
+        bool beforeCommit;      // the write lock held, the signal sent after `line`
+        const std::string& line;  // the signal follows it
+        int exitCode;
+        size_t reports;
+    } cases[] = {
+        {"SIGTERM after the commit", SIGTERM, {{1, second}, {2, later, 0, 0.2}}, false, done, 0, 2},
+        {"SIGINT after the commit", SIGINT, {{1, second}, {2, later, 0, 0.2}}, false, done, 0, 2},
+        {"SIGHUP after the commit, a row left out", SIGHUP, {{1, second}, {2, second}}, false, warned, 3, 1},
+        {"SIGTERM before the commit", SIGTERM, {{1, second}, {2, later, 0, 0.2}}, true, read, 128 + SIGTERM, 0},
+        {"SIGHUP before the commit", SIGHUP, {{1, second}, {2, later, 0, 0.2}}, true, read, 128 + SIGHUP, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testpaths::TempDir tmp;
+        const fs::path file = tmp.path() / "tester.db", home = tmp.path() / "home";
+        BuildFile(file, c.rows);
+        testsupport::InitialisedHome(home);
+        sqlite3* writer = nullptr;
+        if (c.beforeCommit) {
+            ASSERT_EQ(sqlite3_open((home / "host.db").c_str(), &writer), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        testsupport::StartedProgram run(testpaths::HostProgram().string(),
+                                        {"--home", home.string(), "import", file.string(), "--tester-name", "A. Neumann"});
+        const bool seen = run.ReadUntilLine(c.line);
+        if (seen) ::kill(run.Pid(), c.signal);
+        const HostRun r = run.Finish();
+        if (writer) {
+            sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(writer);
+        }
+        ASSERT_TRUE(seen) << r.out << r.err;
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+        EXPECT_EQ(Reports(home).size(), c.reports);
+        const std::string said = "addin-host: signal " + std::to_string(c.signal) + " (" + ::strsignal(c.signal) +
+                                 ") came after the import was committed: the import stands, and the run finished as "
+                                 "it would have";
+        EXPECT_EQ(testsupport::HasLine(r.err, said), !c.beforeCommit) << r.err;
+        if (!c.beforeCommit) {
+            EXPECT_TRUE(Has(r.out, "import committed")) << r.out;
+            continue;
+        }
+        const HostRun again = Import(home, file);
+        EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
+        EXPECT_EQ(Reports(home).size(), 2u);
     }
 }
 
