@@ -65,6 +65,9 @@ public:
     // The rows of each table that the reading kept, as its green count lines
     // say ("2 Datensätze wurde aus der Tabelle Ergebnisse ausgelesen.").
     const std::map<std::string, long long>& RowsKept() const { return kept_; }
+    // The results that the run left out for want of a tester's name, as its
+    // log says.
+    long long ResultsWithoutName() const { return unnamed_; }
     size_t Lines() const { return printed_; }
 
 private:
@@ -92,6 +95,7 @@ private:
         const bool red = line.colour == vcl::clRed, green = line.colour == vcl::clGreen;
         if (red) sawRed_ = true;
         if (green) NoteCountLine(plat::ToUtf8(line.text));
+        if (!red && !green) NoteUnnamedLine(plat::ToUtf8(line.text));
         // A log line may hold line breaks: each piece is marked.
         std::string text = plat::ToUtf8(line.text);
         // A red line is a warning or an error: it goes where failures go.
@@ -119,6 +123,14 @@ private:
         static const std::regex count("^([0-9]+) Datens(atz|ätze) wurde aus der Tabelle ([A-Za-z]+) ausgelesen\\.$");
         std::smatch m;
         if (std::regex_match(text, m, count)) kept_[m[3].str()] = std::stoll(m[1].str());
+    }
+
+    // The run's count of results left out for want of a tester's name ("3
+    // Ergebnisse ohne Prüfername wurden nicht übernommen.").
+    void NoteUnnamedLine(const std::string& text) {
+        static const std::regex count("^([0-9]+) Ergebnis(se)? ohne Prüfername wurden? nicht übernommen\\.$");
+        std::smatch m;
+        if (std::regex_match(text, m, count)) unnamed_ += std::stoll(m[1].str());
     }
 
     // The message dialogs of the run (boxes of the application's message box
@@ -157,6 +169,7 @@ private:
     size_t messagesSeen_ = 0;
     bool sawRed_ = false;
     std::map<std::string, long long> kept_;
+    long long unnamed_ = 0;
     bool progressShown_ = false;
     std::pair<int, int> shown_{};
 };
@@ -190,44 +203,6 @@ std::map<std::string, long long> RowsInWorkingCopy(const std::filesystem::path& 
     for (const char* table : {"Kunden", "Geraete", "Ergebnisse"})
         if (auto n = QueryInteger(db.get(), std::string("SELECT count(*) FROM \"") + table + "\"")) rows[table] = *n;
     return rows;
-}
-
-// The results of the working copy that have no tester's name.
-long long ResultsWithoutTesterName(const std::filesystem::path& copy) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(copy, ec)) return 0;
-    int rc = 0;
-    SqliteConnection db = OpenSqlite(copy.string(), SQLITE_OPEN_READONLY, rc);
-    if (rc != SQLITE_OK) return 0;
-    return QueryInteger(db.get(),
-                        "SELECT count(*) FROM \"Ergebnisse\" WHERE trim(coalesce(\"Ergebnisse_Pruefername\", '')) = ''")
-        .value_or(0);
-}
-
-// The results that refusals of the tester-name prompt left out. A refusal
-// for one result says so ("Der Prüfbericht dieses Arbeitsmittels wird nicht
-// importiert"): that one result. A refusal for all results ("... werden in
-// diesem Import nicht übernommen") leaves out its result and every later
-// one without a name, unasked: those of the working copy's results without a
-// name that no earlier prompt was shown for (each prompt is a showing of the
-// import dialog beside its own).
-long long ResultsLeftOutForWantOfAName(size_t messagesBefore, size_t modalsBefore, const std::filesystem::path& copy) {
-    long long single = 0;
-    bool forAll = false;
-    const auto& messages = ui::Record().messages;
-    for (size_t i = messagesBefore; i < messages.size(); ++i) {
-        if (messages[i].text.find(u"Der Prüfbericht dieses Arbeitsmittels wird nicht importiert") != std::u16string::npos)
-            ++single;
-        if (messages[i].text.find(u"ohne Prüfername werden in diesem Import nicht übernommen") != std::u16string::npos)
-            forAll = true;
-    }
-    if (!forAll) return single;
-    const auto& modals = ui::Record().modals;
-    const long long showings =
-        std::count_if(modals.begin() + std::ptrdiff_t(std::min(modalsBefore, modals.size())), modals.end(),
-                      [](const ui::ModalRecord& m) { return m.className == "TDLG_Import"; });
-    const long long askedBefore = std::max(0LL, showings - 2);  // neither the dialog nor the refusal for all
-    return single + std::max(1LL, ResultsWithoutTesterName(copy) - askedBefore);
 }
 
 Outcome TransactionOutcome(const HostStore& store, uint64_t from) {
@@ -338,7 +313,6 @@ int RunImport(Host& h, const ImportRequest& request, std::ostream& out, std::ost
     const std::vector<ClassCount> before = CountImportedClasses(h);
     const uint64_t eventsBefore = h.Records().Store().TransactionEvents();
     const size_t messagesBefore = ui::Record().messages.size();
-    const size_t modalsBefore = ui::Record().modals.size();
     ImportWatcher watcher(out, err, request.colour, request.errColour, request.progress, messagesBefore);
     ui::SetScreenWatcher([&watcher] { watcher.Look(); });
     struct Unwatch {
@@ -377,7 +351,7 @@ int RunImport(Host& h, const ImportRequest& request, std::ostream& out, std::ost
                     leftOut += read - used;
                 }
             }
-            if (const long long unnamed = ResultsLeftOutForWantOfAName(messagesBefore, modalsBefore, copy)) {
+            if (const long long unnamed = watcher.ResultsWithoutName()) {
                 err << "addin-host: " << unnamed << (unnamed == 1 ? " result" : " results")
                     << " without a tester's name left out (the tester-name prompt was refused; "
                        "--tester-name NAME gives one)\n";

@@ -73,6 +73,7 @@ void CDataImporter::ForgetRun() {
     mHostReports.clear();
     mResultPlan.clear();
     mLeftOutSame.clear();
+    mLeftOutUnnamed = 0;
     mDeviceReports.clear();
     mDatedDevices.clear();
     mTvIniRead = false;
@@ -189,6 +190,7 @@ void CDataImporter::ImportAll() {
         }
         dialog->writeLog(dialog->getText(258), ELogColour::WindowText);
         mTesterNameForAll = mTesterNameGiven = false;
+        mLeftOutUnnamed = 0;
 
         // Save pass. A result is let go once it is written: the largest of
         // the tester records are not held beside the host's records made

@@ -306,8 +306,13 @@ private:
     CHeldReport ReadHeldReport(int64_t reportId);
     // Whether the held report is the result's.
     bool HoldsResult(CHeldReport& held, const CResult& result);
-    // One red line for the results left out, with their number.
+    // One red line for the results left out as the same test, with their
+    // numbers; one plain line for those left out for want of a tester's name
+    // (the prompt refused), with their number.
     void LogResultsLeftOut();
+    // Results of the run that the save pass left out for want of a tester's
+    // name: not those the host held already, which never came to the prompt.
+    int64_t mLeftOutUnnamed = 0;
     // Newest, second-newest and oldest report of each host device met in the
     // run (report ids, 0 for none): taken from the host's reports once per
     // device and run, then kept up to date by the reports saved since.

@@ -196,6 +196,13 @@ void CDataImporter::PlanSharedStamp(int64_t deviceId, int64_t stamp, const std::
 }
 
 void CDataImporter::LogResultsLeftOut() {
+    // Said without a colour: the user chose to leave them out, so the run's
+    // verdict stays as it was.
+    if (mLeftOutUnnamed > 0)
+        GetImportDialog()->writeLog(Decimal(mLeftOutUnnamed) + (mLeftOutUnnamed == 1
+                                                                    ? u" Ergebnis ohne Prüfername wurde nicht übernommen."
+                                                                    : u" Ergebnisse ohne Prüfername wurden nicht übernommen."),
+                                    ELogColour::WindowText);
     if (mLeftOutSame.empty()) return;
     std::vector<int64_t> indexes = mLeftOutSame;
     std::sort(indexes.begin(), indexes.end());
@@ -234,12 +241,15 @@ void CDataImporter::SaveResult(int index) {
                 } else {
                     vcl::MessageDlg(dialog->getText(mTesterNameForAll ? 291 : 289), vcl::TMsgDlgType::mtInformation,
                                     vcl::mbOK, 0);
+                    ++mLeftOutUnnamed;
                     return;
                 }
             }
-            if (mTesterNameForAll && !mTesterNameGiven) return;
-            name = mTesterName;
-            if (name.empty()) return;
+            name = mTesterNameForAll && !mTesterNameGiven ? u"" : mTesterName;
+            if (name.empty()) {
+                ++mLeftOutUnnamed;
+                return;
+            }
         }
 
         std::u16string reportNo = mDatabase->GenTestReportNo(deviceId);

@@ -377,6 +377,31 @@ TEST(CliImport, ATextThatIsNotUtf8IsNotedWithItsColumn) {
     }
 }
 
+// Results without a tester's name, the prompt refused for all: what is left
+// out is counted, not a nameless result that the host holds already (it was
+// imported before with a name given), and a second run of the same file
+// counts the same again.
+TEST(CliImport, ResultsLeftOutForWantOfANameAreCountedWithoutThoseHeld) {
+    testpaths::TempDir tmp;
+    const fs::path held = tmp.path() / "held.db", file = tmp.path() / "tester.db", home = tmp.path() / "home";
+    BuildFile(held, {{1, std::string("2026-03-02 10:00:00"), 0, 0.12, "", ""}});
+    ASSERT_EQ(Import(home, held).exitCode, 0);
+    ASSERT_EQ(Reports(home).size(), 1u);
+    BuildFile(file, {{1, std::string("2026-03-02 10:00:00"), 0, 0.12, "", ""},
+                     {2, std::string("2026-03-03 10:00:00"), 0, 0.13, "", ""},
+                     {3, std::string("2026-03-04 10:00:00"), 0, 0.14, "", ""},
+                     {4, std::string("2026-03-05 10:00:00"), 0, 0.15, "", ""}});
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const HostRun r = RunHost({"--home", home.string(), "import", file.string()});
+        EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+        EXPECT_TRUE(testsupport::HasLine(r.err, "addin-host: 3 results without a tester's name left out (the "
+                                                "tester-name prompt was refused; --tester-name NAME gives one)"))
+            << r.err;
+        EXPECT_EQ(Reports(home).size(), 1u);
+    }
+}
+
 // A signal that comes once the import committed no longer ends the run: it
 // finishes as it would have (0, or 3 with a row left out), one line on
 // standard error says that the signal came and that the import stands, and
