@@ -136,6 +136,15 @@ double CFunctionTest::RoundedValue(double value) {
     return roundValue(ValueText(value));
 }
 
+bool CFunctionTest::CanRound(double value) {
+    if (!std::isfinite(value)) return false;
+    char digits[40];
+    const auto printed = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific, 14);
+    double number = 0;
+    return printed.ec == std::errc() && std::from_chars(digits, printed.ptr, number).ec == std::errc() &&
+           std::isfinite(number);
+}
+
 // ---- dispatch ---------------------------------------------------------------
 
 namespace {

@@ -193,6 +193,10 @@ public:
     // included; an int's text reads back as the same number as its double's),
     // without forming the text where that is not needed.
     static double RoundedValue(double value);
+    // Whether RoundedValue gives a number for the value: not for one whose 15
+    // significant digits lie beyond the largest double (from about
+    // 1.797693134862315e308 on, either sign), nor for one that is not finite.
+    static bool CanRound(double value);
 
     // What the current result is (for the handlers' tables).
     const CResult& CurrentResult() const;

@@ -1,5 +1,6 @@
 #include "import/QX_Quavistar480_RCD_OXL_TesterDbReader.h"
 
+#include "import/QX_Quavistar480_RCD_OXL_FunctionTest.h"
 #include "import/QX_Quavistar480_RCD_OXL_ImportEnvironment.h"
 
 #include <algorithm>
@@ -523,9 +524,16 @@ void CTesterDbReader::readResults() {
         mDialog.stepProgress(mState.mCount);
         if (mDialog.checkAbort()) return;
         CResult r;
+        // A result's numbers are measured values and their limits. The values
+        // are stored rounded to 15 significant digits (and to thousandths): a
+        // number whose rounding leaves the range of numbers cannot be stored
+        // as it stands, and is refused here like an infinite one, with its
+        // table, row and column (no tester writes a limit that large either).
 #define QX_READ_INT64(name, index) r.name = t.AsLargeInt(f_##name);
 #define QX_READ_INT32(name, index) r.name = t.AsInteger(f_##name);
-#define QX_READ_DOUBLE(name, index) r.name = t.AsFloat(f_##name);
+#define QX_READ_DOUBLE(name, index)                    \
+    r.name = t.AsFloat(f_##name, CFunctionTest::CanRound, \
+                       u"ist auf 15 Stellen gerundet keine endliche Zahl mehr (zu nah an der größten Zahl)");
 #define QX_READ_DATE(name, index) r.name = t.AsDateTime(f_##name);
 #define QX_READ_TEXT(name, index) r.name = t.AsString(f_##name);
         QX_ERGEBNISSE_INT64_COLUMNS(QX_READ_INT64)

@@ -377,6 +377,53 @@ TEST(CliImport, ATextThatIsNotUtf8IsNotedWithItsColumn) {
     }
 }
 
+// A measured value is stored rounded to 15 significant digits: one whose
+// rounding leaves the range of numbers (the largest double, either sign) is
+// refused as an infinite one is, its table, row and column named and its
+// value shown as the file holds it, and nothing is imported; one just below
+// that, and other large ones, are stored rounded.
+TEST(CliImport, AMeasuredValueThatCannotBeRoundedIsRefusedWithItsColumn) {
+    const struct {
+        const char* what;
+        double value;
+        double stored;         // 0: refused
+        const char* refusal;   // with the value as the file shows it
+    } cases[] = {
+        {"the largest double", DBL_MAX, 0, "'1.79769313486232e+308' ist auf 15 Stellen gerundet keine endliche Zahl mehr"},
+        {"the largest double, negative", -DBL_MAX, 0,
+         "'-1.79769313486232e+308' ist auf 15 Stellen gerundet keine endliche Zahl mehr"},
+        {"infinity", HUGE_VAL, 0, "'Inf' ist keine endliche Zahl"},
+        {"just below the overflow", 1.797693134862314e308, 1.79769313486231e308, nullptr},
+        {"1e308", 1e308, 1e308, nullptr},
+        {"-1.79e308", -1.79e308, -1.79e308, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testpaths::TempDir tmp;
+        const fs::path file = tmp.path() / "tester.db", home = tmp.path() / "home";
+        BuildFile(file, {{1, std::string("2026-03-02 10:00:00"), 0, c.value}});
+        const HostRun r = Import(home, file);
+        if (c.refusal) {
+            EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+            EXPECT_TRUE(Has(r.err, std::string("Ergebnisse, Datensatz 1 (Ergebnisse_Index = '1'), Feld "
+                                               "Ergebnisse_RSL_mw_rsl: ") + c.refusal))
+                << r.err;
+            EXPECT_FALSE(Has(r.err, "is not a valid floating point value")) << r.err;
+            EXPECT_TRUE(Reports(home).empty());
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        ASSERT_EQ(Reports(home).size(), 1u);
+        const HostRun values = RunHost({"--home", home.string(), "dump", "29"});
+        bool found = false;
+        for (size_t from = 0, end; (end = values.out.find('\n', from)) != std::string::npos; from = end + 1) {
+            const auto v = nlohmann::json::parse(values.out.substr(from, end - from));
+            if (v["RSLT_VALUE"].is_number() && v["RSLT_VALUE"].get<double>() == c.stored) found = true;
+        }
+        EXPECT_TRUE(found) << values.out;
+    }
+}
+
 // Results without a tester's name, the prompt refused for all: what is left
 // out is counted, not a nameless result that the host holds already (it was
 // imported before with a name given), and a second run of the same file
