@@ -18,7 +18,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 namespace host {
 
@@ -74,6 +77,73 @@ bool HasHostTables(sqlite3* db) {
            columns("host_links") == "owner_class,owner_id,ref_no,target_class,target_id,";
 }
 
+constexpr const char* kBeginReading = "BEGIN; SELECT count(*) FROM sqlite_master";
+
+// SQLite's message of the last failure, with the system's reason when there is one.
+std::string SqliteFailure(sqlite3* db) {
+    std::string text = sqlite3_errmsg(db);
+    if (const int error = sqlite3_system_errno(db); error != 0) text += std::string(" (") + std::strerror(error) + ")";
+    return text;
+}
+
+// The start of the header of SQLite's rollback journal.
+constexpr unsigned char kJournalMagic[] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+
+// The database failed to open for reading (`rc`). When the cause is the
+// rollback journal beside it (a hot journal: the last write transaction did
+// not end, SQLite must put the old pages back before anyone reads, and a
+// read-only connection cannot), a journal that SQLite can play back is
+// played back through a connection that may write, which then replaces
+// `handle`, in a read transaction, and "" is answered. A journal that is no
+// file, that does not begin as SQLite's journals do (damaged, or another
+// program's file), or that SQLite fails to play back is not touched, and
+// the answer names it and says what to do; so is a journal beside a file
+// without the host's mark, which is not written into. "" with `handle`
+// cleared when the journal is not the cause.
+std::string RollBackJournal(const std::filesystem::path& db, bool marked, int rc, SqliteConnection& handle) {
+    std::error_code ec;
+    const std::filesystem::path resolved = std::filesystem::canonical(db, ec);
+    // Beside the file that a link names, where SQLite keeps it.
+    const std::filesystem::path journal((ec ? db : resolved).string() + "-journal");
+    handle.reset();
+    const std::string named = "its rollback journal " + journal.string();
+    const std::string kept = "; host.db and the journal were left as they are";
+    const std::string moveAway =
+        ". If no command is running on this home, move the journal away and run the command again";
+    plat::OpenedFile opened = plat::OpenRegularFile(journal, O_RDONLY, false);
+    if (opened.kind == plat::FileKind::Missing) return {};
+    if (opened.kind == plat::FileKind::Other)
+        return named + " is no file (a folder, a link, a pipe, a device or a socket), so SQLite cannot roll the "
+                       "database back with it" + kept + moveAway;
+    if (opened.kind != plat::FileKind::Regular)
+        return named + " cannot be read (" + std::strerror(opened.error) + "), so SQLite cannot roll the database "
+                       "back with it" + kept + ". Make it readable and writable for this user and run the command "
+                       "again: SQLite then rolls the database back";
+    unsigned char start[sizeof kJournalMagic] = {};
+    ssize_t got = 0;
+    do got = ::pread(opened.handle.Get(), start, sizeof start, 0);
+    while (got < 0 && errno == EINTR);
+    // SQLite takes a journal that is empty or begins with a zero for none.
+    if (got <= 0 || start[0] == 0) return {};
+    if (size_t(got) < sizeof start || std::memcmp(start, kJournalMagic, sizeof start) != 0)
+        return named + " does not begin as SQLite's rollback journals do (it is damaged, or another program's "
+                       "file), so the database cannot be rolled back with it" + kept + moveAway;
+    if ((rc & 0xff) != SQLITE_READONLY) return {};
+    if (!marked)
+        return named + " holds a write transaction that did not end, and the database has no host mark (see init), "
+                       "so it is not rolled back here" + kept + ". The program whose file it is rolls it back when it opens it";
+    // The journal of a write that did not end: SQLite puts the old pages back.
+    int opening = 0;
+    handle = OpenSqlite(db.string(), SQLITE_OPEN_READWRITE, opening);
+    if (opening == SQLITE_OK && sqlite3_exec(handle.get(), kBeginReading, nullptr, nullptr, nullptr) == SQLITE_OK)
+        return {};
+    const std::string failure = handle ? SqliteFailure(handle.get()) : std::string("out of memory");
+    handle.reset();
+    return named + " holds a write transaction that did not end, and SQLite failed to roll the database back with "
+                   "it (" + failure + ")" + kept + ". If the journal or host.db cannot be written by this user, "
+                   "make them writable and run the command again: SQLite then rolls the database back";
+}
+
 }  // namespace
 
 std::string HostDatabaseRefusal(const std::filesystem::path& db) {
@@ -107,9 +177,15 @@ std::string HostDatabaseRefusal(const std::filesystem::path& db) {
     // Then what SQLite reads, the log included, in one read transaction.
     int rc = 0;
     SqliteConnection handle = OpenToRead(db.string(), rc);
-    if (rc != SQLITE_OK || sqlite3_exec(handle.get(), "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr,
-                                        nullptr) != SQLITE_OK)
-        return cannot + (handle ? sqlite3_errmsg(handle.get()) : "out of memory");
+    if (rc == SQLITE_OK && sqlite3_exec(handle.get(), kBeginReading, nullptr, nullptr, nullptr) != SQLITE_OK)
+        rc = sqlite3_extended_errcode(handle.get());
+    if (rc != SQLITE_OK && handle) {
+        const std::string failure = SqliteFailure(handle.get());
+        if (std::string why = RollBackJournal(db, headerId == kHostApplicationId, rc, handle); !why.empty())
+            return cannot + why;
+        if (!handle) return cannot + failure;
+    }
+    if (!handle) return cannot + "out of memory";
     const std::optional<long long> id = QueryInteger(handle.get(), "PRAGMA application_id");
     std::string why;
     if (!id) why = cannot + sqlite3_errmsg(handle.get());
@@ -134,49 +210,159 @@ std::string CheckHome(const std::filesystem::path& home) {
     return HostDatabaseRefusal(db);
 }
 
-bool InitHome(const std::filesystem::path& home) {
+namespace {
+
+// The whole content of a regular file; false, with the errno, when it cannot
+// be read.
+bool ReadWhole(const std::filesystem::path& file, std::string& content, int& error) {
+    plat::OpenedFile opened = plat::OpenRegularFile(file, O_RDONLY, true);
+    if (opened.kind != plat::FileKind::Regular) {
+        error = opened.error ? opened.error : EINVAL;
+        return false;
+    }
+    content.clear();
+    char buffer[1 << 14];
+    for (;;) {
+        const ssize_t n = ::read(opened.handle.Get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = errno;
+            return false;
+        }
+        if (n == 0) return true;
+        content.append(buffer, size_t(n));
+    }
+}
+
+// A file of the build's ProgramData and its copy in the home.
+struct InstalledFile {
+    std::filesystem::path source, copy;
+    std::string content;  // the source's
+    enum class State { Whole, Missing, Short } state = State::Whole;
+};
+
+// The files that the home's ProgramData holds as copies of the build's, and
+// how each copy stands. A copy that is there and is no beginning of its
+// source (also one that is longer or no regular file) is the user's own and
+// counts as whole; a missing one, or one that holds only a beginning of its
+// source (a copy that a full disk cut short), is to be completed.
+std::vector<InstalledFile> InstalledFiles(const std::filesystem::path& home, const std::filesystem::path& programData) {
+    namespace fs = std::filesystem;
+    std::vector<InstalledFile> files;
+    std::error_code ec;
+    if (programData.empty() || !fs::is_directory(programData, ec)) return files;
+    for (fs::recursive_directory_iterator it(programData, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        if (!it->is_regular_file(kind)) continue;
+        InstalledFile f;
+        f.source = it->path();
+        f.copy = home / "ProgramData" / f.source.lexically_relative(programData);
+        int error = 0;
+        if (!ReadWhole(f.source, f.content, error))
+            throw std::runtime_error("cannot read the build's file " + f.source.string() + ": " + std::strerror(error));
+        std::string held;
+        if (plat::LookAtFile(f.copy, false) == plat::FileKind::Missing)
+            f.state = InstalledFile::State::Missing;
+        else if (ReadWhole(f.copy, held, error) && held.size() < f.content.size() &&
+                 f.content.compare(0, held.size(), held) == 0)
+            f.state = InstalledFile::State::Short;
+        files.push_back(std::move(f));
+    }
+    if (ec) throw std::runtime_error("cannot read the build's folder " + programData.string() + ": " + ec.message());
+    return files;
+}
+
+// Writes the copies that are missing or short, each one whole; true when it
+// wrote one. Throws std::runtime_error naming the file that could not be
+// written and why; the copies written until then stay, whole.
+bool CompleteInstallation(const std::filesystem::path& home, const std::filesystem::path& programData) {
+    bool wrote = false;
+    for (const InstalledFile& f : InstalledFiles(home, programData)) {
+        if (f.state == InstalledFile::State::Whole) continue;
+        std::error_code ec;
+        std::filesystem::create_directories(f.copy.parent_path(), ec);
+        if (ec) throw std::runtime_error("cannot make the folder " + f.copy.parent_path().string() + ": " + ec.message());
+        if (const int error = plat::WriteFileWhole(f.copy, f.content, true))
+            throw std::runtime_error("cannot write " + f.copy.string() + ": " + std::strerror(error));
+        wrote = true;
+    }
+    return wrote;
+}
+
+// Makes a new host database with the host's tables and mark in memory, and
+// writes it as `db` in one step (see plat::WriteFileWhole): whatever stops
+// init, host.db is then either not there or a whole host database. False
+// when another init put one there first.
+bool CreateHostDatabase(const std::filesystem::path& db) {
+    HostStore memory(Schema::Default(), ":memory:");
+    // The mark that tells the file as a host database.
+    const std::string mark = "BEGIN; PRAGMA application_id = " + std::to_string(int32_t(kHostApplicationId)) +
+                             "; INSERT OR IGNORE INTO host_info VALUES('schema', '1'); COMMIT";
+    if (sqlite3_exec(memory.Handle(), mark.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw std::runtime_error("cannot make the host database " + db.string() + ": " +
+                                 sqlite3_errmsg(memory.Handle()));
+    sqlite3_int64 size = 0;
+    const std::unique_ptr<unsigned char, void (*)(void*)> image(sqlite3_serialize(memory.Handle(), "main", &size, 0),
+                                                                sqlite3_free);
+    if (!image) throw std::runtime_error("cannot make the host database " + db.string() + ": out of memory");
+    const int error =
+        plat::WriteFileWhole(db, std::string_view(reinterpret_cast<const char*>(image.get()), size_t(size)), false);
+    if (error == EEXIST) return false;
+    if (error) throw std::runtime_error("cannot write the host database " + db.string() + ": " + std::strerror(error));
+    return true;
+}
+
+}  // namespace
+
+bool InitHome(const std::filesystem::path& home, const std::filesystem::path& programData) {
     std::filesystem::path db = HostDatabasePath(home);
     // A file under the host database's name (or a link, also one that leads
     // nowhere) must be a host database before anything is made or written.
     std::error_code ec;
-    const bool fresh = std::filesystem::symlink_status(db, ec).type() == std::filesystem::file_type::not_found;
+    bool fresh = std::filesystem::symlink_status(db, ec).type() == std::filesystem::file_type::not_found;
     if (!fresh)
         if (const std::string why = HostDatabaseRefusal(db); !why.empty())
             throw std::runtime_error(why + " (init makes a host database only where the home has no host.db)");
     bool created = false;
     for (const char* sub : {"", "Log", "UserData", "Texts"}) {
         std::filesystem::path dir = home / sub;
-        if (!std::filesystem::exists(dir)) {
-            std::filesystem::create_directories(dir);
+        if (!std::filesystem::is_directory(dir, ec)) {
+            std::filesystem::create_directories(dir, ec);
+            if (ec) throw std::runtime_error("cannot make the folder " + dir.string() + ": " + ec.message());
             created = true;
         }
     }
-    // Opening the store creates the tables of the host's schema that are
-    // missing (all of them in a new file).
+    // The host database comes last: a home that has one has all the rest.
+    if (CompleteInstallation(home, programData)) created = true;
+    if (fresh) fresh = CreateHostDatabase(db);
+    // Opening the store sets the database's journal mode and creates the
+    // tables of the host's schema that are missing (those that a later build
+    // added, in the home of an earlier one).
     HostStore store(Schema::Default(), db.string());
-    if (fresh) {
-        // The mark that tells the file as a host database.
-        const std::string mark = "BEGIN; PRAGMA application_id = " + std::to_string(int32_t(kHostApplicationId)) +
-                                 "; INSERT OR IGNORE INTO host_info VALUES('schema', '1'); COMMIT";
-        sqlite3_exec(store.Handle(), mark.c_str(), nullptr, nullptr, nullptr);
-        created = true;
+    return created || fresh;
+}
+
+std::string InstallationRefusal(const std::filesystem::path& home, const std::filesystem::path& programData) {
+    for (const InstalledFile& f : InstalledFiles(home, programData)) {
+        if (f.state == InstalledFile::State::Whole) continue;
+        return "the host home " + home.string() + " is not complete: its copy " + f.copy.string() + " of " +
+               f.source.string() +
+               (f.state == InstalledFile::State::Missing ? " is missing"
+                                                         : " holds only the beginning of it (a copy cut short)") +
+               "; \"addin-host --home " + home.string() + " init\" completes it";
     }
-    return created;
+    return {};
 }
 
 void UseHomeAsInstallation(const std::filesystem::path& home, const std::filesystem::path& programData) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    // A home that has its ProgramData keeps it as it is (a user may have
-    // edited or removed a file there); a new one gets the build's.
-    if (!fs::exists(home / "ProgramData", ec) && fs::is_directory(programData, ec)) {
-        for (const auto& entry : fs::recursive_directory_iterator(programData, ec)) {
-            if (!entry.is_regular_file(ec)) continue;
-            fs::path target = home / "ProgramData" / fs::relative(entry.path(), programData, ec);
-            if (fs::exists(target, ec)) continue;
-            fs::create_directories(target.parent_path(), ec);
-            fs::copy_file(entry.path(), target, ec);
-        }
+    // A home of a build before the copy gets it now; in one that has its
+    // ProgramData, a copy that is missing or short is init's to complete.
+    if (!fs::exists(home / "ProgramData", ec)) {
+        CompleteInstallation(home, programData);
+    } else if (const std::string why = InstallationRefusal(home, programData); !why.empty()) {
+        throw std::runtime_error(why);
     }
     plat::SetApplicationExeName(plat::ToUtf16((home / "Bin" / "addin-host").string()));
 }

@@ -40,18 +40,33 @@ std::string CheckHome(const std::filesystem::path& home);
 // it cannot be written; "" when it can, or when there is no such folder.
 std::string UnwritableHomeRefusal(const std::filesystem::path& home);
 
-// Creates the folder layout and the host database file when missing.
-// Running it again changes nothing. Answers true when something was created.
-// Throws std::runtime_error, having made nothing, when the home holds a file
-// under the host database's name that is no host database.
-bool InitHome(const std::filesystem::path& home);
+// Creates the folder layout and the host database file when missing, and,
+// with `programData` (the build's), writes the home's copies of its files
+// that are missing or cut short (see InstallationRefusal); the host database
+// comes last and in one step, so that a home with a host database has all
+// the rest, and a home that init left unfinished (a full disk) is no home
+// for the other commands until an init completes it. Running it again
+// changes nothing. Answers true when something was created. Throws
+// std::runtime_error naming the file or folder that could not be written
+// and why, and, having made nothing, when the home holds a file under the
+// host database's name that is no host database.
+bool InitHome(const std::filesystem::path& home, const std::filesystem::path& programData = {});
+
+// Why no command but init can use the home: one of its copies of the files
+// of `programData` (the build's ProgramData) is missing or holds only a
+// beginning of its source (a copy that a full disk cut short); the message
+// names it and says that init completes it. A copy that the user changed
+// otherwise counts as the user's own. "" when none is.
+std::string InstallationRefusal(const std::filesystem::path& home, const std::filesystem::path& programData);
 
 // Makes the home the host installation that the add-in sees: the host's
 // program counts as <home>/Bin/addin-host, so the add-in's user data
 // (settings, log, form files, temporary files) lands in <home>/UserData and
 // the host's text-id files are read from <home>/ProgramData. A home without
-// a ProgramData folder gets a copy of programData (the build's); an existing
-// one is kept as it is (a user may edit or remove its files).
+// a ProgramData folder (one of an earlier build) gets the copies of
+// programData (the build's), each file written whole; in one that has it,
+// a copy that is missing or short is refused (see InstallationRefusal).
+// Throws std::runtime_error with the reason.
 void UseHomeAsInstallation(const std::filesystem::path& home, const std::filesystem::path& programData);
 
 // The claim on a home of a run that writes host records: one at a time

@@ -158,7 +158,11 @@ void LoadDialogScript(const Globals& g) {
 host::HostStore::SaveHook HoldAtSave(int n, std::filesystem::path file) {
     return [n, file = std::move(file)](int saveNo, const host::Row&) {
         if (saveNo != n) return;
-        std::ofstream(file) << ::getpid() << "\n";
+        std::ofstream out(file);
+        out << ::getpid() << "\n";
+        out.close();
+        // Unwritten, the caller would wait for it in vain: the save is refused instead.
+        if (!out) throw host::StoreError("the run could not write " + file.string() + ", the file that holds it");
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         while (std::filesystem::exists(file) && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -200,9 +204,18 @@ int Init(const Globals& g) {
         std::cerr << "addin-host: " << why << "\n";
         return kFailed;
     }
-    const bool created = host::InitHome(options.home);
+    const std::filesystem::path programData = ExecutableFolder().parent_path() / "ProgramData";
+    bool created = false;
+    try {
+        created = host::InitHome(options.home, programData);
+    } catch (const std::exception& e) {
+        // Every file that init wrote stands whole; the next one completes the rest.
+        std::cerr << "addin-host: " << e.what() << "\naddin-host: init did not finish the host home "
+                  << options.home.string() << "; run init again when the cause is mended: it completes the home\n";
+        return kFailed;
+    }
     gChanged = created;
-    host::UseHomeAsInstallation(options.home, ExecutableFolder().parent_path() / "ProgramData");
+    host::UseHomeAsInstallation(options.home, programData);
     std::cout << (created ? "created " : "unchanged ") << options.home.string() << "\n";
     gOutcome = created ? "the host home " + options.home.string() + " was created"
                        : "the host home " + options.home.string() + " was there already and is unchanged";

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -114,6 +115,45 @@ int CopyContents(int from, int to, bool& failedRead) {
             done += w;
         }
     }
+}
+
+int SyncFolder(const std::filesystem::path& folder) {
+    FileHandle dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) return errno;
+    if (::fsync(dir.Get()) != 0) return errno;
+    return dir.Close();
+}
+
+int WriteFileWhole(const std::filesystem::path& file, std::string_view content, bool replace, unsigned mode) {
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    // A name of its own beside the file: the process id and a counter tell
+    // it from the new file of another process or of an earlier call.
+    static std::atomic<unsigned long long> counter{0};
+    std::filesystem::path temporary;
+    FileHandle out;
+    for (int tries = 0; !out; ++tries) {
+        temporary = file.string() + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + "~";
+        out = FileHandle(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (!out && (errno != EEXIST || tries > 100)) return errno;
+    }
+    int error = 0;
+    for (size_t done = 0; done < content.size() && !error;) {
+        const ssize_t n = ::write(out.Get(), content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        else done += size_t(n);
+    }
+    if (!error && ::fsync(out.Get()) != 0) error = errno;
+    if (const int closed = out.Close(); !error) error = closed;
+    if (!error) {
+        // Without replacing: a second name for the new file, which fails on
+        // a name that is taken; the temporary name goes below.
+        if (replace ? ::rename(temporary.c_str(), file.c_str()) != 0 : ::link(temporary.c_str(), file.c_str()) != 0)
+            error = errno;
+    }
+    if (error || !replace) ::unlink(temporary.c_str());
+    if (!error) error = SyncFolder(folder);
+    return error;
 }
 
 bool IdentityOf(const std::filesystem::path& file, bool followLink, FileIdentity& identity) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace plat {
 
@@ -64,6 +65,18 @@ FileKind LookAtFile(const std::filesystem::path& file, bool followLink, std::str
 // Copies everything readable from `from` to `to` (both open); 0 or the errno
 // of the failed read or write, `failedRead` telling which.
 int CopyContents(int from, int to, bool& failedRead);
+
+// Writes `content` as `file`, whole: into a new file beside it (made with
+// `mode`, less the umask), synced, then renamed into place, and the folder
+// synced after, so that the name stands for the old file or the new one at
+// every moment, never for a part. With `replace` false a file already there
+// is kept and the answer is EEXIST. 0, or the errno of the step that failed;
+// nothing is left beside `file` then.
+int WriteFileWhole(const std::filesystem::path& file, std::string_view content, bool replace, unsigned mode = 0644);
+
+// Syncs a folder, so that the names made, renamed or removed in it last; 0 or
+// the errno.
+int SyncFolder(const std::filesystem::path& folder);
 
 // Device and inode of a file: two names of one file have the same.
 struct FileIdentity {

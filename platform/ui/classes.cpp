@@ -1,10 +1,13 @@
 #include "ui/classes.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "files/files.h"
 #include "text/utf.h"
+#include "vcl/stream.h"
 
 namespace vcl {
 
@@ -218,9 +221,11 @@ bool TStringList::LoadFromFile(const std::string& utf8Path) {
     return true;
 }
 
+// Replaces the file whole (see plat::WriteFileWhole), and raises
+// EFCreateError with the system's reason when it cannot be written.
 void TStringList::SaveToFile(const std::string& utf8Path) const {
-    std::ofstream out(utf8Path, std::ios::binary | std::ios::trunc);
-    out << plat::ToUtf8(Text());
+    if (const int error = plat::WriteFileWhole(utf8Path, plat::ToUtf8(Text()), true, 0666))
+        throw EFCreateError("Cannot create file \"" + utf8Path + "\". " + std::strerror(error));
 }
 
 }  // namespace vcl

@@ -1,9 +1,12 @@
 // The home's own files through addin-host: a host database that is another
-// program's file, an import lock that is not the home's own file, and paths
-// longer than SQLite opens a database under. Each is refused with a message
-// that names it, and every file stays as it was.
+// program's file, a rollback journal beside it that cannot be played back,
+// an import lock that is not the home's own file, and paths longer than
+// SQLite opens a database under. Each is refused with a message that names
+// it, and every file stays as it was. A journal that a killed write left is
+// played back as SQLite does.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -107,6 +110,100 @@ TEST(CliHostDatabase, AHomeOfAnEarlierBuildIsStillAHome) {
     EXPECT_EQ(init.exitCode, 0) << init.err;
     EXPECT_EQ(init.out, "unchanged " + s.home.string() + "\n");
     EXPECT_EQ(Lines(s.Run({"dump", "10"}).out), devices);
+}
+
+// A rollback journal beside the host database that SQLite cannot play back
+// (damaged, or no file at all) makes every command, init too, refuse the
+// home, naming the journal and what to do, with host.db and the journal
+// left as they are.
+TEST(CliHostDatabase, AJournalThatCannotBeRolledBackIsNamedAndKept) {
+    Sampled s;
+    const fs::path journal = s.home / "host.db-journal";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* reason;
+    } cases[] = {
+        {"a damaged journal", [&] { std::ofstream(journal, std::ios::binary) << "not the header of a journal"; },
+         "does not begin as SQLite's rollback journals do"},
+        {"a folder", [&] { fs::create_directory(journal); }, "is no file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(journal);
+        c.make();
+        // The home's names, host.db's bytes and the journal's.
+        const auto state = [&] {
+            std::vector<std::string> seen = Names(s.home);
+            seen.push_back(testpaths::FileBytes(s.home / "host.db"));
+            seen.push_back(fs::is_directory(journal) ? "(a folder)" : testpaths::FileBytes(journal));
+            return seen;
+        };
+        const std::vector<std::string> before = state();
+        for (const std::vector<std::string>& args :
+             std::vector<std::vector<std::string>>{{"init"}, {"dump", "10"}, {"menu"}, {"run", "201"}}) {
+            SCOPED_TRACE(args[0]);
+            const HostRun r = s.Run(args);
+            EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+            EXPECT_NE(r.err.find("the host database " + (s.home / "host.db").string() +
+                                 " cannot be read: its rollback journal " + journal.string()),
+                      std::string::npos)
+                << r.err;
+            EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("move the journal away and run the command again"), std::string::npos) << r.err;
+            EXPECT_TRUE(state() == before) << "the home changed";
+        }
+    }
+    // Moved away, the home serves again.
+    fs::remove_all(journal);
+    EXPECT_EQ(Lines(s.Run({"dump", "10"}).out), 5u);
+}
+
+// The journal of a write that a killed process left (its changed pages
+// already in host.db) is played back by the next command, as SQLite does:
+// the database holds what it held before that write.
+TEST(CliHostDatabase, AJournalOfAKilledWriteIsRolledBack) {
+    Sampled s;
+    const fs::path db = s.home / "host.db";
+    Sql(db, "PRAGMA journal_mode=DELETE; INSERT INTO host_info VALUES('probe', 'before')");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A small cache: the changed pages go into host.db before the end.
+        sqlite3* raw = nullptr;
+        if (sqlite3_open(db.c_str(), &raw) != SQLITE_OK) _exit(2);
+        const int rc = sqlite3_exec(raw,
+                                    "PRAGMA cache_size=4; BEGIN; UPDATE host_info SET value='after-the-killed-write' "
+                                    "WHERE key='probe'; CREATE TABLE filler(x); INSERT INTO filler "
+                                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<200) "
+                                    "SELECT randomblob(4000) FROM n",
+                                    nullptr, nullptr, nullptr);
+        _exit(rc == SQLITE_OK ? 0 : 3);  // ends without COMMIT, as a killed process does
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_TRUE(fs::exists(s.home / "host.db-journal"));
+    ASSERT_NE(testpaths::FileBytes(db).find("after-the-killed-write"), std::string::npos)
+        << "the write did not reach host.db";
+
+    const HostRun dump = s.Run({"dump", "10"});
+    EXPECT_EQ(dump.exitCode, 0) << dump.err;
+    EXPECT_EQ(Lines(dump.out), 5u);
+    EXPECT_FALSE(fs::exists(s.home / "host.db-journal"));
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw,
+                                 "SELECT (SELECT value FROM host_info WHERE key='probe'), "
+                                 "(SELECT count(*) FROM sqlite_master WHERE name='filler')",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))), "before");
+    EXPECT_EQ(sqlite3_column_int(st, 1), 0);
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
 }
 
 // The import lock is the home's own file: a link, a folder, another name of
