@@ -23,12 +23,13 @@ int TrailingNumber(const std::string& name, const std::string& prefix) {
     return n;
 }
 
-// Whether the tty is a serial port that is there.
+// Whether the tty is a serial port that is there. The bus is no sign: the
+// legacy ports that the platform bus lists whether or not they exist say so
+// by their port type 0, while the on-board UARTs of many boards (and 8250
+// ports without a PNP or ACPI entry) sit on the same bus and are real.
 bool IsPresentPort(const fs::path& tty) {
     std::error_code ec;
     if (!fs::exists(tty / "device", ec)) return false;  // virtual terminals, pseudo terminals
-    const fs::path subsystem = fs::read_symlink(tty / "device" / "subsystem", ec);
-    if (!ec && subsystem.filename() == "platform") return false;  // a legacy port listed in any case
     std::ifstream type(tty / "type");
     int kind = -1;
     if (type >> kind && kind == 0) return false;  // the port's driver found no port

@@ -1,12 +1,13 @@
 // The machine's serial ports as the system's serial device map lists them
 // (the registry key HARDWARE\DEVICEMAP\SERIALCOMM: value "\Device\<name>",
 // data "COMn"). Linux lists its serial devices in sysfs: a folder
-// class/tty/<name> whose "device" link leads to the device that exists. The
-// legacy ports of the platform bus are listed whether or not a port is
-// there, as are ports whose "type" says that no port answered (0): both are
-// left out. Built-in ports (ttyS<n>) keep the number n + 1 (ttyS0 is COM1);
-// the others (USB-serial adapters ttyUSB<n>, modems ttyACM<n>, ...) follow
-// in name order after the highest built-in number.
+// class/tty/<name> whose "device" link leads to the device that exists. A
+// port whose "type" says that no port answered (0) is left out: so are the
+// legacy ports that the platform bus lists whether or not a port is there,
+// while a port of that bus with a type (an on-board UART) is listed.
+// Built-in ports (ttyS<n>) keep the number n + 1 (ttyS0 is COM1); the others
+// (USB-serial adapters ttyUSB<n>, modems ttyACM<n>, on-board UARTs ttyAMA<n>,
+// ...) follow in name order after the highest built-in number.
 #pragma once
 
 #include <filesystem>

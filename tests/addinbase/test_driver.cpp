@@ -77,21 +77,26 @@ TEST_F(SerialPorts, TheDeviceMapListsTheMachinesPortsFromSysfs) {
     tty("ttyS1", "platform", "0");               // a legacy port listed in any case
     tty("ttyS2", "serial-base", "0");            // no port answered
     tty("ttyS3", "pnp", "4");
+    tty("ttyS4", "platform", "4");               // an 8250 port without a PNP or ACPI entry
+    tty("ttyS5", "platform", "0");               // a legacy port on the same bus, absent
+    tty("ttyAMA0", "platform", "91");            // a board's on-board UART
     tty("ttyUSB10", "usb-serial", nullptr);
     tty("ttyUSB2", "usb-serial", nullptr);
     tty("ttyACM0", "usb", nullptr);
-    const std::vector<std::pair<std::string, int>> expected{
-        {"ttyS0", 1}, {"ttyS3", 4}, {"ttyACM0", 5}, {"ttyUSB2", 6}, {"ttyUSB10", 7}};
+    const std::vector<std::pair<std::string, int>> expected{{"ttyS0", 1},   {"ttyS3", 4},   {"ttyS4", 5},
+                                                            {"ttyACM0", 6}, {"ttyAMA0", 7}, {"ttyUSB2", 8},
+                                                            {"ttyUSB10", 9}};
     std::vector<std::pair<std::string, int>> listed;
     for (const auto& port : plat::ListSerialPorts(sys)) listed.emplace_back(port.name, port.com);
     EXPECT_EQ(listed, expected);
 
     Serial(u"\\Device\\Stale0", u"COM2");  // what was there before goes
     plat::FillSerialDeviceMap(sys);
-    EXPECT_EQ(Ports(WIN::GetExistingPorts(19)), (std::vector<int>{0, 3, 4, 5, 6}));
-    EXPECT_EQ(WIN::GetPortTypeName(WIN::GetPortTypeNames(), 5, true), "ttyUSB2");
-    EXPECT_EQ(Ports(WIN::GetPortsOfTypes({u"usb"}, 19)), (std::vector<int>{5, 6}));
-    EXPECT_EQ(Ports(WIN::GetPortsOfTypes({u"ACM"}, 19)), (std::vector<int>{4}));
+    EXPECT_EQ(Ports(WIN::GetExistingPorts(19)), (std::vector<int>{0, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(WIN::GetPortTypeName(WIN::GetPortTypeNames(), 7, true), "ttyUSB2");
+    EXPECT_EQ(Ports(WIN::GetPortsOfTypes({u"usb"}, 19)), (std::vector<int>{7, 8}));
+    EXPECT_EQ(Ports(WIN::GetPortsOfTypes({u"ACM"}, 19)), (std::vector<int>{5}));
+    EXPECT_EQ(Ports(WIN::GetPortsOfTypes({u"AMA"}, 19)), (std::vector<int>{6}));
 
     // A root without the tty class: no ports.
     plat::FillSerialDeviceMap(sys / "missing");
