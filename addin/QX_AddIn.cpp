@@ -109,11 +109,14 @@ void InitUnit() {
     }
 }
 
-// Destroying the object closes its log file.
+// Destroying the object closes its log file. The icon goes with the object
+// that registered it: the platform's registry must not answer it for a
+// library that is about to be unloaded.
 void FreeUnit() {
     if (CAddIn* addIn = addInObject.Get()) {
         UnregisterShell(*addIn);
         addInObject.Release();
+        UnregisterAddInIcon(AWU::AAddIn::ModulePath());
     }
     unitNames.Free();
 }

@@ -11,4 +11,6 @@ void RegisterAddInIcon(const std::u16string& libraryPath) {
                                std::span<const unsigned char>(kAddInIconFile, kAddInIconFileSize));
 }
 
+void UnregisterAddInIcon(const std::u16string& libraryPath) { plat::UnregisterIconResource(libraryPath, u"ADDINICON"); }
+
 }  // namespace QX_Quavistar480_RCD_OXL

@@ -14,5 +14,8 @@ extern const std::size_t kAddInIconFileSize;
 
 // Registers the icon as the resource "ADDINICON" of the library file.
 void RegisterAddInIcon(const std::u16string& libraryPath);
+// Takes it back when the library is finalised: a handle handed out before
+// then answers no icon (and a later load registers it again).
+void UnregisterAddInIcon(const std::u16string& libraryPath);
 
 }  // namespace QX_Quavistar480_RCD_OXL

@@ -1,22 +1,33 @@
 #include "icons/icons.h"
 
+#include <algorithm>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 namespace plat {
 namespace {
 
+using Bytes = std::vector<unsigned char>;
+
 struct Icon {
     std::u16string module;  // folded
     std::u16string name;    // folded
-    std::span<const unsigned char> file;
+    const Bytes* file;      // the registry's copy
+    bool registered;
 };
 
 struct State {
     std::mutex lock;
     // Handles are positions in this list (plus a base, so that 0 stays "no
-    // icon"); an unregistered icon keeps its slot with no bytes.
+    // icon"); an unregistered icon keeps its slot, so that its handle comes
+    // back when the module registers it again.
     std::vector<Icon> icons;
+    // Every copy made, kept for the process's life: a span that IconFile
+    // answered stays readable after the icon is unregistered or replaced.
+    // A module that registers the same bytes again reuses its copy, so
+    // loading and unloading a library adds nothing.
+    std::vector<std::unique_ptr<const Bytes>> copies;
 };
 
 State& S() {
@@ -60,12 +71,19 @@ bool RegisterIconResource(const std::u16string& moduleFileName, const std::u16st
     std::lock_guard g(S().lock);
     const std::u16string module = BareName(moduleFileName);
     const std::u16string name = Fold(resourceName);
+    const auto same = [&iconFile](const Bytes* copy) { return std::ranges::equal(*copy, iconFile); };
+    Icon* slot = nullptr;
     for (Icon& icon : S().icons)
-        if (icon.module == module && icon.name == name) {
-            icon.file = iconFile;
-            return true;
-        }
-    S().icons.push_back({module, name, iconFile});
+        if (icon.module == module && icon.name == name) slot = &icon;
+    if (slot && same(slot->file)) {
+        slot->registered = true;
+        return true;
+    }
+    const Bytes* copy = S().copies.emplace_back(std::make_unique<const Bytes>(iconFile.begin(), iconFile.end())).get();
+    if (slot)
+        *slot = {module, name, copy, true};
+    else
+        S().icons.push_back({module, name, copy, true});
     return true;
 }
 
@@ -74,7 +92,7 @@ void UnregisterIconResource(const std::u16string& moduleFileName, const std::u16
     const std::u16string module = BareName(moduleFileName);
     const std::u16string name = Fold(resourceName);
     for (Icon& icon : S().icons)
-        if (icon.module == module && icon.name == name) icon.file = {};
+        if (icon.module == module && icon.name == name) icon.registered = false;
 }
 
 intptr_t LoadIcon(const std::u16string& modulePath, const std::u16string& resourceName) {
@@ -83,7 +101,7 @@ intptr_t LoadIcon(const std::u16string& modulePath, const std::u16string& resour
     const std::u16string name = Fold(resourceName);
     for (size_t i = 0; i < S().icons.size(); ++i) {
         const Icon& icon = S().icons[i];
-        if (icon.module == module && icon.name == name && !icon.file.empty()) return kHandleBase + intptr_t(i);
+        if (icon.module == module && icon.name == name && icon.registered) return kHandleBase + intptr_t(i);
     }
     return 0;
 }
@@ -91,7 +109,9 @@ intptr_t LoadIcon(const std::u16string& modulePath, const std::u16string& resour
 std::span<const unsigned char> IconFile(intptr_t handle) {
     std::lock_guard g(S().lock);
     if (handle < kHandleBase || size_t(handle - kHandleBase) >= S().icons.size()) return {};
-    return S().icons[size_t(handle - kHandleBase)].file;
+    const Icon& icon = S().icons[size_t(handle - kHandleBase)];
+    if (!icon.registered) return {};
+    return *icon.file;
 }
 
 IconSize IconFileSize(std::span<const unsigned char> iconFile) {

@@ -13,22 +13,27 @@ namespace plat {
 
 // Registers (or replaces) the icon resource of a module, by the module
 // file's bare name and the resource name (both matched without regard to
-// case, as Windows resource names are). The bytes are not copied: they are
-// the module's own compiled-in data. Answers false, registering nothing, when
-// the bytes are no icon file (no header of type 1 with at least one image
-// whose data lies inside the bytes).
+// case, as Windows resource names are). The registry keeps a copy of the
+// bytes, so that they may be a library's compiled-in data: the library can
+// be unloaded without leaving the registry pointing into it. Answers false,
+// registering nothing, when the bytes are no icon file (no header of type 1
+// with at least one image whose data lies inside the bytes).
 bool RegisterIconResource(const std::u16string& moduleFileName, const std::u16string& resourceName,
                           std::span<const unsigned char> iconFile);
+// Takes the icon back, as a module's icons go when it is unloaded: LoadIcon
+// answers 0 for it and its handle answers no icon file until the module
+// registers it again, when the same handle answers again.
 void UnregisterIconResource(const std::u16string& moduleFileName, const std::u16string& resourceName);
 
 // The handle of the icon resource of the module at that path (0 when the
 // module carries no icon of that name). The icon is shared: every call for
-// the same resource answers the same handle, which stays valid while the
-// process runs.
+// the same resource answers the same handle.
 intptr_t LoadIcon(const std::u16string& modulePath, const std::u16string& resourceName);
 
 // The icon file behind a handle that LoadIcon answered; empty for any other
-// handle.
+// handle and for the handle of an icon that was unregistered. The bytes
+// answered stay readable for the process's life, also after the icon was
+// unregistered or replaced.
 std::span<const unsigned char> IconFile(intptr_t handle);
 
 // The width and height of the icon file's first image (256 for an entry

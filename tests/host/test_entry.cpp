@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-
+#include <span>
 #include <string>
+#include <vector>
 
 #include "Host.h"
 #include "HostHome.h"
 #include "appinfo/appinfo.h"
+#include "icons/icons.h"
 #include "msgbox/msgbox.h"
 #include "test_paths.h"
 #include "text/utf.h"
@@ -77,6 +79,37 @@ TEST(Unload, ClosesTheLibraryAndALoadAgainHandsTheClassesOverAgain) {
     EXPECT_NE(h.AddInObject(), nullptr);
     EXPECT_EQ(h.CountCalls("RegisterAddIn"), 2u);
     EXPECT_EQ(plat::ToUtf8(h.AddInName()), "QX_Rorevurerad::Quavistar_480_RCD_OXL");
+}
+
+// The add-in's icon across an unload: the handle that the icon loader
+// answered while the library was loaded answers no icon once it is unloaded
+// (reading it touches none of the library's memory, which is gone), the
+// icon file read before stays readable, and the next load registers the
+// icon again under the same handle.
+TEST(Unload, TheAddInsIconGoesWithTheLibraryAndComesBackWithTheNextLoad) {
+    testpaths::TempDir home;
+    host::Host h(Options(home));
+    const std::u16string library = plat::ToUtf16(testpaths::AddInLibrary().string());
+    h.Load();
+    ASSERT_TRUE(h.HandshakeAccepted());
+    const intptr_t icon = plat::LoadIcon(library, u"ADDINICON");
+    ASSERT_NE(icon, 0);
+    const std::span<const unsigned char> file = plat::IconFile(icon);
+    const std::vector<unsigned char> bytes(file.begin(), file.end());
+    ASSERT_EQ(plat::IconFileSize(file).width, 32);
+
+    h.Unload();
+    ASSERT_FALSE(Resident(testpaths::AddInLibrary()));
+    EXPECT_TRUE(plat::IconFile(icon).empty());
+    EXPECT_EQ(plat::IconFileSize(plat::IconFile(icon)).width, 0);
+    EXPECT_EQ(plat::LoadIcon(library, u"ADDINICON"), 0);
+    EXPECT_EQ(std::vector<unsigned char>(file.begin(), file.end()), bytes);
+
+    h.Load();
+    EXPECT_EQ(plat::LoadIcon(library, u"ADDINICON"), icon);
+    const std::span<const unsigned char> again = plat::IconFile(icon);
+    EXPECT_EQ(std::vector<unsigned char>(again.begin(), again.end()), bytes);
+    h.Unload();
 }
 
 // The library loaded twice through the units' entries (the host's load, then

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -86,8 +87,8 @@ TEST(VersionBlocks, LookupByBareNameAndQueryByTranslation) {
     EXPECT_EQ(plat::GetFileVersionInfoSize(u"libX.so"), 0u);
 }
 
-// A module's icon resource by name (any letter case); bytes that are no icon
-// file are refused.
+// A module's icon resource by name (any letter case), held as the registry's
+// own copy; bytes that are no icon file are refused.
 TEST(IconResources, TheLoaderAnswersOneHandlePerRegisteredIcon) {
     // An icon file with one 16 x 16 image of 4 bytes.
     static const unsigned char icon[] = {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0, 4, 0, 0, 0,
@@ -104,11 +105,32 @@ TEST(IconResources, TheLoaderAnswersOneHandlePerRegisteredIcon) {
     ASSERT_NE(handle, 0);
     EXPECT_EQ(plat::LoadIcon(u"libx.so", u"addinicon"), handle);
     EXPECT_EQ(plat::LoadIcon(u"/a/libY.so", u"ADDINICON"), 0);
-    EXPECT_EQ(plat::IconFile(handle).data(), icon);
-    EXPECT_EQ(plat::IconFileSize(plat::IconFile(handle)).width, 16);
+    const std::span<const unsigned char> file = plat::IconFile(handle);
+    EXPECT_TRUE(std::ranges::equal(file, icon));
+    EXPECT_NE(file.data(), icon) << "the registry holds a copy, not the module's bytes";
+    EXPECT_EQ(plat::IconFileSize(file).width, 16);
     EXPECT_TRUE(plat::IconFile(handle + 1000).empty());
+
+    // Unregistered (the module unloaded): no handle for it, its handle
+    // answers no file, and what it answered before stays readable.
     plat::UnregisterIconResource(u"libX.so", u"ADDINICON");
     EXPECT_EQ(plat::LoadIcon(u"/a/libX.so", u"ADDINICON"), 0);
+    EXPECT_TRUE(plat::IconFile(handle).empty());
+    EXPECT_TRUE(std::ranges::equal(file, icon));
+    // Registered again (the module loaded again): the same handle, the same
+    // copy; other bytes under the name: the same handle answers them, and the
+    // earlier answer still holds the old bytes.
+    ASSERT_TRUE(plat::RegisterIconResource(u"/c/libX.so", u"ADDINICON", icon));
+    EXPECT_EQ(plat::LoadIcon(u"/a/libX.so", u"ADDINICON"), handle);
+    EXPECT_EQ(plat::IconFile(handle).data(), file.data());
+    unsigned char other[sizeof icon];
+    std::ranges::copy(icon, other);
+    other[sizeof other - 1] = 9;
+    ASSERT_TRUE(plat::RegisterIconResource(u"/c/libX.so", u"ADDINICON", other));
+    EXPECT_EQ(plat::LoadIcon(u"/a/libX.so", u"ADDINICON"), handle);
+    EXPECT_TRUE(std::ranges::equal(plat::IconFile(handle), other));
+    EXPECT_TRUE(std::ranges::equal(file, icon));
+    plat::UnregisterIconResource(u"libX.so", u"ADDINICON");
 }
 
 TEST(Launcher, RecordsLaunchesAndHandlerDecides) {
