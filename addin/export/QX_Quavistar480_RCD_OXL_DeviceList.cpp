@@ -58,6 +58,9 @@ TDLG_Device_List::TDLG_Device_List(vcl::TComponent* owner) : vcl::TForm(owner) {
     BorderIcons = biSystemMenu;
     Position = TPosition::poScreenCenter;
     Color = clWindow;
+    // The form reads right to left; the grid and the procedure box keep
+    // left to right (their own setting, so that they do not follow the form).
+    SetBiDiMode(TBiDiMode::bdRightToLeft);
     SetClientSize(960, 560);
 
     fPnl_Top = BTL::MakeControl<TPanel>(this, this, u"fPnl_Top", 0, 0, 960, 33, u"");
@@ -75,8 +78,10 @@ TDLG_Device_List::TDLG_Device_List(vcl::TComponent* owner) : vcl::TForm(owner) {
     fSG_DeviceListe->ScrollBars = TScrollStyle::ssVertical;
     const int widths[] = {190, 292, 60, 394};
     for (int c = 0; c < 4; ++c) fSG_DeviceListe->SetColWidths(c, widths[c]);
+    fSG_DeviceListe->SetBiDiMode(TBiDiMode::bdLeftToRight);
     fCB_TestProcedureListe = BTL::MakeControl<TComboBox>(this, this, u"fCB_TestProcedureListe", 0, 0, 394, 24);
     fCB_TestProcedureListe->SetVisible(false);
+    fCB_TestProcedureListe->SetBiDiMode(TBiDiMode::bdLeftToRight);
 
     BTL::MakeButtonRow(this, fPnl_Bottom,
                        {{&fBtn_Filter, u"fBtn_Filter", u"&Filter"},

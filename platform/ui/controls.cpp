@@ -41,6 +41,15 @@ const char* AlignName(TAlign a) {
     }
 }
 
+const char* BiDiModeName(TBiDiMode m) {
+    switch (m) {
+        case TBiDiMode::bdRightToLeft: return "bdRightToLeft";
+        case TBiDiMode::bdRightToLeftNoAlign: return "bdRightToLeftNoAlign";
+        case TBiDiMode::bdRightToLeftReadingOnly: return "bdRightToLeftReadingOnly";
+        default: return "bdLeftToRight";
+    }
+}
+
 }  // namespace
 
 // ---- canvas ---------------------------------------------------------------
@@ -137,6 +146,16 @@ void TControl::SetAlign(TAlign a) {
 
 void TControl::SetCaption(const String& s) { text_ = s; }
 
+TBiDiMode TControl::BiDiMode() const {
+    if (ParentBiDiMode && parent_) return parent_->BiDiMode();
+    return bidiMode_;
+}
+
+void TControl::SetBiDiMode(TBiDiMode mode) {
+    bidiMode_ = mode;
+    ParentBiDiMode = false;
+}
+
 void TControl::Click() {
     if (OnClick) OnClick(this);
 }
@@ -153,6 +172,10 @@ void TControl::DumpProps(TDumpProps& props) const {
     props.emplace_back("bounds", std::to_string(left_) + "," + std::to_string(top_) + "," +
                                      std::to_string(width_) + "x" + std::to_string(height_));
     if (align_ != TAlign::alNone) props.emplace_back("align", AlignName(align_));
+    // Only where the reading order changes: a form that is not left to
+    // right, a control that reads otherwise than its parent.
+    const TBiDiMode around = parent_ ? parent_->BiDiMode() : TBiDiMode::bdLeftToRight;
+    if (BiDiMode() != around) props.emplace_back("bidimode", BiDiModeName(BiDiMode()));
     if (!visible_) props.emplace_back("hidden", "");
     if (!enabled_) props.emplace_back("disabled", "");
     if (!Hint.empty()) props.emplace_back("hint", Q(Hint));

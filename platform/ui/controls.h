@@ -85,6 +85,14 @@ public:
 
     TAlign Align() const { return align_; }
     void SetAlign(TAlign a);
+
+    // Reading order. A control reads as its parent does while ParentBiDiMode
+    // holds (a control without a parent reads left to right); setting one of
+    // its own ends that. Nothing is drawn differently here: the order is kept
+    // for whoever draws the form, and the dump shows where it changes.
+    TBiDiMode BiDiMode() const;
+    void SetBiDiMode(TBiDiMode mode);
+    bool ParentBiDiMode = true;
     TAnchors Anchors = akLeft | akTop;
 
     // Caption and text are one property, as in the VCL.
@@ -137,6 +145,7 @@ private:
     bool visible_ = true;
     bool enabled_ = true;
     TAlign align_ = TAlign::alNone;
+    TBiDiMode bidiMode_ = TBiDiMode::bdLeftToRight;
     String text_;
     int repaintCount_ = 0;
     int updateCount_ = 0;

@@ -1,6 +1,7 @@
 // The export's device lists against the stand-in host: the current list
 // (table view, assignment, composing, the enabling that follows the filter,
 // Start export in one host transaction) and the older string-grid list.
+#include "BTL_AFC_AAuto_FormCreator.h"
 #include "HostRecords.h"
 #include "HostStore.h"
 #include "export/QX_Quavistar480_RCD_OXL_DeviceList.h"
@@ -112,6 +113,37 @@ TEST_F(DeviceListTest, BothListsAreRegisteredAndTheGridSpeaksGerman) {
     EXPECT_EQ(dlg.TableView->Navigator.HintOf(vcl::TNavigatorButtonKind::Filter), u"Filter");
     EXPECT_FALSE(dlg.TableView->Navigator.Button(vcl::TNavigatorButtonKind::Delete).Visible);
     EXPECT_TRUE(ui::Record().messages.empty()) << "the localisation file is shipped";
+}
+
+// The older list reads right to left, its grid and procedure box left to
+// right, as a form creator builds it; the dump shows the three.
+TEST_F(DeviceListTest, OlderListReadsRightToLeftWithGridAndBoxLeftToRight) {
+    BTL::GAuto_FormPtr<TDLG_Device_List> form;
+    TDLG_Device_List& dlg = *form;
+    struct Case {
+        const char* control;
+        const vcl::TControl* c;
+        vcl::TBiDiMode expected;
+    } cases[] = {
+        {"form", &dlg, vcl::TBiDiMode::bdRightToLeft},
+        {"fSG_DeviceListe", dlg.fSG_DeviceListe, vcl::TBiDiMode::bdLeftToRight},
+        {"fCB_TestProcedureListe", dlg.fCB_TestProcedureListe, vcl::TBiDiMode::bdLeftToRight},
+        {"fLbl_Complement (the form's)", dlg.fLbl_Complement, vcl::TBiDiMode::bdRightToLeft},
+        {"fBtn_startexport (the form's)", dlg.fBtn_startexport, vcl::TBiDiMode::bdRightToLeft},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.c->BiDiMode(), c.expected) << c.control;
+    const std::string dump = dlg.Dump();
+    const std::pair<const char*, const char*> shown[] = {
+        {"TDLG_Device_List DLG_Device_List ", " bidimode=bdRightToLeft"},
+        {"  TStringGrid fSG_DeviceListe ", " bidimode=bdLeftToRight"},
+        {"  TComboBox fCB_TestProcedureListe ", " bidimode=bdLeftToRight"},
+    };
+    for (const auto& [line, mode] : shown) {
+        const size_t at = dump.find(line);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << dump;
+        const std::string text = dump.substr(at, dump.find('\n', at) - at);
+        EXPECT_NE(text.find(mode), std::string::npos) << text;
+    }
 }
 
 TEST_F(DeviceListTest, KeyLetters) {

@@ -1,6 +1,10 @@
 // The headless form layer on a sample dialog: modal results, keys, the close
 // box, nested forms, questions, file dialogs, message pumps, failures of the
-// scripted user and the text dump.
+// scripted user, the text dump and the reading order.
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "launcher/launcher.h"
@@ -332,6 +336,46 @@ TEST_F(UiForms, DumpShowsTheControlTree) {
                         "    TButton fBtn_OK caption=\"&OK\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("default modalresult=1"), std::string::npos) << dump;
     EXPECT_NE(dump.find("TCheckBox fCB_Flag caption=\"Flag\" bounds=0,0,97x17 checked=yes"), std::string::npos) << dump;
+}
+
+// Reading order: a control reads as its parent until it is given its own
+// (then a change of the parent no longer reaches it), and the dump names the
+// order only where it changes.
+TEST_F(UiForms, ReadingOrderFollowsTheParentUntilSetAndTheDumpShowsWhereItChanges) {
+    TDLG_Sample dlg(nullptr);
+    EXPECT_EQ(dlg.BiDiMode(), TBiDiMode::bdLeftToRight);
+    EXPECT_EQ(dlg.Dump().find("bidimode"), std::string::npos) << "left to right everywhere is not shown";
+
+    dlg.SetBiDiMode(TBiDiMode::bdRightToLeft);
+    dlg.fEdit_Name->SetBiDiMode(TBiDiMode::bdLeftToRight);
+    struct Case {
+        const char* control;
+        TControl* c;
+        TBiDiMode expected;
+    } cases[] = {
+        {"form", &dlg, TBiDiMode::bdRightToLeft},
+        {"panel", dlg.fPnl_Bottom, TBiDiMode::bdRightToLeft},
+        {"button on the panel", dlg.fBtn_OK, TBiDiMode::bdRightToLeft},
+        {"edit with its own", dlg.fEdit_Name, TBiDiMode::bdLeftToRight},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.c->BiDiMode(), c.expected) << c.control;
+    // The lines of the dump that name a reading order: the form's and the
+    // edit's, no other.
+    std::istringstream dump(dlg.Dump());
+    std::vector<std::string> shown;
+    for (std::string line; std::getline(dump, line);)
+        if (line.find("bidimode") != std::string::npos) shown.push_back(line.substr(0, line.find(" caption")));
+    ASSERT_EQ(shown.size(), 2u) << dlg.Dump();
+    EXPECT_EQ(shown[0], "TDLG_Sample DLG_Sample");
+    EXPECT_NE(dlg.Dump().find(" bidimode=bdRightToLeft hidden client=300x120"), std::string::npos) << dlg.Dump();
+    EXPECT_EQ(shown[1].rfind("  TEdit fEdit_Name bounds=", 0), 0u) << shown[1];
+    EXPECT_NE(shown[1].find(" bidimode=bdLeftToRight"), std::string::npos) << shown[1];
+
+    // Back to the parent's: the edit follows the form again.
+    dlg.fEdit_Name->ParentBiDiMode = true;
+    EXPECT_EQ(dlg.fEdit_Name->BiDiMode(), TBiDiMode::bdRightToLeft);
+    dlg.SetBiDiMode(TBiDiMode::bdLeftToRight);
+    EXPECT_EQ(dlg.fBtn_OK->BiDiMode(), TBiDiMode::bdLeftToRight);
 }
 
 TEST_F(UiForms, AlignedPanelsStackInTheClientArea) {
