@@ -1,10 +1,11 @@
 // Plays the tester's part after an export: every device of a tester file is
 // measured once and passes, so the file gets one result per device in
-// "Ergebnisse", with the device's own test procedure, the protective-
-// conductor resistance, insulation resistance, protective-conductor current
-// and the function test, as the tester saves them. An exported file holds no
-// results and the import refuses such a file; after this it can be
-// imported.
+// "Ergebnisse", with the device's own test procedure and the measured values
+// of the protective-conductor resistance, insulation resistance (secondary
+// side against PE), protective-conductor current and the function test, each
+// where the tester saves it for its step (SampleMeasurement.h). An exported
+// file holds no results and the import refuses such a file; after this it
+// can be imported.
 //
 // Usage: add_tester_results <tester.db> [YYYY-MM-DD]   (default: today)
 // The results are taken on that day from 08:00 on, one every four minutes.
@@ -15,11 +16,13 @@
 #include <cstdio>
 #include <ctime>
 #include <iostream>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 #include <filesystem>
 
+#include "SampleMeasurement.h"
 #include "ToolArgs.h"
 
 namespace {
@@ -46,6 +49,7 @@ public:
         return stmt;
     }
     [[noreturn]] void Fail(const char* sql) { throw std::runtime_error(std::string(sqlite3_errmsg(db_)) + " in: " + sql); }
+    sqlite3* Handle() const { return db_; }
 
 private:
     sqlite3* db_ = nullptr;
@@ -102,39 +106,36 @@ int Run(const std::string& file, const std::string& day) {
             next = sqlite3_column_int64(largest, 0) + 1;
         sqlite3_finalize(largest);
     }
-    sqlite3_stmt* insert = db.Prepare(
-        "INSERT INTO Ergebnisse (Ergebnisse_Index, Ergebnisse_Geraete_Index, Ergebnisse_Datum, "
-        "Ergebnisse_Pruefablauf_Name, Ergebnisse_Pruefablauf, Ergebnisse_Pruefablauf_Ok, Ergebnisse_Messgeraet, "
-        "Ergebnisse_SN_Messgerae, Ergebnisse_Pruefername, Ergebnisse_Bemerkung, Ergebnisse_Pruefung, "
-        "Ergebnisse_RSL_mw_rsl, Ergebnisse_RSL_mw_isl, Ergebnisse_RSL_gw_rsl, Ergebnisse_RISO_mw_uiso, "
-        "Ergebnisse_RISO_mw_riso, Ergebnisse_RISO_gw_riso, Ergebnisse_IABL_mw_iabl_rms, "
-        "Ergebnisse_IABL_gw_iabl_rms, Ergebnisse_FM_mw_ufunkt, Ergebnisse_FM_mw_pfunkt, Ergebnisse_FM_mw_ifunkt) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, 0, 'QX480', '480-0042', 'A. Neumann', 'nach Export geprüft', 1, "
-        "?6, 0.2, 0.3, 505.0, ?7, 1.0, ?8, 3.5, 230.4, ?9, ?10)");
+    // The insert's prepared statements, finalised however the run ends.
+    struct Statements {
+        std::map<std::string, sqlite3_stmt*> byColumns;
+        ~Statements() {
+            for (auto& [key, stmt] : byColumns) sqlite3_finalize(stmt);
+        }
+    } statements;
+    using namespace testsupport::ergebnisse;
     int n = 0;
     for (const Device& d : devices) {
-        const std::string when = TimeOfResult(day, n);
         // Plausible passing values that differ a little from device to device.
         const double spread = (n % 7) / 100.0;
-        const double power = 0.5 + (n % 5) * 0.25;
-        sqlite3_reset(insert);
-        sqlite3_bind_int64(insert, 1, next + n);
-        sqlite3_bind_int64(insert, 2, d.index);
-        sqlite3_bind_text(insert, 3, when.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 4, d.procedure.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(insert, 5, d.code);
-        sqlite3_bind_double(insert, 6, 0.08 + spread);
-        sqlite3_bind_double(insert, 7, 250.0 + 10 * (n % 9));
-        sqlite3_bind_double(insert, 8, 0.2 + spread);
-        sqlite3_bind_double(insert, 9, power);
-        sqlite3_bind_double(insert, 10, power / 0.23);
-        if (sqlite3_step(insert) != SQLITE_DONE) {
-            sqlite3_finalize(insert);
-            db.Fail("INSERT INTO Ergebnisse");
-        }
+        testsupport::TesterRow row{{Ergebnisse_Index, next + n},
+                                   {Ergebnisse_Geraete_Index, d.index},
+                                   {Ergebnisse_Datum, TimeOfResult(day, n)},
+                                   {Ergebnisse_Pruefablauf_Name, d.procedure},
+                                   {Ergebnisse_Pruefablauf, d.code},
+                                   {Ergebnisse_Pruefablauf_Ok, int64_t{0}},
+                                   {Ergebnisse_Messgeraet, std::string("QX480")},
+                                   {Ergebnisse_SN_Messgerae, std::string("480-0042")},
+                                   {Ergebnisse_Pruefername, std::string("A. Neumann")},
+                                   {Ergebnisse_Bemerkung, std::string("nach Export geprüft")},
+                                   {Ergebnisse_Pruefung, int64_t{1}}};
+        const testsupport::TesterRow measured = testsupport::MeasuredValues(
+            {.rpe = 0.08 + spread, .rpeLimit = 0.3, .riso = 250.0 + 10 * (n % 9), .ipe = 0.2 + spread,
+             .power = 0.5 + (n % 5) * 0.25});
+        row.insert(row.end(), measured.begin(), measured.end());
+        testsupport::TesterFileBuilder::InsertRow(db.Handle(), statements.byColumns, "Ergebnisse", row);
         ++n;
     }
-    sqlite3_finalize(insert);
     db.Exec("COMMIT");
     std::cout << file << ": " << n << " results added\n";
     return 0;

@@ -1,10 +1,12 @@
 // Writes a small, plausible tester database file: three customers, five
 // devices and six test results of a repair workshop's yearly inspection,
 // with the answers of the visual check and the measured values of the
-// protective-conductor resistance, insulation resistance, protective-
-// conductor current and function test. One device was tested twice, one
-// test failed its insulation resistance, and one result was saved on the
-// tester without a tester's name (the import asks for it).
+// protective-conductor resistance, insulation resistance (secondary side
+// against PE), protective-conductor current and function test, each where
+// the tester saves it for its step (SampleMeasurement.h). One device was
+// tested twice, one test failed its insulation resistance (0.6 against at
+// least 1 megaohm), and one result was saved on the tester without a
+// tester's name (the import asks for it).
 //
 // Usage: make_sample_tester_file <output.db>
 #include <cstdint>
@@ -14,25 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "SampleMeasurement.h"
 #include "TesterFileBuilder.h"
 #include "ToolArgs.h"
 
 namespace {
 
 using testsupport::TesterFileBuilder;
-
-// Bits of the test-procedure code: the visual check, the protective-conductor
-// resistance, the insulation resistance, the protective-conductor current,
-// the function test, protection class I and the norm VDE 0701/0702.
-constexpr int64_t kVisualCheck = int64_t{1} << 0;
-constexpr int64_t kProtectiveConductor = int64_t{1} << 2;
-constexpr int64_t kProtectiveCurrent = int64_t{1} << 5;
-constexpr int64_t kFunctionTest = int64_t{1} << 17;
-constexpr int64_t kProtectionClassI = int64_t{1} << 21;
-constexpr int64_t kNorm0701 = int64_t{1} << 24;
-constexpr int64_t kInsulation = int64_t{1} << 30;
-constexpr int64_t kProcedure = kVisualCheck | kProtectiveConductor | kInsulation | kProtectiveCurrent | kFunctionTest |
-                               kProtectionClassI | kNorm0701;
+constexpr int64_t kProcedure = testsupport::sampleprocedure::kCode;
 
 void AddCustomers(TesterFileBuilder& b) {
     struct Customer {
@@ -90,41 +81,38 @@ void AddResults(TesterFileBuilder& b) {
     struct Result {
         int64_t index, device;
         const char *date, *tester;
-        double rpe, riso, ipe, power;
+        testsupport::SampleMeasurement measured;
         int64_t failed;  // failure mask: the steps that failed
         const char* memo;
     };
+    // The long cable's protective conductor may have 0.5 ohm, the others 0.3.
     const Result results[] = {
-        {1, 10, "2026-03-02 09:12:40", "M. Berger", 0.08, 250.0, 0.21, 0.64, 0, ""},
-        {2, 11, "2026-03-02 09:31:05", "M. Berger", 0.41, 180.0, 0.02, 0.0, 0, "Kabel geprüft"},
-        {3, 12, "2026-03-03 07:48:19", "M. Berger", 0.12, 0.6, 0.35, 1.10, kInsulation, "Isolation zu gering"},
-        {4, 12, "2026-03-10 08:05:52", "M. Berger", 0.11, 120.0, 0.33, 1.12, 0, "nach Reparatur"},
-        {5, 13, "2026-03-04 13:20:00", "", 0.15, 310.0, 0.48, 2.05, 0, ""},
-        {6, 14, "2026-03-04 13:41:27", "S. Kaya", 0.09, 275.0, 0.27, 0.74, 0, ""},
+        {1, 10, "2026-03-02 09:12:40", "M. Berger", {0.08, 0.3, 250.0, 0.21, 0.64}, 0, ""},
+        {2, 11, "2026-03-02 09:31:05", "M. Berger", {0.41, 0.5, 180.0, 0.02, 0.0}, 0, "Kabel geprüft"},
+        {3, 12, "2026-03-03 07:48:19", "M. Berger", {0.12, 0.3, 0.6, 0.35, 1.10},
+         testsupport::sampleprocedure::kInsulationSecondaryToPE,
+         "Isolation zu gering"},
+        {4, 12, "2026-03-10 08:05:52", "M. Berger", {0.11, 0.3, 120.0, 0.33, 1.12}, 0, "nach Reparatur"},
+        {5, 13, "2026-03-04 13:20:00", "", {0.15, 0.3, 310.0, 0.48, 2.05}, 0, ""},
+        {6, 14, "2026-03-04 13:41:27", "S. Kaya", {0.09, 0.3, 275.0, 0.27, 0.74}, 0, ""},
     };
-    for (const Result& r : results)
-        b.Insert("Ergebnisse", {{"Ergebnisse_Index", r.index},
-                                {"Ergebnisse_Geraete_Index", r.device},
-                                {"Ergebnisse_Datum", std::string(r.date)},
-                                {"Ergebnisse_Pruefablauf_Name", std::string("VDE 0701-0702 SK I")},
-                                {"Ergebnisse_Pruefablauf", kProcedure},
-                                {"Ergebnisse_Pruefablauf_Ok", r.failed},
-                                {"Ergebnisse_Messgeraet", std::string("QX480")},
-                                {"Ergebnisse_SN_Messgerae", std::string("480-0042")},
-                                {"Ergebnisse_Pruefername", std::string(r.tester)},
-                                {"Ergebnisse_Bemerkung", std::string(r.memo)},
-                                {"Ergebnisse_Pruefung", int64_t{1}},
-                                {"Ergebnisse_RSL_mw_rsl", r.rpe},
-                                {"Ergebnisse_RSL_mw_isl", 0.2},
-                                {"Ergebnisse_RSL_gw_rsl", r.device == 11 ? 0.5 : 0.3},  // the long cable: 0.5
-                                {"Ergebnisse_RISO_mw_uiso", 505.0},
-                                {"Ergebnisse_RISO_mw_riso", r.riso},
-                                {"Ergebnisse_RISO_gw_riso", 1.0},
-                                {"Ergebnisse_IABL_mw_iabl_rms", r.ipe},
-                                {"Ergebnisse_IABL_gw_iabl_rms", 3.5},
-                                {"Ergebnisse_FM_mw_ufunkt", 230.4},
-                                {"Ergebnisse_FM_mw_pfunkt", r.power},
-                                {"Ergebnisse_FM_mw_ifunkt", r.power / 0.23}});
+    using namespace testsupport::ergebnisse;
+    for (const Result& r : results) {
+        testsupport::TesterRow row{{Ergebnisse_Index, r.index},
+                                   {Ergebnisse_Geraete_Index, r.device},
+                                   {Ergebnisse_Datum, std::string(r.date)},
+                                   {Ergebnisse_Pruefablauf_Name, std::string("VDE 0701-0702 SK I")},
+                                   {Ergebnisse_Pruefablauf, kProcedure},
+                                   {Ergebnisse_Pruefablauf_Ok, r.failed},
+                                   {Ergebnisse_Messgeraet, std::string("QX480")},
+                                   {Ergebnisse_SN_Messgerae, std::string("480-0042")},
+                                   {Ergebnisse_Pruefername, std::string(r.tester)},
+                                   {Ergebnisse_Bemerkung, std::string(r.memo)},
+                                   {Ergebnisse_Pruefung, int64_t{1}}};
+        const testsupport::TesterRow measured = testsupport::MeasuredValues(r.measured);
+        row.insert(row.end(), measured.begin(), measured.end());
+        b.Insert("Ergebnisse", row);
+    }
 }
 
 // The visual check: four questions, answered for every result (1 passed,

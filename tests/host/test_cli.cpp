@@ -341,6 +341,111 @@ TEST(CliImport, TheSampleFileWritesTheRecordedHostData) {
     for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << "line " << i + 1;
 }
 
+// The sample's measured values reach the items of their steps: the failed
+// result's report holds its failing measurement (the insulation of the
+// secondary side against PE, 0.6 against at least 1 megaohm) as the one
+// result outside its limits, beside the values of the other steps within
+// theirs; the tester's results added after an export arrive the same way,
+// all within their limits.
+TEST(CliImport, TheSamplesMeasurementsReachTheirStepsAndTheFailedOneIsOutsideItsLimit) {
+    testpaths::TempDir tmp;
+    const fs::path tools = fs::path(ADDIN_BINARY_DIR) / "tools";
+    const fs::path file = tmp.path() / "sample.db", out = tmp.path() / "out.db";
+    const fs::path home = tmp.path() / "home", second = tmp.path() / "second";
+    ASSERT_EQ(testsupport::RunProgram((tools / "make_sample_tester_file").string(), {file.string()}).exitCode, 0);
+    HostRun r = RunHost({"--home", testsupport::InitialisedHome(home), "import", file.string(), "--tester-name", "A. Neumann"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+
+    // Each report's results by its items' descriptions.
+    using Results = std::multimap<std::string, nlohmann::json>;
+    const auto resultsByReport = [](const fs::path& on) {
+        std::map<int64_t, std::pair<int64_t, std::string>> items;  // item -> report, description
+        for (const auto& item : Dump(on, 27))
+            items[item["K_ID"].get<int64_t>()] = {item["K_REPORT_ID"].get<int64_t>(), item["WS_DSCR"].get<std::string>()};
+        std::map<int64_t, Results> byReport;
+        for (const auto& result : Dump(on, 29)) {
+            const auto& [report, description] = items.at(result["K_TEST_REPORT_ITEM_ID"].get<int64_t>());
+            byReport[report].emplace(description, result);
+        }
+        return byReport;
+    };
+    const auto outside = [](const Results& results) {
+        std::vector<std::string> failed;
+        for (const auto& [description, result] : results)
+            if (result["TEST_RSLT"] == 3) failed.push_back(description);
+        return failed;
+    };
+
+    int64_t failedReport = 0;
+    for (const auto& report : Dump(home, 25))
+        if (report["MEMO"] == "Isolation zu gering") failedReport = report["REPORT_ID"].get<int64_t>();
+    ASSERT_NE(failedReport, 0);
+    const auto byReport = resultsByReport(home);
+    const Results& failed = byReport.at(failedReport);
+    EXPECT_EQ(outside(failed), std::vector<std::string>{"Isolationswiderstand Spitzenwert  Sek.-PE"});
+
+    // The failed report's measurements: value, unit, limit (min or max) and
+    // verdict as the host stores them (2 within, 3 outside, 1 no limit).
+    const struct {
+        const char* description;
+        double value;
+        const char* unit;
+        const char* limitField;  // nullptr: no limit
+        double limit;
+        int verdict;
+    } expected[] = {
+        {"Schutzleiterwiderstand", 0.12, "\\W", "LIMIT_MAX", 0.3, 2},
+        {"Prüfstrom", 0.2, "A", nullptr, 0, 1},
+        {"Isolationswiderstand Spitzenwert  Sek.-PE", 0.6, "M\\W", "LIMIT_MIN", 1.0, 3},
+        {"Prüfspannung  Sek.-PE", 505.0, "VDC", nullptr, 0, 1},
+        {"Ableitstrom Effektivwert Differenzmessung", 0.35, "mA", "LIMIT_MAX", 3.5, 2},
+        {"Spannung L1 Differenzmessung", 230.4, "V", nullptr, 0, 1},
+        {"Strom L1 Differenzmessung", 1100.0 / (230.4 * 0.9), "A", nullptr, 0, 1},
+        {"Wirkleistung Differenzmessung", 1100.0, "W", nullptr, 0, 1},
+        {"Scheinleistung Differenzmessung", 1100.0 / 0.9, "VA", nullptr, 0, 1},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.description);
+        ASSERT_EQ(failed.count(e.description), 1u);
+        const nlohmann::json& result = failed.find(e.description)->second;
+        EXPECT_NEAR(result["RSLT_VALUE"].get<double>(), e.value, 0.0005);
+        EXPECT_EQ(result["UNIT"], e.unit);
+        EXPECT_EQ(result["TEST_RSLT"], e.verdict);
+        for (const char* field : {"LIMIT_MIN", "LIMIT_MAX"}) {
+            if (e.limitField && std::string(field) == e.limitField)
+                EXPECT_EQ(result[field], e.limit) << field;
+            else
+                EXPECT_TRUE(result[field].is_null()) << field;
+        }
+    }
+    for (const auto& [report, results] : byReport) {
+        if (report == failedReport) continue;
+        EXPECT_TRUE(outside(results).empty()) << "report " << report;
+    }
+
+    // The round trip: the exported devices measured by the tester, imported
+    // into a second home, each with its insulation within its limit.
+    ASSERT_EQ(RunHost({"--home", home.string(), "export", out.string()}).exitCode, 0);
+    const HostRun added = testsupport::RunProgram((tools / "add_tester_results").string(), {out.string(), "2026-05-17"});
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+    r = RunHost({"--home", testsupport::InitialisedHome(second), "import", out.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    const auto measured = resultsByReport(second);
+    ASSERT_EQ(measured.size(), Dump(second, 25).size());
+    for (const auto& [report, results] : measured) {
+        SCOPED_TRACE("report " + std::to_string(report));
+        EXPECT_TRUE(outside(results).empty());
+        const auto insulation = results.find("Isolationswiderstand Spitzenwert  Sek.-PE");
+        ASSERT_NE(insulation, results.end());
+        EXPECT_GE(insulation->second["RSLT_VALUE"].get<double>(), 250.0);
+        EXPECT_EQ(insulation->second["LIMIT_MIN"], 1.0);
+        EXPECT_EQ(insulation->second["TEST_RSLT"], 2);
+        const auto voltage = results.find("Spannung L1 Differenzmessung");
+        ASSERT_NE(voltage, results.end());
+        EXPECT_NEAR(voltage->second["RSLT_VALUE"].get<double>(), 230.4, 0.0005);
+    }
+}
+
 TEST(CliImport, TheTesterNameAnswersThePromptElseUnnamedResultsAreLeftOut) {
     testpaths::TempDir tmp;
     const fs::path file = tmp.path() / "tester.db";
