@@ -124,18 +124,22 @@ int SyncFolder(const std::filesystem::path& folder) {
     return dir.Close();
 }
 
+FileHandle CreateBeside(const std::filesystem::path& file, unsigned mode, std::filesystem::path& temporary) {
+    // A name of its own: the process id and a counter tell it from the new
+    // file of another process or of an earlier call.
+    static std::atomic<unsigned long long> counter{0};
+    for (int tries = 0;; ++tries) {
+        temporary = file.string() + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + "~";
+        FileHandle out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (out || errno != EEXIST || tries > 100) return out;
+    }
+}
+
 int WriteFileWhole(const std::filesystem::path& file, std::string_view content, bool replace, unsigned mode) {
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    // A name of its own beside the file: the process id and a counter tell
-    // it from the new file of another process or of an earlier call.
-    static std::atomic<unsigned long long> counter{0};
     std::filesystem::path temporary;
-    FileHandle out;
-    for (int tries = 0; !out; ++tries) {
-        temporary = file.string() + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + "~";
-        out = FileHandle(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-        if (!out && (errno != EEXIST || tries > 100)) return errno;
-    }
+    FileHandle out = CreateBeside(file, mode, temporary);
+    if (!out) return errno;
     int error = 0;
     for (size_t done = 0; done < content.size() && !error;) {
         const ssize_t n = ::write(out.Get(), content.data() + done, content.size() - done);

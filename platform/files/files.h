@@ -74,6 +74,11 @@ int CopyContents(int from, int to, bool& failedRead);
 // nothing is left beside `file` then.
 int WriteFileWhole(const std::filesystem::path& file, std::string_view content, bool replace, unsigned mode = 0644);
 
+// Creates a new file beside `file` under a name of its own (`temporary`,
+// ending in "~"), open for writing; an empty handle, with errno, when it
+// cannot.
+FileHandle CreateBeside(const std::filesystem::path& file, unsigned mode, std::filesystem::path& temporary);
+
 // Syncs a folder, so that the names made, renamed or removed in it last; 0 or
 // the errno.
 int SyncFolder(const std::filesystem::path& folder);

@@ -3,13 +3,19 @@
 #include <minizip/zip.h>
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
-#include <sys/stat.h>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <vector>
 
+#include "files/files.h"
 #include "vcl/exception.h"
 
 namespace plat {
@@ -40,8 +46,14 @@ bool ZipWriter::IsStoredExtension(const std::filesystem::path& name) {
 }
 
 ZipWriter::ZipWriter(const std::filesystem::path& archive) : path_(archive) {
-    zip_ = zipOpen64(archive.c_str(), APPEND_STATUS_CREATE);
-    if (!zip_) throw vcl::Exception("Cannot create the archive " + archive.string());
+    FileHandle work = CreateBeside(archive, 0666, work_);
+    if (!work) throw vcl::Exception("Cannot create the archive " + archive.string() + ": " + std::strerror(errno));
+    work.Close();
+    zip_ = zipOpen64(work_.c_str(), APPEND_STATUS_CREATE);
+    if (!zip_) {
+        ::unlink(work_.c_str());
+        throw vcl::Exception("Cannot create the archive " + archive.string());
+    }
 }
 
 ZipWriter::~ZipWriter() {
@@ -74,9 +86,21 @@ void ZipWriter::AddFile(const std::filesystem::path& source, const std::string& 
 
 void ZipWriter::Close() {
     if (!zip_) return;
-    int rc = zipClose(zip_, nullptr);
+    const int rc = zipClose(zip_, nullptr);
     zip_ = nullptr;
-    if (rc != ZIP_OK) throw vcl::Exception("Cannot finish the archive " + path_.string());
+    int error = rc == ZIP_OK ? 0 : rc == ZIP_ERRNO && errno ? errno : EIO;
+    if (!error) {
+        FileHandle work(::open(work_.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!work || ::fsync(work.Get()) != 0) error = errno;
+    }
+    if (!error && ::rename(work_.c_str(), path_.c_str()) != 0) error = errno;
+    if (error) {
+        ::unlink(work_.c_str());
+        throw vcl::Exception("Cannot finish the archive " + path_.string() + ": " + std::strerror(error));
+    }
+    if (const int synced = SyncFolder(path_.has_parent_path() ? path_.parent_path() : std::filesystem::path(".")))
+        throw vcl::Exception("The archive " + path_.string() + " was written, but its folder could not be synced: " +
+                             std::strerror(synced));
 }
 
 }  // namespace plat

@@ -1,7 +1,10 @@
 // A ZIP archive writer (PKZIP format): create an archive at a path, add
 // files under entry names, close. Entries are deflated, except files whose
 // extension marks them as compressed already (".zip", ".zoo", ".arc",
-// ".lzh", ".arj", ".gz", ".tgz"), which are stored.
+// ".lzh", ".arj", ".gz", ".tgz"), which are stored. The archive is written
+// into a new file beside its place, which takes the place, synced, when the
+// archive is finished: until then a file under the name stays as it was,
+// and an archive that could not be finished leaves nothing.
 #pragma once
 
 #include <filesystem>
@@ -11,8 +14,8 @@ namespace plat {
 
 class ZipWriter {
 public:
-    // Creates the archive, replacing a file of that name. Throws
-    // vcl::Exception when it cannot be created.
+    // Starts the archive, which replaces a file of that name when it is
+    // finished. Throws vcl::Exception when it cannot be created.
     explicit ZipWriter(const std::filesystem::path& archive);
     ~ZipWriter();
     ZipWriter(const ZipWriter&) = delete;
@@ -22,7 +25,9 @@ public:
     // the file cannot be read or the entry cannot be written.
     void AddFile(const std::filesystem::path& source, const std::string& entryName);
 
-    // Finishes the archive; further adds fail. Called by the destructor too.
+    // Finishes the archive and puts it in place; further adds fail. Called by
+    // the destructor too. Throws vcl::Exception, leaving nothing, when the
+    // archive cannot be finished or put in place.
     void Close();
 
     size_t EntryCount() const { return entries_; }
@@ -33,6 +38,7 @@ public:
 private:
     void* zip_ = nullptr;
     std::filesystem::path path_;
+    std::filesystem::path work_;  // the file beside path_ that the archive is written into
     size_t entries_ = 0;
 };
 

@@ -187,6 +187,31 @@ TEST(CliHostDatabase, AJournalOfAKilledWriteIsRolledBack) {
     ASSERT_NE(testpaths::FileBytes(db).find("after-the-killed-write"), std::string::npos)
         << "the write did not reach host.db";
 
+    // A journal that the user cannot write: SQLite cannot play it back, and
+    // it is named, with host.db and the journal left as they are.
+    if (::geteuid() == 0) {
+        constexpr uid_t kNobody = 65534;
+        fs::permissions(s.tmp.path(), fs::perms::others_exec, fs::perm_options::add);
+        for (const auto& entry : fs::recursive_directory_iterator(s.home)) {
+            if (entry.path().filename() != "host.db-journal") {
+                ASSERT_EQ(::chown(entry.path().c_str(), kNobody, kNobody), 0);
+            }
+        }
+        ASSERT_EQ(::chown(s.home.c_str(), kNobody, kNobody), 0);
+        const std::string dbBefore = testpaths::FileBytes(db);
+        const std::string journalBefore = testpaths::FileBytes(s.home / "host.db-journal");
+        const HostRun refused = testsupport::RunHost({"--home", s.home.string(), "dump", "10"}, kNobody);
+        EXPECT_EQ(refused.exitCode, 1) << refused.out << refused.err;
+        EXPECT_NE(refused.err.find("its rollback journal " + (s.home / "host.db-journal").string() +
+                                   " holds a write transaction that did not end, and SQLite failed to roll the "
+                                   "database back with it"),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_NE(refused.err.find("make them writable"), std::string::npos) << refused.err;
+        EXPECT_EQ(testpaths::FileBytes(db), dbBefore);
+        EXPECT_EQ(testpaths::FileBytes(s.home / "host.db-journal"), journalBefore);
+    }
+
     const HostRun dump = s.Run({"dump", "10"});
     EXPECT_EQ(dump.exitCode, 0) << dump.err;
     EXPECT_EQ(Lines(dump.out), 5u);

@@ -44,6 +44,28 @@ TEST(ZipWriter, DeflatesOrStoresByExtensionAndKeepsContent) {
     }
 }
 
+// A file under the archive's name stays as it was until the archive is
+// finished, which then takes its place whole; nothing is left beside it.
+TEST(ZipWriter, TheArchiveTakesItsPlaceWhenFinished) {
+    testpaths::TempDir dir;
+    const auto archive = dir.path() / "support.msf";
+    Write(archive, "the archive before");
+    Write(dir.path() / "a.ini", "[A]\nk=v\n");
+    plat::ZipWriter zip(archive);
+    zip.AddFile(dir.path() / "a.ini", "a.ini");
+    EXPECT_EQ(testpaths::FileBytes(archive), "the archive before");
+    zip.Close();
+    auto entries = ReadArchive(archive);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries["a.ini"].content, "[A]\nk=v\n");
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        ++files;
+        EXPECT_EQ(e.path().filename().string().find('~'), std::string::npos) << e.path();
+    }
+    EXPECT_EQ(files, 2u);
+}
+
 TEST(ZipWriter, FailuresAreReported) {
     testpaths::TempDir dir;
     EXPECT_THROW(plat::ZipWriter(dir.path() / "no/such/folder/a.zip"), vcl::Exception);
