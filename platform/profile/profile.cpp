@@ -1,12 +1,17 @@
 #include "profile/profile.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
+#include <functional>
 #include <mutex>
-#include <sstream>
 #include <unordered_set>
 
 #include "lasterror/lasterror.h"
@@ -16,6 +21,8 @@
 namespace plat {
 namespace {
 
+// Guards the profile folder's name and the list of files not saved; the
+// files themselves are guarded by their write lock (CWriteLock).
 std::mutex& Lock() {
     static std::mutex m;
     return m;
@@ -46,14 +53,28 @@ struct IniText {
     bool finalEol = true;
 };
 
-IniText Load(const std::string& path) {
-    IniText t;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return t;
+// Reads the file whole into `t`; false with errno set when it is there but
+// cannot be read (a missing file is an empty one that does not exist).
+bool Read(const std::string& path, IniText& t) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR;
+    std::string all;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            all.append(buffer, size_t(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return false;
+        }
+    }
+    ::close(fd);
     t.exists = true;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string all = ss.str();
     if (all.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         t.bom = all.substr(0, 3);
         all.erase(0, 3);
@@ -73,7 +94,23 @@ IniText Load(const std::string& path) {
         t.lines.push_back(std::move(line));
         pos = end + 1;
     }
+    return true;
+}
+
+// The file as the reads see it: one that cannot be read counts as missing.
+IniText Load(const std::string& path) {
+    IniText t;
+    if (!Read(path, t)) return IniText{};
     return t;
+}
+
+std::string Text(const IniText& t) {
+    std::string out = t.bom;
+    for (size_t i = 0; i < t.lines.size(); ++i) {
+        out += t.lines[i];
+        if (i + 1 < t.lines.size() || t.finalEol) out += t.eol;
+    }
+    return out;
 }
 
 // A section header: the trimmed name, else nothing.
@@ -151,24 +188,223 @@ bool CheckWritable(const std::string& path) {
     return true;
 }
 
-bool Store(const std::string& path, const IniText& t) {
-    std::string out = t.bom;
-    for (size_t i = 0; i < t.lines.size(); ++i) {
-        out += t.lines[i];
-        if (i + 1 < t.lines.size() || t.finalEol) out += t.eol;
+// The last error for a failed system call on the way to the file.
+void SetLastErrorFrom(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR: SetLastError(ERROR_PATH_NOT_FOUND); break;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case ELOOP: SetLastError(ERROR_ACCESS_DENIED); break;
+        default: SetLastError(ERROR_WRITE_FAULT); break;
     }
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (!f) {
-        SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
-        return false;
+}
+
+// The file that a write changes: a symbolic link is followed to the file it
+// names (present or not), so that the link stays a link and its file is
+// replaced in that file's own folder. Nothing, with the last error set, for
+// a loop of links.
+std::optional<std::string> LinkTarget(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::error_code ec;
+        const std::filesystem::path to = std::filesystem::read_symlink(path, ec);
+        if (ec) return path;
+        path = to.is_absolute() ? to.string() : (std::filesystem::path(ParentOf(path)) / to).string();
     }
-    f << out;
-    f.flush();
-    if (!f) {
-        SetLastError(ERROR_WRITE_FAULT);
-        return false;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return std::nullopt;
+}
+
+std::string NameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The prefix of the names of the new files that replace `path`: hidden, in
+// its folder, so that the rename stays within one file system.
+std::string WorkPrefix(const std::string& path) { return "." + NameOf(path) + ".new-"; }
+
+// The lock that every process (and every thread) writing the file takes: an
+// exclusive advisory lock on "<file>.lock" beside it, held for the whole
+// read, change and replace. The lock file is made when missing and never
+// truncated or removed: a process may be waiting on it, and a new file under
+// the name would let a third process in beside the one holding the old one.
+// Readers take no lock: they read the old file or the renamed new one.
+class CWriteLock {
+public:
+    explicit CWriteLock(const std::string& path) {
+        const std::string name = path + ".lock";
+        // Opened for reading (a lock needs no more), not following a link.
+        fd_ = ::open(name.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd_ < 0) {
+            SetLastErrorFrom(errno);
+            return;
+        }
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno == EINTR) continue;
+            SetLastErrorFrom(errno);
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+    }
+    ~CWriteLock() {
+        if (fd_ >= 0) ::close(fd_);  // gives the lock back
+    }
+    CWriteLock(const CWriteLock&) = delete;
+    CWriteLock& operator=(const CWriteLock&) = delete;
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// Removes the new files that a writer killed before its rename left beside
+// the file. Called under the write lock: no other writer of the file is at
+// work, so every such file is a left-over.
+void RemoveLeftOvers(const std::string& path) {
+    const std::string folder = ParentOf(path), prefix = WorkPrefix(path);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;  // the new file cannot be made there either, and says so
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::string_view(entry->d_name).substr(0, prefix.size()) == prefix)
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);  // one that stays is removed by a later write
+    }
+    ::closedir(dir);
+}
+
+bool WriteFully(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        data.remove_prefix(size_t(n));
     }
     return true;
+}
+
+// Puts `content` in place of the file whole: a new file beside it, written,
+// synced and given the old file's mode (and owner, where that may be given),
+// renamed over the file, the folder synced so that the rename lasts too. Any
+// reader at any moment sees the old file or the new one; on failure the
+// file stays as it was and the last error is set.
+bool ReplaceWhole(const std::string& path, const std::string& content, const struct stat* old) {
+    static std::atomic<unsigned> counter{0};
+    const std::string folder = ParentOf(path);
+    std::string work;
+    int fd = -1;
+    while (fd < 0) {
+        work = folder + "/" + WorkPrefix(path) + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        // Made as the file would be (0666 less the umask) when it is new.
+        fd = ::open(work.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            SetLastErrorFrom(errno);
+            return false;
+        }
+    }
+    bool written = WriteFully(fd, content);
+    if (written && old) {
+        written = ::fchmod(fd, old->st_mode & 07777) == 0;
+        // Another user's file stays theirs where this process may give it
+        // (root); else it becomes this user's, as any file saved anew does.
+        if (written && (old->st_uid != ::geteuid() || old->st_gid != ::getegid()) &&
+            ::fchown(fd, old->st_uid, old->st_gid) != 0)
+            written = errno == EPERM;
+    }
+    written = written && ::fsync(fd) == 0;
+    const int error = errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+    } else {
+        errno = error;
+    }
+    if (!written || ::rename(work.c_str(), path.c_str()) != 0) {
+        const int failed = errno;
+        ::unlink(work.c_str());
+        SetLastErrorFrom(failed);
+        return false;
+    }
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A file system that cannot sync a folder (EINVAL) keeps the rename as it
+    // keeps any other.
+    if (dir < 0 || (::fsync(dir) != 0 && errno != EINVAL)) {
+        const int failed = errno;
+        if (dir >= 0) ::close(dir);
+        SetLastErrorFrom(failed);
+        return false;
+    }
+    ::close(dir);
+    return true;
+}
+
+// Makes one change to the file as it is on disk at this moment, under the
+// write lock: reads it, lets `change` edit it, and replaces it whole when its
+// text changed. False with the last error set when it cannot be written.
+bool Change(const std::u16string& file, const std::function<void(IniText&)>& change) {
+    const std::optional<std::string> path = LinkTarget(ProfileFilePath(file));
+    if (!path || !CheckWritable(*path)) return false;
+    {
+        // A change that the file holds already is done without the lock
+        // (the file was read whole, old or new).
+        IniText now;
+        if (Read(*path, now)) {
+            const std::string text = Text(now);
+            change(now);
+            if (Text(now) == text) {
+                SetLastError(ERROR_SUCCESS);
+                return true;
+            }
+        }
+    }
+    CWriteLock lock(*path);
+    if (!lock.Held()) return false;
+    // Checked again under the lock: another process may have changed it.
+    if (!CheckWritable(*path)) return false;
+    IniText t;
+    if (!Read(*path, t)) {
+        SetLastErrorFrom(errno);  // a file that cannot be read is never overwritten
+        return false;
+    }
+    const std::string before = Text(t);
+    change(t);
+    const std::string after = Text(t);
+    if (after == before) {  // nothing to write (a missing file stays missing)
+        SetLastError(ERROR_SUCCESS);
+        return true;
+    }
+    struct stat old {};
+    const bool hasOld = t.exists && ::stat(path->c_str(), &old) == 0;
+    RemoveLeftOvers(*path);
+    if (!ReplaceWhole(*path, after, hasOld ? &old : nullptr)) return false;
+    SetLastError(ERROR_SUCCESS);
+    return true;
+}
+
+// Writes one key into the lines: replaced in place, appended to its
+// section, or appended with a new section at the end.
+void Put(IniText& t, std::u16string_view section, std::u16string_view key, std::u16string_view value) {
+    std::string line = ToUtf8(ProfileTrim(key)) + "=" + ToUtf8(value);
+    auto range = FindSection(t, section);
+    if (!range) {
+        t.lines.push_back("[" + ToUtf8(ProfileTrim(section)) + "]");
+        t.lines.push_back(line);
+        t.finalEol = true;
+    } else if (auto at = FindKey(t, *range, key)) {
+        t.lines[*at] = line;
+    } else {
+        // After the section's last non-empty line, so that a blank line
+        // before the next section stays where it is.
+        size_t insert = range->second;
+        while (insert > range->first + 1 && TrimNarrow(t.lines[insert - 1]).empty()) --insert;
+        t.lines.insert(t.lines.begin() + insert, line);
+        if (insert == t.lines.size() - 1) t.finalEol = true;
+    }
 }
 
 }  // namespace
@@ -217,9 +453,7 @@ std::u16string ProfileNameKey(std::u16string_view name) {
 
 std::optional<std::u16string> ProfileGetString(const std::u16string& file, std::u16string_view section,
                                                std::u16string_view key) {
-    std::string path = ProfileFilePath(file);
-    std::lock_guard g(Lock());
-    IniText t = Load(path);
+    IniText t = Load(ProfileFilePath(file));
     auto range = FindSection(t, section);
     if (!range) return std::nullopt;
     auto line = FindKey(t, *range, key);
@@ -254,9 +488,7 @@ int32_t ProfileGetInt(const std::u16string& file, std::u16string_view section, s
 }
 
 std::vector<std::u16string> ProfileSectionNames(const std::u16string& file) {
-    std::string path = ProfileFilePath(file);
-    std::lock_guard g(Lock());
-    IniText t = Load(path);
+    IniText t = Load(ProfileFilePath(file));
     std::vector<std::u16string> names;
     for (const auto& line : t.lines) {
         auto name = SectionOf(line);
@@ -276,9 +508,7 @@ std::vector<std::u16string> ProfileKeyNames(const std::u16string& file, std::u16
 
 std::vector<std::pair<std::u16string, std::u16string>> ProfileSectionValues(const std::u16string& file,
                                                                            std::u16string_view section) {
-    std::string path = ProfileFilePath(file);
-    std::lock_guard g(Lock());
-    IniText t = Load(path);
+    IniText t = Load(ProfileFilePath(file));
     std::vector<std::pair<std::u16string, std::u16string>> values;
     auto range = FindSection(t, section);
     if (!range) return values;
@@ -301,62 +531,38 @@ std::u16string ProfileWriteRefusal(std::u16string_view section, std::u16string_v
 
 bool ProfileWriteString(const std::u16string& file, std::u16string_view section, std::u16string_view key,
                         std::u16string_view value) {
-    if (ProfileTrim(section).empty() || ProfileTrim(key).empty()) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return false;
+    return ProfileWriteStrings(file, {{std::u16string(section), std::u16string(key), std::u16string(value)}});
+}
+
+bool ProfileWriteStrings(const std::u16string& file, const std::vector<ProfileValue>& values) {
+    for (const ProfileValue& v : values) {
+        if (ProfileTrim(v.section).empty() || ProfileTrim(v.key).empty()) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return false;
+        }
+        if (!ProfileWriteRefusal(v.section, v.key, v.value).empty()) {
+            SetLastError(ERROR_INVALID_DATA);
+            return false;
+        }
     }
-    if (!ProfileWriteRefusal(section, key, value).empty()) {
-        SetLastError(ERROR_INVALID_DATA);
-        return false;
-    }
-    std::string path = ProfileFilePath(file);
-    std::lock_guard g(Lock());
-    if (!CheckWritable(path)) return false;
-    IniText t = Load(path);
-    std::string line = ToUtf8(ProfileTrim(key)) + "=" + ToUtf8(value);
-    auto range = FindSection(t, section);
-    if (!range) {
-        if (!t.lines.empty() && !t.finalEol) t.finalEol = true;
-        t.lines.push_back("[" + ToUtf8(ProfileTrim(section)) + "]");
-        t.lines.push_back(line);
-        t.finalEol = true;
-    } else if (auto at = FindKey(t, *range, key)) {
-        t.lines[*at] = line;
-    } else {
-        // After the section's last non-empty line, so that a blank line
-        // before the next section stays where it is.
-        size_t insert = range->second;
-        while (insert > range->first + 1 && TrimNarrow(t.lines[insert - 1]).empty()) --insert;
-        t.lines.insert(t.lines.begin() + insert, line);
-        if (insert == t.lines.size() - 1) t.finalEol = true;
-    }
-    if (!Store(path, t)) return false;
-    SetLastError(ERROR_SUCCESS);
-    return true;
+    return Change(file, [&](IniText& t) {
+        for (const ProfileValue& v : values) Put(t, v.section, v.key, v.value);
+    });
 }
 
 bool ProfileDeleteKey(const std::u16string& file, std::u16string_view section, std::u16string_view key) {
-    std::string path = ProfileFilePath(file);
-    std::lock_guard g(Lock());
-    if (!CheckWritable(path)) return false;
-    IniText t = Load(path);
-    auto range = FindSection(t, section);
-    if (!range) return true;
-    auto at = FindKey(t, *range, key);
-    if (!at) return true;
-    t.lines.erase(t.lines.begin() + *at);
-    return Store(path, t);
+    return Change(file, [&](IniText& t) {
+        auto range = FindSection(t, section);
+        if (!range) return;
+        if (auto at = FindKey(t, *range, key)) t.lines.erase(t.lines.begin() + *at);
+    });
 }
 
 bool ProfileDeleteSection(const std::u16string& file, std::u16string_view section) {
-    std::string path = ProfileFilePath(file);
-    std::lock_guard g(Lock());
-    if (!CheckWritable(path)) return false;
-    IniText t = Load(path);
-    auto range = FindSection(t, section);
-    if (!range) return true;
-    t.lines.erase(t.lines.begin() + range->first, t.lines.begin() + range->second);
-    return Store(path, t);
+    return Change(file, [&](IniText& t) {
+        if (auto range = FindSection(t, section))
+            t.lines.erase(t.lines.begin() + range->first, t.lines.begin() + range->second);
+    });
 }
 
 bool ProfileFlush(const std::u16string&) { return true; }

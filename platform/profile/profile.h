@@ -16,6 +16,18 @@
 //   is created when its folder exists. A missing folder, or a file whose mode
 //   bits allow no writing (checked by the bits, not by access(), so that it
 //   holds for root too), make the write fail with the last error set.
+// - Each write changes the file as it is on disk at that moment (read,
+//   changed, written) under a lock that every process writing it takes (an
+//   advisory lock on "<file>.lock" beside it, made when missing, never
+//   removed), so that writes of several processes at once all land. The new
+//   text replaces the old whole (a hidden new file beside it, synced, renamed
+//   over it, the folder synced): a reader at any moment, and the file after
+//   a crash or a kill, holds the old text or the new one. A write that
+//   changes no byte leaves the file untouched. A folder in which no file can
+//   be made makes the write fail, as a file that cannot be read does (it is
+//   never overwritten).
+// - A file that is a symbolic link stays one: the file it names is the one
+//   replaced, in that file's own folder (and locked there).
 // - Nothing is cached: every call reads the file anew.
 // File names are wide texts; "\" is taken as "/". A name without a folder
 // lives in the profile folder (the stand-in of the Windows folder).
@@ -67,6 +79,16 @@ std::u16string ProfileWriteRefusal(std::u16string_view section, std::u16string_v
 // ProfileWriteRefusal refuses).
 bool ProfileWriteString(const std::u16string& file, std::u16string_view section, std::u16string_view key,
                         std::u16string_view value);
+// One key to write, with its section and value.
+struct ProfileValue {
+    std::u16string section;
+    std::u16string key;
+    std::u16string value;
+};
+// Writes the keys in order, as ProfileWriteString one after the other would,
+// in one change of the file (one read and one rewrite under the lock). False
+// with the last error set, and nothing written, when any of them cannot be.
+bool ProfileWriteStrings(const std::u16string& file, const std::vector<ProfileValue>& values);
 // Removes the key's line (true also when there was none, as long as the file
 // is writable or missing).
 bool ProfileDeleteKey(const std::u16string& file, std::u16string_view section, std::u16string_view key);

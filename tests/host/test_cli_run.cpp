@@ -376,6 +376,14 @@ TEST(CliOutcomes, SettingsThatCannotBeSavedAreSaidOnceAndNeverExitZero) {
          {"export", (s.tmp.path() / "never.db").string()}, 1, {}},
         {"import that commits, a path an ini file cannot hold", nullptr,
          {"import", lineBreak.string(), "--tester-name", "A"}, 3, {"import committed"}},
+        // The lock beside the settings file cannot be taken (for root too).
+        {"import that commits, a folder under the settings' lock name",
+         [&](const fs::path& home) {
+             const fs::path lock = iniOf(home).string() + ".lock";
+             fs::remove(lock);
+             fs::create_directories(lock);
+         },
+         {"import", s.sample.string(), "--tester-name", "A"}, 3, {"import committed"}},
     };
     int n = 0;
     for (const auto& c : cases) {

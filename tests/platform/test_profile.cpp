@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "lasterror/lasterror.h"
 #include "profile/profile.h"
@@ -151,6 +158,171 @@ TEST_F(ProfileTest, ALineBreakIsRefusedAndEveryOtherValueReadsBackUnchanged) {
         EXPECT_EQ(plat::ProfileGetString(f, u"S", u"k"), value);
         EXPECT_EQ(plat::ProfileWriteRefusal(u"S", u"k", value), u"");
     }
+}
+
+// The names in the test's folder.
+std::vector<std::string> NamesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Runs `body` in a child process; its exit code (-1 when a signal ended it).
+template <class Body>
+int InChild(Body body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(body());
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// Several processes writing keys of one file at once: each write is made to
+// the file as it is then, under the lock that they all take, so every key of
+// every process lands and every section stays.
+TEST_F(ProfileTest, WritesOfSeveralProcessesAtOnceAllLand) {
+    Put("p.ini", "[Keep]\nfirst=1\n[Other]\nsecond=2\n");
+    const auto f = File("p.ini");
+    constexpr int kProcesses = 4, kKeys = 25;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            bool ok = true;
+            for (int k = 0; k < kKeys; ++k) {
+                const std::u16string key = plat::ToUtf16("p" + std::to_string(p) + "k" + std::to_string(k));
+                ok = plat::ProfileWriteString(f, p % 2 ? u"Odd" : u"Even", key, key) && ok;
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+        ASSERT_GT(pid, 0);
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    // The sections that were there first, then the new ones in the order
+    // in which the processes happened to add them.
+    std::vector<std::u16string> sections = plat::ProfileSectionNames(f);
+    ASSERT_EQ(sections.size(), 4u);
+    std::sort(sections.begin() + 2, sections.end());
+    EXPECT_EQ(sections, (std::vector<std::u16string>{u"Keep", u"Other", u"Even", u"Odd"}));
+    EXPECT_EQ(plat::ProfileGetString(f, u"Keep", u"first"), u"1");
+    EXPECT_EQ(plat::ProfileGetString(f, u"Other", u"second"), u"2");
+    for (int p = 0; p < kProcesses; ++p)
+        for (int k = 0; k < kKeys; ++k) {
+            const std::u16string key = plat::ToUtf16("p" + std::to_string(p) + "k" + std::to_string(k));
+            EXPECT_EQ(plat::ProfileGetString(f, p % 2 ? u"Odd" : u"Even", key), key) << plat::ToUtf8(key);
+        }
+    // The lock file stays beside the file; no new file is left.
+    EXPECT_EQ(NamesIn(dir_), (std::vector<std::string>{"p.ini", "p.ini.lock"}));
+}
+
+// A reader never sees a file half written: while another process rewrites
+// it over and over, every read finds every section and its last key.
+TEST_F(ProfileTest, AReaderSeesTheOldFileOrTheNewOneNeverAPart) {
+    std::string text;
+    for (int s = 0; s < 20; ++s) text += "[S" + std::to_string(s) + "]\nkey=" + std::string(200, 'x') + "\n";
+    text += "[Last]\nend=1\n";
+    Put("r.ini", text);
+    const auto f = File("r.ini");
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        bool ok = true;
+        for (int i = 0; i < 120; ++i) ok = plat::ProfileWriteString(f, u"S0", u"key", plat::ToUtf16(std::to_string(i))) && ok;
+        ::_exit(ok ? 0 : 1);
+    }
+    ASSERT_GT(writer, 0);
+    int torn = 0, reads = 0, status = 0;
+    while (::waitpid(writer, &status, WNOHANG) == 0) {
+        ++reads;
+        if (plat::ProfileGetString(f, u"Last", u"end") != u"1" || plat::ProfileSectionNames(f).size() != 21) ++torn;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+    EXPECT_EQ(plat::ProfileGetString(f, u"S0", u"key"), u"119");
+}
+
+// A write that cannot be finished (here: the file-size limit, as a full disk
+// would) fails with the last error set and leaves the file as it was, byte
+// for byte, and no new file beside it. A new file left by a writer killed
+// before its rename goes with the next write.
+TEST_F(ProfileTest, AFailedWriteLeavesTheFileAsItWas) {
+    const std::string before = "[S]\r\nk=old\r\n";
+    Put("f.ini", before);
+    const auto f = File("f.ini");
+    const int code = InChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{8, 8};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+        if (plat::ProfileWriteString(f, u"S", u"k", u"a value longer than the limit")) return 3;
+        return plat::GetLastError() == plat::ERROR_WRITE_FAULT ? 0 : 4;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Get("f.ini"), before);
+    EXPECT_EQ(NamesIn(dir_), (std::vector<std::string>{"f.ini", "f.ini.lock"}));
+
+    Put(".f.ini.new-999999-0", "[S]\r\nk=half");
+    ASSERT_TRUE(plat::ProfileWriteString(f, u"S", u"k", u"new"));
+    EXPECT_EQ(Get("f.ini"), "[S]\r\nk=new\r\n");
+    EXPECT_EQ(NamesIn(dir_), (std::vector<std::string>{"f.ini", "f.ini.lock"}));
+}
+
+// The rewrite puts a new file in place and keeps the old one's mode; a
+// write that changes nothing leaves the file alone; the keys of one batch
+// are written in one rewrite and read back as single writes would leave them.
+TEST_F(ProfileTest, ARewriteReplacesTheFileWholeKeepsItsModeAndBatchesKeys) {
+    Put("m.ini", "[A]\nx=1\n");
+    const auto f = File("m.ini");
+    ASSERT_EQ(::chmod((dir_ / "m.ini").c_str(), 0640), 0);
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat((dir_ / "m.ini").c_str(), &before), 0);
+    ASSERT_TRUE(plat::ProfileWriteString(f, u"A", u"x", u"1"));
+    ASSERT_EQ(::stat((dir_ / "m.ini").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);  // nothing changed, nothing written
+
+    ASSERT_TRUE(plat::ProfileWriteStrings(f, {{u"A", u"x", u"2"}, {u"B", u"y", u"3"}, {u"a", u"z", u"4"}, {u"B", u"y", u"5"}}));
+    ASSERT_EQ(::stat((dir_ / "m.ini").c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(Get("m.ini"), "[A]\nx=2\nz=4\n[B]\ny=5\n");
+
+    // One refused value refuses the batch: nothing is written.
+    plat::SetLastError(0);
+    EXPECT_FALSE(plat::ProfileWriteStrings(f, {{u"A", u"x", u"9"}, {u"B", u"y", u"a\nb"}}));
+    EXPECT_EQ(plat::GetLastError(), plat::ERROR_INVALID_DATA);
+    EXPECT_EQ(Get("m.ini"), "[A]\nx=2\nz=4\n[B]\ny=5\n");
+}
+
+// A file that is a symbolic link stays one: the file it names is replaced in
+// its own folder (a link to nothing makes that file), and its lock lives
+// there too. A loop of links is refused.
+TEST_F(ProfileTest, ALinkedFileStaysALinkAndItsTargetIsReplaced) {
+    fs::create_directories(dir_ / "real");
+    fs::create_directories(dir_ / "links");
+    Put("real/target.ini", "[S]\nk=old\n");
+    fs::create_symlink("../real/target.ini", dir_ / "links" / "linked.ini");
+    fs::create_symlink(dir_ / "real" / "made.ini", dir_ / "links" / "dangling.ini");
+    fs::create_symlink("loop2.ini", dir_ / "links" / "loop1.ini");
+    fs::create_symlink("loop1.ini", dir_ / "links" / "loop2.ini");
+
+    ASSERT_TRUE(plat::ProfileWriteString(File("links/linked.ini"), u"S", u"k", u"new"));
+    ASSERT_TRUE(plat::ProfileWriteString(File("links/dangling.ini"), u"S", u"k", u"made"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "links" / "linked.ini"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "links" / "dangling.ini"));
+    EXPECT_EQ(Get("real/target.ini"), "[S]\nk=new\n");
+    EXPECT_EQ(Get("real/made.ini"), "[S]\r\nk=made\r\n");
+    EXPECT_EQ(NamesIn(dir_ / "real"),
+              (std::vector<std::string>{"made.ini", "made.ini.lock", "target.ini", "target.ini.lock"}));
+    EXPECT_EQ(NamesIn(dir_ / "links"),
+              (std::vector<std::string>{"dangling.ini", "linked.ini", "loop1.ini", "loop2.ini"}));
+
+    plat::SetLastError(0);
+    EXPECT_FALSE(plat::ProfileWriteString(File("links/loop1.ini"), u"S", u"k", u"v"));
+    EXPECT_EQ(plat::GetLastError(), plat::ERROR_ACCESS_DENIED);
 }
 
 TEST_F(ProfileTest, NameWithoutFolderLivesInProfileFolder) {
