@@ -48,10 +48,35 @@ bool AIniFile::FileReadBool(const std::u16string& section, const std::u16string&
 }
 
 void AIniFile::FileWrite(const std::u16string& section, const std::u16string& key, const std::u16string& value) {
-    if (!plat::ProfileWriteString(fileName_, section, key, value)) {
-        const std::u16string refusal = plat::ProfileWriteRefusal(section, key, value);
-        throw vcl::Exception(u"Unable to write to " + fileName_ + (refusal.empty() ? u"" : u"\n" + refusal));
+    const std::u16string refusal = plat::ProfileWriteRefusal(section, key, value);
+    if (gathering_ && refusal.empty()) {
+        gathered_.push_back({section, key, value});
+        return;
     }
+    if (refusal.empty() && plat::ProfileWriteString(fileName_, section, key, value)) return;
+    throw vcl::Exception(u"Unable to write to " + fileName_ + (refusal.empty() ? u"" : u"\n" + refusal));
+}
+
+bool AIniFile::WriteGathered() {
+    std::vector<plat::ProfileValue> values = std::move(gathered_);
+    gathered_.clear();
+    return values.empty() || plat::ProfileWriteStrings(fileName_, values);
+}
+
+AIniFile::CWriteBatch::CWriteBatch(AIniFile& file) : file_(file), outer_(!file.gathering_) {
+    file_.gathering_ = true;
+}
+
+AIniFile::CWriteBatch::~CWriteBatch() {
+    if (!outer_ || !file_.gathering_) return;
+    file_.gathering_ = false;
+    file_.WriteGathered();  // leaving by an exception, which says the failure
+}
+
+void AIniFile::CWriteBatch::Commit() {
+    if (!outer_ || !file_.gathering_) return;
+    file_.gathering_ = false;
+    if (!file_.WriteGathered()) throw vcl::Exception(u"Unable to write to " + file_.fileName_);
 }
 
 // ---- CIniFile ----
@@ -144,6 +169,7 @@ int32_t CIniFile::ReadDataFileMode() {
 
 void CIniFile::WriteAll() {
     if (!modified_) return;
+    CWriteBatch batch(*this);  // one rewrite of the file for the whole pass
     section_ = u"STANDARD";
     WriteStandard();
     if (!standardOnly_) {
@@ -155,6 +181,7 @@ void CIniFile::WriteAll() {
         WriteSpecific();
     }
     section_ = u"NONE";
+    batch.Commit();
     modified_ = false;
 }
 

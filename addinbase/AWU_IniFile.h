@@ -7,11 +7,15 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "profile/profile.h"
 
 namespace AWU {
 
 // The settings file as the component library's ini-file class reads and
-// writes it: every value goes to the file at once.
+// writes it: every value goes to the file at once, or, inside a CWriteBatch,
+// the values of one save together.
 class AIniFile {
 public:
     explicit AIniFile(std::u16string fileName) : fileName_(std::move(fileName)) {}
@@ -30,8 +34,32 @@ protected:
     // value was refused) when the write fails.
     void FileWrite(const std::u16string& section, const std::u16string& key, const std::u16string& value);
 
+    // Gathers the FileWrite calls made while it lives, so that they change
+    // the file once (one rewrite, not one for each key). Commit writes them
+    // and raises as FileWrite does; left without Commit (an exception on
+    // the way), it writes what was gathered, as writing key by key would
+    // have, and keeps quiet about a failure (the exception that left says
+    // one). A batch inside another adds to the outer one.
+    class CWriteBatch {
+    public:
+        explicit CWriteBatch(AIniFile& file);
+        ~CWriteBatch();
+        CWriteBatch(const CWriteBatch&) = delete;
+        CWriteBatch& operator=(const CWriteBatch&) = delete;
+        void Commit();
+
+    private:
+        AIniFile& file_;
+        bool outer_;
+    };
+
 private:
+    // Writes the gathered values (none gathered: nothing); false when it fails.
+    bool WriteGathered();
+
     std::u16string fileName_;
+    bool gathering_ = false;
+    std::vector<plat::ProfileValue> gathered_;
 };
 
 class CIniFile : public AIniFile {

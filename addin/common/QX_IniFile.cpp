@@ -78,10 +78,12 @@ void CIniFile::WriteAllSpecific() {
     std::u16string previous = CurrentSection();
     SetSection(u"SPECIFIC");
     try {
+        CWriteBatch batch(*this);  // the keys in one rewrite of the file
         WriteKeys({kDontUseTaskKinds, kLastTaskKind, kImportAllMeasureValue, kDataExportInNewDb,
                    kDataExportInExistingDb, kCreateTest, kLastExportFilePath, kRecordNextTestDate,
                    kUpdateDeviceData, kImportDepartmentAsLocation, kExportLocationAsDepartment, kDeviceDesignation,
                    kChooseDeviceKindAndType, kKindTypeOrTypeKind});
+        batch.Commit();
     } catch (...) {
         SetSection(previous);
         throw;
