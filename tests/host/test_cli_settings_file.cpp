@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -54,13 +55,6 @@ std::multiset<std::string> Entries(const std::string& text) {
     return entries;
 }
 
-// The keys of every section, without their values.
-std::set<std::string> Keys(const std::string& text) {
-    std::set<std::string> keys;
-    for (const std::string& entry : Entries(text)) keys.insert(entry.substr(0, entry.find('=')));
-    return keys;
-}
-
 std::string ValueOf(const std::string& text, const std::string& sectionAndKey) {
     for (const std::string& entry : Entries(text))
         if (entry.compare(0, sectionAndKey.size() + 1, sectionAndKey + "=") == 0)
@@ -76,8 +70,9 @@ void PutBytes(const fs::path& file, const std::string& bytes) {
 // an import beside an export), each pair on the settings file as an import
 // leaves it, so that each command has keys to write: the exports add the
 // keys of their options, the import writes its file's path. After each pair
-// the file holds every section and key once, the keys the exports added,
-// and the first-use dialog stays refused.
+// the file is, byte for byte, what the commands leave one after the other
+// (every section and key once, each one's own changes), and the first-use
+// dialog stays refused.
 TEST(CliSettingsFile, TwoCommandsAtOnceKeepEverySectionAndKey) {
     Sampled s;
     const fs::path ini = SettingsOf(s.home);
@@ -107,26 +102,25 @@ TEST(CliSettingsFile, TwoCommandsAtOnceKeepEverySectionAndKey) {
         second = s.Run({"export", b.string()});
         other.join();
         // A command that finds the host database locked by the other one
-        // ends before it reads or writes any setting.
-        bool bothRan = true;
-        for (const HostRun* r : {&first, &second}) {
-            if (r->exitCode == 1 && r->err.find("database is locked") != std::string::npos) {
-                bothRan = false;
-            } else {
-                EXPECT_EQ(r->exitCode, 0) << r->out << r->err;
-            }
-        }
+        // ends before it reads or writes any setting (exit 1).
+        const auto ran = [](const HostRun& r) {
+            if (r.exitCode == 1 && r.err.find("database is locked") != std::string::npos) return false;
+            EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+            return true;
+        };
+        const bool firstRan = ran(first), secondRan = ran(second);
+        // What the commands that ran leave. The export writes back every key
+        // of its options as it read them, the file's path too: of that one
+        // key, the later write holds.
+        std::set<std::string> leave;
+        if (!withImport) leave = {firstRan || secondRan ? full : imported};
+        else if (firstRan && secondRan) leave = {full, fullElsewhere};
+        else if (secondRan) leave = {fullElsewhere};
+        else if (firstRan) leave = {imported};
+        else leave = {elsewhere};
         const std::string text = testpaths::FileBytes(ini);
-        EXPECT_EQ(Keys(text), Keys(full)) << text;
-        EXPECT_EQ(Entries(text).size(), Entries(full).size()) << "a section or key twice:\n" << text;
+        EXPECT_EQ(leave.count(text), 1u) << text;
         EXPECT_EQ(ValueOf(text, "[STANDARD] Show first use dialog"), "0") << text;
-        // The export writes back every key of its options as it read them,
-        // the file's path too: of that one key, the later write holds.
-        if (bothRan && withImport) {
-            EXPECT_TRUE(text == full || text == fullElsewhere) << text;
-        } else if (bothRan) {
-            EXPECT_EQ(text, full);
-        }
     }
     // No new file of a writer is left beside the settings file.
     for (const auto& entry : fs::directory_iterator(ini.parent_path()))
@@ -185,6 +179,33 @@ TEST(CliSettingsFile, AnExportKilledAtAnyMomentLeavesTheOldOrTheNewSettingsFile)
     const HostRun next = s.Run({"export", target.string()});
     EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
     EXPECT_EQ(testpaths::FileBytes(ini), after);
+}
+
+// A settings file that is a symbolic link (to a file in another folder)
+// stays one: the command's settings go into the file it names, which is
+// replaced in its own folder, its lock beside it there.
+TEST(CliSettingsFile, ALinkedSettingsFileStaysALink) {
+    Sampled s;
+    const fs::path ini = SettingsOf(s.home);
+    const fs::path shared = s.tmp.path() / "shared";
+    fs::create_directories(shared);
+    const fs::path real = shared / "settings.ini";
+    fs::rename(ini, real);
+    fs::remove(ini.string() + ".lock");
+    fs::create_symlink(real, ini);
+    const std::string before = testpaths::FileBytes(real);
+
+    const HostRun r = s.Run({"export", (s.tmp.path() / "out.db").string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_TRUE(fs::is_symlink(ini));
+    EXPECT_EQ(fs::read_symlink(ini), real);
+    const std::string after = testpaths::FileBytes(real);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(ValueOf(after, "[SPECIFIC] Create Test"), "0") << after;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(shared)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"settings.ini", "settings.ini.lock"}));
 }
 
 }  // namespace
