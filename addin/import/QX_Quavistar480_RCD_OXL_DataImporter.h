@@ -261,7 +261,8 @@ private:
         double date = 0;
     };
     // What the host holds of each device's reports, read once per device and
-    // run before the run saves one: the time stamps (milliseconds) with their
+    // run before the run saves one (through a database link of its own, which
+    // gives back the records read): the time stamps (milliseconds) with their
     // reports, which tell the results imported already, and the reports (id
     // and test date), which the device's dates start from. Reports saved by
     // the run are not added: they come from other rows of the same file.
@@ -294,18 +295,14 @@ private:
     std::vector<int64_t> mLeftOutSame;
     void PlanSharedStamps();
     void PlanSharedStamp(int64_t deviceId, int64_t stamp, const std::vector<size_t>& results);
-    // What a held report keeps of the result it was made from; its measured
-    // values are read when the rest agrees.
-    struct CHeldReport {
-        TVRX::AwCTestReport* report = nullptr;
-        int64_t verdict = 0;
-        std::u16string instrument, serialNo;
-        bool allMeasures = false;  // the setting the report was written with
-        std::optional<CStoredMeasures> measures;
-    };
-    CHeldReport ReadHeldReport(int64_t reportId);
-    // Whether the held report is the result's.
-    bool HoldsResult(CHeldReport& held, const CResult& result);
+    // Which of the results (different tests of one device and time stamp, in
+    // file order) the host holds already: each takes the first report of the
+    // stamp (in id order) that holds it and that no result before it took.
+    // A report is found by what it holds, so that the order of the results
+    // costs nothing. Each report is read through a database link of its own,
+    // which gives back its records once they are read: the run keeps what it
+    // compares of one stamp's reports, not the host's records of them.
+    std::vector<bool> TakeHeldReports(int64_t deviceId, int64_t stamp, const std::vector<size_t>& results);
     // One red line for the results left out as the same test, with their
     // numbers; one plain line for those left out for want of a tester's name
     // (the prompt refused), with their number.

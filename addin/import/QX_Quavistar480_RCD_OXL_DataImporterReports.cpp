@@ -3,9 +3,12 @@
 #include "import/QX_Quavistar480_RCD_OXL_DataImporterShared.h"
 
 #include <algorithm>
-#include <optional>
+#include <functional>
+#include <map>
+#include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 
 namespace QX_Quavistar480_RCD_OXL {
 
@@ -48,8 +51,11 @@ CDataImporter::CHostReports& CDataImporter::HostReportsOf(int64_t deviceId) {
     if (known != mHostReports.end()) return known->second;
     CHostReports host;
     if (deviceId > 0) {
-        if (auto* device =
-                As<TVRX::AwCDevice>(LoadOne(kDevice, AW::CRoKey(deviceId), AW::CRoFieldNos(kDevice_DEV_ID)))) {
+        // Every record read through this link is given back when it goes:
+        // the run keeps the time stamps and dates alone.
+        TVRX::AwCDatabase listing(0);
+        if (auto* device = As<TVRX::AwCDevice>(
+                listing.LoadRecord(kDevice, AW::CRoKey(deviceId), AW::CRoFieldNos(kDevice_DEV_ID)))) {
             if (TVRX::AwCTestReportSet* reports = device->GetContainer16()) {
                 host.listed = true;
                 const int32_t count = reports->GetCount();
@@ -63,22 +69,6 @@ CDataImporter::CHostReports& CDataImporter::HostReportsOf(int64_t deviceId) {
         }
     }
     return mHostReports.emplace(deviceId, std::move(host)).first->second;
-}
-
-CDataImporter::CHeldReport CDataImporter::ReadHeldReport(int64_t reportId) {
-    namespace hc = classtable;
-    CHeldReport held;
-    held.report = As<TVRX::AwCTestReport>(LoadOne(kTestReport, AW::CRoKey(reportId), AW::CRoFieldNos(kReport_REPORT_ID)));
-    if (!held.report) return held;
-    held.verdict = held.report->GetFINAL_RSLT();
-    held.instrument = held.report->GetWString(hc::AwCTestReport::F_TE_TYPE_1);
-    held.serialNo = held.report->GetWString(hc::AwCTestReport::F_TE_SERIAL_NO_1);
-    // The setting the report was written with decides which values it holds.
-    const std::u16string setting = held.report->GetWString(hc::AwCTestReport::EDBL_S_VALUE_1);
-    held.allMeasures = setting == kAllMeasures      ? true
-                       : setting == kNotAllMeasures ? false
-                                                    : mSettings->ImportAllMeasureValue();
-    return held;
 }
 
 namespace {
@@ -106,18 +96,130 @@ CStoredMeasures ReadMeasures(TVRX::AwCTestReport& report) {
     return measures;
 }
 
+// Hashes that agree wherever the values compare equal (0 and -0 alike).
+void Mix(size_t& hash, size_t value) { hash ^= value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2); }
+size_t HashOf(double value) { return value == 0 ? 0 : std::hash<double>{}(value); }
+size_t HashOf(int64_t value) { return std::hash<int64_t>{}(value); }
+size_t HashOf(const std::u16string& text) { return std::hash<std::u16string>{}(text); }
+
+size_t HashOf(int64_t verdict, const CStoredMeasures& measures) {
+    size_t hash = HashOf(verdict);
+    for (const auto& item : measures.items) {
+        Mix(hash, item.size());
+        for (const auto& v : item) {
+            for (size_t part : {HashOf(int64_t{v.valueType}), HashOf(v.value), HashOf(v.limitMin), HashOf(v.limitMax),
+                                HashOf(int64_t{v.verdict}), HashOf(v.unit), HashOf(v.description)})
+                Mix(hash, part);
+        }
+    }
+    return hash;
+}
+
+// Of what SameTestContent compares: rows of the same test hash alike.
+size_t TestContentHash(const CResult& r) {
+    size_t hash = HashOf(r.Ergebnisse_Datum);
+    Mix(hash, r.mOtherColumns);
+#define QX_HASH(name, index) \
+    if (std::string_view(#name) != "Ergebnisse_Index") Mix(hash, HashOf(r.name));
+    QX_ERGEBNISSE_INT64_COLUMNS(QX_HASH)
+    QX_ERGEBNISSE_TEXT_COLUMNS(QX_HASH)
+    QX_ERGEBNISSE_DOUBLE_COLUMNS(QX_HASH)
+#undef QX_HASH
+    return hash;
+}
+
+// A report held at the stamp: what the import wrote of its result, as the
+// report holds it now.
+struct CHeldReport {
+    bool allMeasures = false;  // the setting the report was written with
+    int64_t verdict = 0;
+    std::u16string instrument, serialNo;
+    CStoredMeasures measures;
+};
+
+// The held reports of one instrument, serial number and setting, found by a
+// hash of their verdict and measured values: each list of reports alike in
+// them in id order, with the first one not taken yet (the taken ones are
+// always the first ones, as any of the list holds what the others do).
+struct CHeldGroup {
+    struct CAlike {
+        std::vector<size_t> members;
+        size_t next = 0;
+    };
+    std::unordered_map<size_t, std::vector<CAlike>> alike;
+    // The list of reports alike in the verdict and values; null for none.
+    CAlike* Find(const std::vector<CHeldReport>& held, int64_t verdict, const CStoredMeasures& measures) {
+        const auto found = alike.find(HashOf(verdict, measures));
+        if (found == alike.end()) return nullptr;
+        for (CAlike& a : found->second) {
+            const CHeldReport& h = held[a.members.front()];
+            if (h.verdict == verdict && h.measures == measures) return &a;
+        }
+        return nullptr;
+    }
+    // Adds held[index], the report of the highest id so far.
+    void Add(const std::vector<CHeldReport>& held, size_t index) {
+        const CHeldReport& h = held[index];
+        if (CAlike* a = Find(held, h.verdict, h.measures)) a->members.push_back(index);
+        else alike[HashOf(h.verdict, h.measures)].push_back({{index}});
+    }
+};
+using CHeldGroupKey = std::tuple<bool, std::u16string, std::u16string>;
+
 }  // namespace
 
-bool CDataImporter::HoldsResult(CHeldReport& held, const CResult& result) {
-    if (!held.report || held.instrument != result.Ergebnisse_Messgeraet ||
-        held.serialNo != result.Ergebnisse_SN_Messgerae)
-        return false;
-    CStoredMeasures measures;
-    const bool ran = QX_Quavistar480_RCD_OXL::NoteFunctionTests(
-        mFunctionTest, *mDatabase, result, mSettings->ImportAllMeasureValue(), held.allMeasures, measures);
-    if (held.verdict != (!ran ? 1 : result.Ergebnisse_Pruefablauf_Ok == 0 ? 0 : 3)) return false;
-    if (!held.measures) held.measures = ReadMeasures(*held.report);
-    return *held.measures == measures;
+std::vector<bool> CDataImporter::TakeHeldReports(int64_t deviceId, int64_t stamp, const std::vector<size_t>& results) {
+    namespace hc = classtable;
+    std::vector<bool> taken(results.size());
+    const std::vector<int64_t> ids = HostReportsOf(deviceId).ReportsAt(stamp);
+    if (ids.empty()) return taken;
+    std::vector<CHeldReport> held;
+    held.reserve(ids.size());
+    std::map<CHeldGroupKey, CHeldGroup> groups;
+    for (int64_t id : ids) {
+        // Each report is read through a link of its own, which gives back
+        // the report, its items and their values when it goes: the run keeps
+        // what it compares alone.
+        TVRX::AwCDatabase reading(0);
+        auto* report = As<TVRX::AwCTestReport>(
+            reading.LoadRecord(kTestReport, AW::CRoKey(id), AW::CRoFieldNos(kReport_REPORT_ID)));
+        if (!report) continue;
+        CHeldReport& h = held.emplace_back();
+        h.verdict = report->GetFINAL_RSLT();
+        h.instrument = report->GetWString(hc::AwCTestReport::F_TE_TYPE_1);
+        h.serialNo = report->GetWString(hc::AwCTestReport::F_TE_SERIAL_NO_1);
+        // The setting the report was written with decides which values it holds.
+        const std::u16string setting = report->GetWString(hc::AwCTestReport::EDBL_S_VALUE_1);
+        h.allMeasures = setting == kAllMeasures      ? true
+                        : setting == kNotAllMeasures ? false
+                                                     : mSettings->ImportAllMeasureValue();
+        h.measures = ReadMeasures(*report);
+        groups[{h.allMeasures, h.instrument, h.serialNo}].Add(held, held.size() - 1);
+    }
+    for (size_t r = 0; r < results.size(); ++r) {
+        const CResult& result = mResults[results[r]];
+        // Reports written with either setting may hold the result: of those
+        // that do, the first one in id order is taken. What the import would
+        // store of the result is noted only where a report of its instrument
+        // was written with that setting.
+        CHeldGroup::CAlike* first = nullptr;
+        for (const bool allMeasures : {false, true}) {
+            const auto group = groups.find({allMeasures, result.Ergebnisse_Messgeraet, result.Ergebnisse_SN_Messgerae});
+            if (group == groups.end()) continue;
+            CStoredMeasures measures;
+            const bool ran = QX_Quavistar480_RCD_OXL::NoteFunctionTests(
+                mFunctionTest, *mDatabase, result, mSettings->ImportAllMeasureValue(), allMeasures, measures);
+            const int64_t verdict = !ran ? 1 : result.Ergebnisse_Pruefablauf_Ok == 0 ? 0 : 3;
+            CHeldGroup::CAlike* a = group->second.Find(held, verdict, measures);
+            if (a && a->next < a->members.size() && (!first || a->members[a->next] < first->members[first->next]))
+                first = a;
+        }
+        if (first) {
+            ++first->next;
+            taken[r] = true;
+        }
+    }
+    return taken;
 }
 
 bool CDataImporter::IsResultImported(int index) {
@@ -127,11 +229,8 @@ bool CDataImporter::IsResultImported(int index) {
             return mResultPlan[at] != EResultPlan::Save;
         // Alone with its device and time stamp: any report held there may be it.
         const CResult& result = mResults[at];
-        for (int64_t id : HostReportsOf(result.Ergebnisse_Geraete_Index).ReportsAt(Milliseconds(result.Ergebnisse_Datum))) {
-            CHeldReport held = ReadHeldReport(id);
-            if (HoldsResult(held, result)) return true;
-        }
-        return false;
+        const int64_t stamp = Milliseconds(result.Ergebnisse_Datum);
+        return bool(TakeHeldReports(result.Ergebnisse_Geraete_Index, stamp, {at})[0]);
     });
 }
 
@@ -165,34 +264,23 @@ void CDataImporter::PlanSharedStamps() {
 }
 
 void CDataImporter::PlanSharedStamp(int64_t deviceId, int64_t stamp, const std::vector<size_t>& results) {
+    // The rows of one test after the first are left out; rows are found
+    // among the earlier ones by a hash of what SameTestContent compares.
     std::vector<size_t> distinct;
+    std::unordered_map<size_t, std::vector<size_t>> earlier;
     for (size_t i : results) {
-        if (std::any_of(distinct.begin(), distinct.end(),
-                        [&](size_t k) { return SameTestContent(mResults[k], mResults[i]); })) {
+        std::vector<size_t>& alike = earlier[TestContentHash(mResults[i])];
+        if (std::any_of(alike.begin(), alike.end(), [&](size_t k) { return SameTestContent(mResults[k], mResults[i]); })) {
             mResultPlan[i] = EResultPlan::SameAsEarlier;
             mLeftOutSame.push_back(mResults[i].Ergebnisse_Index);
         } else {
+            alike.push_back(i);
             distinct.push_back(i);
         }
     }
-    // One to one: each held report is the first result (in file order) that
-    // it holds and that no report has taken yet. Results that a report cannot
-    // tell apart give the same report, so which of them takes it does not
-    // matter.
-    const std::vector<int64_t> ids = HostReportsOf(deviceId).ReportsAt(stamp);
-    std::vector<std::optional<CHeldReport>> held(ids.size());
-    std::vector<bool> taken(ids.size());
-    for (size_t k : distinct) {
-        mResultPlan[k] = EResultPlan::Save;
-        for (size_t h = 0; h < ids.size(); ++h) {
-            if (taken[h]) continue;
-            if (!held[h]) held[h] = ReadHeldReport(ids[h]);
-            if (!HoldsResult(*held[h], mResults[k])) continue;
-            taken[h] = true;
-            mResultPlan[k] = EResultPlan::Imported;
-            break;
-        }
-    }
+    const std::vector<bool> taken = TakeHeldReports(deviceId, stamp, distinct);
+    for (size_t k = 0; k < distinct.size(); ++k)
+        mResultPlan[distinct[k]] = taken[k] ? EResultPlan::Imported : EResultPlan::Save;
 }
 
 void CDataImporter::LogResultsLeftOut() {

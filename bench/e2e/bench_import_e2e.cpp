@@ -1,18 +1,25 @@
 // End to end: `addin-host import` of generated tester files of 5,000 and
 // 10,000 devices (5 results each, 200 customers) into fresh host homes, each
-// run a child process of its own. Beside it, in the same run, a plain SQLite
-// insert of the same host rows (read back from the imported host database)
-// into a fresh file with the same tables, indexes and journal mode, in one
-// transaction, and the reading stage
-// of the add-in alone (with the time an integrity check of the file would
-// add). Prints the times, their ratios, the growth for doubling the file and
-// the peak resident memory of the import, also per host row above the peak
-// of the reading stage alone (the tester records as read). Each import and
-// its plain insert run `--runs` times, the hosts taking turns round after
-// round, so that load from elsewhere on the machine falls on all of them
-// alike; the best times count, and the largest peak memory.
+// run a child process of its own, and the same file imported again into the
+// same home (which adds nothing: each result is found among the reports the
+// host holds). Beside it, in the same run, a plain SQLite insert of the same
+// host rows (read back from the imported host database) into a fresh file
+// with the same tables, indexes and journal mode, in one transaction, and the
+// reading stage of the add-in alone (with the time an integrity check of the
+// file would add). Prints the times, their ratios, the growth for doubling
+// the file and the peak resident memory of the import and of the import
+// again, also per host row above the peak of the reading stage alone (the
+// tester records as read). Each import and its plain insert run `--runs`
+// times, the hosts taking turns round after round, so that load from
+// elsewhere on the machine falls on all of them alike; the best times count,
+// and the largest peak memory.
 //
-// Usage: bench_import_e2e [--host PATH]... [--devices N] [--runs R] [--folder DIR]
+// Then one device with `--stamp` results at one time stamp (default 1,500; 0
+// leaves it out): imported in one order, then the file again in the same
+// order, in the reverse order and shuffled, each adding nothing; the times of
+// each.
+//
+// Usage: bench_import_e2e [--host PATH]... [--devices N] [--runs R] [--stamp N] [--folder DIR]
 //        bench_import_e2e --make-file DEVICES OUT.db
 // Several --host options compare builds of addin-host in one run (default:
 // the one built beside this benchmark). --devices N runs N/2 and N.
@@ -27,6 +34,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -119,10 +128,67 @@ struct Result {
     std::string host;
     int devices = 0;
     benchsupport::ProgramRun import;
+    benchsupport::ProgramRun again;  // the same file imported again
     double reading = 0;
     double plain = 0;
     size_t rows = 0;
 };
+
+// Imports `file` into `home` as `addin-host import` does for a user (the
+// tester's name given).
+benchsupport::ProgramRun Import(const std::string& host, const fs::path& home, const fs::path& file) {
+    return benchsupport::RunProgram({host, "--home", home.string(), "import", file.string(), "--tester-name", "Prüfer"});
+}
+
+// One device with `count` results at one time stamp: the first import of the
+// file, then the same results again in the same order, reversed and
+// shuffled. Answers the number of failures (a run that failed, or an import
+// again that changed the host's rows).
+int StampCase(const std::vector<std::string>& hosts, int count, const fs::path& work) {
+    std::vector<int> order(static_cast<size_t>(count));
+    std::iota(order.begin(), order.end(), 1);
+    const struct {
+        const char* name;
+        fs::path file;
+    } files[] = {{"same order", work / "stamp_same.db"},
+                 {"reversed", work / "stamp_reversed.db"},
+                 {"shuffled", work / "stamp_shuffled.db"}};
+    benchsupport::GenerateStampFile(files[0].file, order);
+    std::reverse(order.begin(), order.end());
+    benchsupport::GenerateStampFile(files[1].file, order);
+    std::shuffle(order.begin(), order.end(), std::mt19937(480));
+    benchsupport::GenerateStampFile(files[2].file, order);
+    int failures = 0;
+    for (size_t k = 0; k < hosts.size(); ++k) {
+        const fs::path home = work / ("stamp_home_" + std::to_string(k));
+        fs::remove_all(home);
+        benchsupport::RunProgram({hosts[k], "--home", home.string(), "init"});
+        const benchsupport::ProgramRun first = Import(hosts[k], home, files[0].file);
+        const long long reports = benchsupport::CountRows(home / "host.db", "TestReport");
+        if (first.exitCode != 0 || reports != count) {
+            std::fprintf(stderr, "bench: %s exited %d with %lld reports of %d results at one stamp\n", hosts[k].c_str(),
+                         first.exitCode, reports, count);
+            ++failures;
+        }
+        std::printf("%-50s %6d results at one stamp: import %.2f s (peak %.0f MiB); again:", hosts[k].c_str(), count,
+                    first.seconds, first.peakMiB);
+        const auto rows = benchsupport::CountAllRows(home / "host.db");
+        for (const auto& f : files) {
+            const benchsupport::ProgramRun again = Import(hosts[k], home, f.file);
+            std::printf(" %s %.2f s (peak %.0f MiB)%s", f.name, again.seconds, again.peakMiB,
+                        &f == &files[2] ? "\n" : ",");
+            if (again.exitCode != 0 || benchsupport::CountAllRows(home / "host.db") != rows) {
+                std::fprintf(stderr, "bench: %s exited %d or changed the host's rows importing the results %s again\n",
+                             hosts[k].c_str(), again.exitCode, f.name);
+                ++failures;
+            }
+        }
+        std::fflush(stdout);
+        fs::remove_all(home);
+    }
+    for (const auto& f : files) fs::remove(f.file);
+    return failures;
+}
 
 }  // namespace
 
@@ -130,6 +196,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> hosts;
     int devices = 10000;
     int runs = 1;
+    int stampResults = 1500;
     fs::path folder = fs::temp_directory_path();
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -140,9 +207,11 @@ int main(int argc, char** argv) {
         if (a == "--host" && i + 1 < argc) hosts.emplace_back(argv[++i]);
         else if (a == "--devices" && i + 1 < argc) devices = std::atoi(argv[++i]);
         else if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--stamp" && i + 1 < argc) stampResults = std::max(0, std::atoi(argv[++i]));
         else if (a == "--folder" && i + 1 < argc) folder = argv[++i];
         else {
-            std::fprintf(stderr, "usage: bench_import_e2e [--host PATH]... [--devices N] [--runs R] [--folder DIR]\n"
+            std::fprintf(stderr, "usage: bench_import_e2e [--host PATH]... [--devices N] [--runs R] [--stamp N] "
+                                 "[--folder DIR]\n"
                                  "       bench_import_e2e --make-file DEVICES OUT.db\n");
             return 2;
         }
@@ -181,11 +250,19 @@ int main(int argc, char** argv) {
                 fs::remove_all(home);
                 // Only init creates a home; its time is not the import's.
                 benchsupport::RunProgram({hosts[k], "--home", home.string(), "init"});
-                const benchsupport::ProgramRun import = benchsupport::RunProgram(
-                    {hosts[k], "--home", home.string(), "import", file.string(), "--tester-name", "Prüfer"});
+                const benchsupport::ProgramRun import = Import(hosts[k], home, file);
                 if (import.exitCode != 0) {
                     std::fprintf(stderr, "bench: %s exited %d at %d devices\n", hosts[k].c_str(), import.exitCode,
                                  size);
+                    ++failures;
+                }
+                // The same file again, while this process is small (see
+                // above): it must add nothing.
+                const auto rowsFirst = benchsupport::CountAllRows(home / "host.db");
+                const benchsupport::ProgramRun again = Import(hosts[k], home, file);
+                if (again.exitCode != 0 || benchsupport::CountAllRows(home / "host.db") != rowsFirst) {
+                    std::fprintf(stderr, "bench: %s exited %d or changed the host's rows importing %d devices again\n",
+                                 hosts[k].c_str(), again.exitCode, size);
                     ++failures;
                 }
                 const benchsupport::DatabaseRows content = benchsupport::ReadDatabase(home / "host.db", {"host_info"});
@@ -201,6 +278,7 @@ int main(int argc, char** argv) {
                     r.devices = size;
                     r.reading = reading;
                     r.import = import;
+                    r.again = again;
                     r.plain = plain;
                     r.rows = content.rows;
                 } else {
@@ -209,9 +287,11 @@ int main(int argc, char** argv) {
                                      hosts[k].c_str(), content.rows, r.rows, size);
                         ++failures;
                     }
-                    const double peak = std::max(r.import.peakMiB, import.peakMiB);
-                    if (import.seconds < r.import.seconds) r.import = import;
-                    r.import.peakMiB = peak;
+                    for (auto [best, run] : {std::pair{&r.import, &import}, std::pair{&r.again, &again}}) {
+                        const double peak = std::max(best->peakMiB, run->peakMiB);
+                        if (run->seconds < best->seconds) *best = *run;
+                        best->peakMiB = peak;
+                    }
                     r.plain = std::min(r.plain, plain);
                 }
                 fs::remove_all(home);
@@ -219,10 +299,10 @@ int main(int argc, char** argv) {
         }
         for (const Result& r : best) {
             std::printf("%-50s %6d devices: import %7.2f s (reading %.2f s, host side %7.2f s), %zu host rows, "
-                        "plain SQLite %.3f s, ratio %.1f (host side %.1f), peak %.0f MiB\n",
+                        "plain SQLite %.3f s, ratio %.1f (host side %.1f), peak %.0f MiB; again %7.2f s, peak %.0f MiB\n",
                         r.host.c_str(), r.devices, r.import.seconds, r.reading, r.import.seconds - r.reading, r.rows,
                         r.plain, r.import.seconds / r.plain, (r.import.seconds - r.reading) / r.plain,
-                        r.import.peakMiB);
+                        r.import.peakMiB, r.again.seconds, r.again.peakMiB);
             results.push_back(r);
         }
         std::fflush(stdout);
@@ -241,6 +321,7 @@ int main(int argc, char** argv) {
                     hosts[k].c_str(), big.import.seconds / small.import.seconds, big.plain / small.plain,
                     small.import.peakMiB, big.import.peakMiB, perRowKiB, aboveRecordsKiB, big.devices);
     }
+    if (stampResults > 0) failures += StampCase(hosts, stampResults, work);
     fs::remove_all(work);
     // A run that imported nothing or failed measures nothing.
     return failures ? 1 : 0;

@@ -1,6 +1,7 @@
 // The rows of an SQLite file held in memory, and a plain insert of them: the
 // floor that a benchmark sets beside the program it measures (one
-// transaction, one prepared INSERT per table, nothing searched or mapped).
+// transaction, one prepared INSERT per table, nothing searched or mapped);
+// the rows that each table of a file holds.
 #pragma once
 
 #include <sqlite3.h>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -160,6 +162,25 @@ inline long long CountRows(const std::filesystem::path& file, const std::string&
     }
     sqlite3_close(db);
     return rows;
+}
+
+// The number of rows of each table of `file` but SQLite's own, by table
+// name; empty when the file cannot be read.
+inline std::vector<std::pair<std::string, long long>> CountAllRows(const std::filesystem::path& file) {
+    std::vector<std::pair<std::string, long long>> counts;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+                                   "ORDER BY name",
+                               -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                counts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    for (auto& [table, rows] : counts) rows = CountRows(file, table);
+    return counts;
 }
 
 }  // namespace benchsupport

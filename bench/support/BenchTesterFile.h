@@ -2,12 +2,14 @@
 // `devices` devices spread over them, each device of one of 20 types of 5
 // makers in one of 50 departments, and `perDevice` results per device on
 // as many yearly dates, with visual check, protective-conductor and
-// insulation resistance.
+// insulation resistance. And a file of one device with many results at one
+// time stamp, in the order asked for.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "TesterFileBuilder.h"
 #include "import/QX_Quavistar480_RCD_OXL_TesterDbReader.h"
@@ -88,6 +90,36 @@ inline void GenerateTesterFile(const std::filesystem::path& file, int devices, i
         row[5].second = code;          // Ergebnisse_Pruefablauf
         row[6].second = int64_t{0};    // Ergebnisse_Pruefablauf_Ok
         row[11].second = std::string("Prüfer");
+        b.Insert("Ergebnisse", row);
+    }
+}
+
+// One customer with one device and a result for each number of `values`,
+// in that order, all at one time stamp: the same test but for the
+// protective-conductor resistance, 0.01 Ohm times the number.
+inline void GenerateStampFile(const std::filesystem::path& file, const std::vector<int>& values) {
+    namespace QX = QX_Quavistar480_RCD_OXL;
+    testsupport::TesterFileBuilder b(file);
+    AddCustomers(b, 1);
+    const int64_t code = (int64_t{1} << 24) | (int64_t{1} << 21) | 1 | 4 | 16;
+    b.Insert("Geraete", {{"Geraete_Index", int64_t{1}},
+                         {"Geraete_ID", std::string("INV-1")},
+                         {"Geraete_Kunden_Index", int64_t{1}},
+                         {"Geraete_Pruefablauf", code},
+                         {"Geraete_Pruefintervall", int64_t{12}}});
+    testsupport::TesterRow row = ResultRow();
+    size_t resistance = 0;
+    while (resistance + 1 < row.size() && row[resistance].first != "Ergebnisse_RSL_mw_rsl") ++resistance;
+    int64_t index = 0;
+    for (const int value : values) {
+        row[0].second = ++index;  // Ergebnisse_Index
+        row[1].second = int64_t{1};
+        row[3].second = std::string("2026-01-15 10:00:00");
+        row[4].second = std::string("Standard");
+        row[5].second = code;
+        row[6].second = int64_t{0};
+        row[11].second = std::string("Prüfer");
+        row[resistance].second = 0.01 * value;
         b.Insert("Ergebnisse", row);
     }
 }

@@ -237,6 +237,82 @@ TEST(CliImportSharedStamps, AResultIsImportedUnlessAHeldReportOfItsStampHoldsIt)
     }
 }
 
+// Many results of one device at one time stamp, listed by a file in the order
+// that the host holds them, reversed or shuffled: every order finds each
+// result among the held reports and imports nothing again; a held report
+// whose verdict was changed in the host is taken by no result, so that its
+// result is imported again beside it (once); and a row alike another one of
+// the file is still left out and said.
+TEST(CliImportSharedStamps, AnyOrderOfResultsAtOneStampFindsTheHeldReports) {
+    const std::string second = "2026-03-02 10:00:00";
+    // The n-th result: its own resistance, every third one failed.
+    const auto result = [&](int64_t index, int n) {
+        return Row{index, second, n % 3 == 0 ? kFailedStep : 0, 0.01 * n};
+    };
+    const auto inOrder = [&](const std::vector<int>& order) {
+        std::vector<Row> rows;
+        for (int n : order) rows.push_back(result(int64_t(rows.size()) + 1, n));
+        return rows;
+    };
+    const std::vector<int> held = {1, 2, 3, 4, 5, 6, 7, 8};
+    const size_t failed = 2;  // 3 and 6
+    // The reports held that passed and that failed.
+    const auto verdicts = [](const fs::path& home) {
+        std::pair<size_t, size_t> passedFailed;
+        for (const auto& report : Reports(home)) {
+            const int64_t verdict = report.at("FINAL_RSLT").get<int64_t>();
+            if (verdict == 0) ++passedFailed.first;
+            if (verdict == 3) ++passedFailed.second;
+        }
+        return passedFailed;
+    };
+    const struct {
+        const char* name;
+        std::vector<int> order;
+    } cases[] = {
+        {"the host's order", held},
+        {"reversed", {8, 7, 6, 5, 4, 3, 2, 1}},
+        {"shuffled", {5, 2, 8, 1, 7, 3, 6, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testpaths::TempDir tmp;
+        const fs::path first = tmp.path() / "first.db", again = tmp.path() / "again.db", alike = tmp.path() / "alike.db",
+                       home = tmp.path() / "home";
+        BuildFile(first, inOrder(held));
+        BuildFile(again, inOrder(c.order));
+        std::vector<Row> withAlike = inOrder(c.order);
+        withAlike.push_back(result(int64_t(withAlike.size()) + 1, c.order[2]));
+        BuildFile(alike, withAlike);
+        const HostRun made = Import(home, first);
+        ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
+        ASSERT_EQ(Reports(home).size(), held.size());
+
+        const HostRun unchanged = Import(home, again);
+        EXPECT_EQ(unchanged.exitCode, 0) << unchanged.out << unchanged.err;
+        EXPECT_EQ(unchanged.err, "");
+        EXPECT_EQ(Reports(home).size(), held.size());
+
+        // The fourth report held, a pass, made a failure in the host.
+        Change(home / "host.db",
+               "UPDATE TestReport SET FINAL_RSLT = 3 WHERE REPORT_ID = (SELECT min(REPORT_ID) + 3 FROM TestReport)");
+        ASSERT_EQ(verdicts(home), std::make_pair(held.size() - failed - 1, failed + 1));
+        for (int run = 1; run <= 2; ++run) {
+            const HostRun r = Import(home, again);
+            EXPECT_EQ(r.exitCode, 0) << "run " << run << "\n" << r.out << r.err;
+            EXPECT_EQ(r.err, "") << "run " << run;
+            EXPECT_EQ(Reports(home).size(), held.size() + 1) << "run " << run;
+            EXPECT_EQ(verdicts(home), std::make_pair(held.size() - failed, failed + 1)) << "run " << run;
+        }
+
+        const HostRun r = Import(home, alike);
+        EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+        EXPECT_TRUE(Has(r.err, kSameRow)) << r.err;
+        EXPECT_TRUE(Has(r.err, "(Ergebnisse_Index " + std::to_string(withAlike.size()) + ")")) << r.err;
+        EXPECT_EQ(Reports(home).size(), held.size() + 1);
+    }
+}
+
 // The sample file with a second result of one device in the same second
 // (the first one's failed repeat); its export, the tester's new results (each
 // of them with a failed repeat in the same second), import: each new result
