@@ -21,14 +21,21 @@ struct FinalizeSqlite {
     void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
 };
 using SqliteConnection = std::unique_ptr<sqlite3, CloseSqlite>;
+
+// How long a connection of the host waits for another connection's lock.
+inline constexpr int kSqliteBusyMilliseconds = 2000;
 using SqliteStatement = std::unique_ptr<sqlite3_stmt, FinalizeSqlite>;
 
 // Opens a database file. The connection is owned even when the open failed,
 // so that its error message can be read; it is null only when SQLite had no
-// memory for it. `rc` receives SQLite's answer.
+// memory for it. `rc` receives SQLite's answer. Like the host's own store,
+// the connection waits a while for another command's lock (a reader while a
+// writer checkpoints or recovers the log) before it answers "database is
+// locked".
 inline SqliteConnection OpenSqlite(const std::string& path, int flags, int& rc) {
     sqlite3* db = nullptr;
     rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    if (db) sqlite3_busy_timeout(db, kSqliteBusyMilliseconds);
     return SqliteConnection(db);
 }
 

@@ -128,7 +128,6 @@ HostStore::HostStore(std::shared_ptr<const Schema> schema, const std::string& pa
     db_ = OpenSqlite(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, rc);
     if (rc != SQLITE_OK)
         throw StoreError("cannot open the host database " + path + ": " + (db_ ? sqlite3_errmsg(db_.get()) : "out of memory"));
-    sqlite3_busy_timeout(db_.get(), 2000);
     // Write-ahead logging: a reader (a dump, the host's own lists) reads
     // the last committed state while an import writes, instead of
     // failing on the writer's lock. Kept in the file once set.
@@ -332,6 +331,7 @@ void HostStore::Commit() {
     // What the transaction inserted stays: the rows' marks name a
     // transaction that no rollback can reach any more.
     touched_.clear();
+    if (commitHook_) commitHook_();
 }
 
 void HostStore::Rollback() {

@@ -158,6 +158,9 @@ public:
     // a hook that throws StoreError refuses the save. Empty: none.
     using SaveHook = std::function<void(int saveNo, const Row& row)>;
     void OnSave(SaveHook hook) { saveHook_ = std::move(hook); saveCount_ = 0; }
+    // Called after every commit that succeeded. Empty: none.
+    using CommitHook = std::function<void()>;
+    void OnCommitted(CommitHook hook) { commitHook_ = std::move(hook); }
     void RefuseCreate(int n) { refuseCreateAt_ = n; createCount_ = 0; }
 
     // The fields of loaded or saved rows are dropped once this many rows were
@@ -267,6 +270,7 @@ private:
     std::unordered_map<int64_t, ReportNumbers> reportNumbers_;
     int64_t nextCustNo_ = 0;
     SaveHook saveHook_;
+    CommitHook commitHook_;
     int saveCount_ = 0;
     int refuseCreateAt_ = 0, createCount_ = 0;
     int savepointDepth_ = 0;

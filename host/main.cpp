@@ -152,20 +152,38 @@ void LoadDialogScript(const Globals& g) {
     host::AnswerFirstUse(std::cout);
 }
 
-// Holds the run at its n-th save: `file` tells the caller that the run is
-// there, in the middle of its transaction, and removing it lets the run go on.
-// A caller that never removes it is given up on after two minutes.
+// Creates `file`, which tells the caller that the run is at a given moment,
+// and holds the run there until the caller removes it. A caller that never
+// removes it is given up on after two minutes.
+void HoldUntilRemoved(const std::filesystem::path& file) {
+    std::ofstream out(file);
+    out << ::getpid() << "\n";
+    out.close();
+    // Unwritten, the caller would wait for it in vain.
+    if (!out) throw host::StoreError("the run could not write " + file.string() + ", the file that holds it");
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::filesystem::exists(file) && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// Holds the run at its n-th save, in the middle of its transaction; a file
+// that cannot be made refuses the save.
 host::HostStore::SaveHook HoldAtSave(int n, std::filesystem::path file) {
     return [n, file = std::move(file)](int saveNo, const host::Row&) {
-        if (saveNo != n) return;
-        std::ofstream out(file);
-        out << ::getpid() << "\n";
-        out.close();
-        // Unwritten, the caller would wait for it in vain: the save is refused instead.
-        if (!out) throw host::StoreError("the run could not write " + file.string() + ", the file that holds it");
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (std::filesystem::exists(file) && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (saveNo == n) HoldUntilRemoved(file);
+    };
+}
+
+// Holds the run once, after its first commit (its result stands).
+host::HostStore::CommitHook HoldWhenCommitted(std::filesystem::path file) {
+    return [file = std::move(file), held = false]() mutable {
+        if (std::exchange(held, true)) return;
+        try {
+            HoldUntilRemoved(file);
+        } catch (const host::StoreError&) {
+            // The commit stands whatever the hold does: a hold that cannot be
+            // made lets the run go on, and the caller, waiting in vain, says so.
+        }
     };
 }
 
@@ -272,6 +290,7 @@ struct ImportArgs {
     bool hasTesterName = false;
     int refuseSave = 0;
     std::pair<int, std::string> holdSave{0, ""};
+    std::string holdCommitted;
 };
 
 int Import(const Globals& g, const ImportArgs& a) {
@@ -309,6 +328,7 @@ int Import(const Globals& g, const ImportArgs& a) {
     const int rc = host::ImportCommand(options, request, std::cout, std::cerr, [&a](host::Host& h) {
         if (a.refuseSave > 0) h.Records().Store().RefuseSave(a.refuseSave);
         if (a.holdSave.first > 0) h.Records().Store().OnSave(HoldAtSave(a.holdSave.first, a.holdSave.second));
+        if (!a.holdCommitted.empty()) h.Records().Store().OnCommitted(HoldWhenCommitted(a.holdCommitted));
     });
     gChanged = rc != host::kImportFailed;
     return rc;
@@ -537,6 +557,9 @@ int RunCommandLine(int argc, char** argv) {
                              ->group("");
     import->add_option("--hold-save", importArgs.holdSave, "at the N-th record save create FILE and wait for its removal")
         ->excludes(refuseOption)
+        ->group("");
+    import->add_option("--hold-committed", importArgs.holdCommitted,
+                       "once the import is committed create FILE and wait for its removal")
         ->group("");
 
     auto* exportCommand = command(

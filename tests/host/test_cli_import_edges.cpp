@@ -8,12 +8,14 @@
 #include <string.h>
 
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HostRunner.h"
@@ -528,46 +530,56 @@ TEST(CliImport, ResultsLeftOutForWantOfANameAreCountedWithoutThoseHeld) {
 // A signal that comes once the import committed no longer ends the run: it
 // finishes as it would have (0, or 3 with a row left out), one line on
 // standard error says that the signal came and that the import stands, and
-// the reports are held. The test sends it when the run's last log line is
-// out, which the run writes after its commit. A signal that comes before the
-// commit (the test holds the host database's write lock, so that the run
-// cannot get there) ends the run with 128 + its number and the host
-// database as it was; the next import works as ever.
+// the reports are held. The run is held right after its commit (a file it
+// makes, which the test removes once the signal is sent), so that the signal
+// comes after the commit and before the run's end, every time. A signal that
+// comes before the commit (the test holds the host database's write lock, so
+// that the run cannot get there, and sends it after the run's reading) ends
+// the run with 128 + its number and the host database as it was; the next
+// import works as ever.
 TEST(CliImportSignals, ASignalAfterTheCommitLetsTheRunFinishOneBeforeRollsBack) {
     const std::string second = "2026-03-02 10:00:00", later = "2026-03-03 10:00:00";
-    const std::string done = "OK: Der Datenimport wurde erfolgreich abgeschlossen.";
-    const std::string warned = "ERROR: Der Datenimport wurde mit Hinweisen abgeschlossen.";
     const std::string read = "OK: 2 Datensätze wurde aus der Tabelle Ergebnisse ausgelesen.";
     const struct {
         const char* what;
         int signal;
         std::vector<Row> rows;
-        bool beforeCommit;      // the write lock held, the signal sent after `line`
-        const std::string& line;  // the signal follows it
+        bool beforeCommit;  // the write lock held, the signal sent after the reading's line
         int exitCode;
         size_t reports;
     } cases[] = {
-        {"SIGTERM after the commit", SIGTERM, {{1, second}, {2, later, 0, 0.2}}, false, done, 0, 2},
-        {"SIGINT after the commit", SIGINT, {{1, second}, {2, later, 0, 0.2}}, false, done, 0, 2},
-        {"SIGHUP after the commit, a row left out", SIGHUP, {{1, second}, {2, second}}, false, warned, 3, 1},
-        {"SIGTERM before the commit", SIGTERM, {{1, second}, {2, later, 0, 0.2}}, true, read, 128 + SIGTERM, 0},
-        {"SIGHUP before the commit", SIGHUP, {{1, second}, {2, later, 0, 0.2}}, true, read, 128 + SIGHUP, 0},
+        {"SIGTERM after the commit", SIGTERM, {{1, second}, {2, later, 0, 0.2}}, false, 0, 2},
+        {"SIGINT after the commit", SIGINT, {{1, second}, {2, later, 0, 0.2}}, false, 0, 2},
+        {"SIGHUP after the commit, a row left out", SIGHUP, {{1, second}, {2, second}}, false, 3, 1},
+        {"SIGTERM before the commit", SIGTERM, {{1, second}, {2, later, 0, 0.2}}, true, 128 + SIGTERM, 0},
+        {"SIGHUP before the commit", SIGHUP, {{1, second}, {2, later, 0, 0.2}}, true, 128 + SIGHUP, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         testpaths::TempDir tmp;
-        const fs::path file = tmp.path() / "tester.db", home = tmp.path() / "home";
+        const fs::path file = tmp.path() / "tester.db", home = tmp.path() / "home", held = tmp.path() / "committed";
         BuildFile(file, c.rows);
         testsupport::InitialisedHome(home);
         sqlite3* writer = nullptr;
+        std::vector<std::string> args{"--home", home.string(), "import", file.string(), "--tester-name", "A. Neumann"};
         if (c.beforeCommit) {
             ASSERT_EQ(sqlite3_open((home / "host.db").c_str(), &writer), SQLITE_OK);
             ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        } else {
+            args.insert(args.end(), {"--hold-committed", held.string()});
         }
-        testsupport::StartedProgram run(testpaths::HostProgram().string(),
-                                        {"--home", home.string(), "import", file.string(), "--tester-name", "A. Neumann"});
-        const bool seen = run.ReadUntilLine(c.line);
+        testsupport::StartedProgram run(testpaths::HostProgram().string(), args);
+        bool seen = false;
+        if (c.beforeCommit) {
+            seen = run.ReadUntilLine(read);
+        } else {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (!(seen = fs::exists(held)) && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         if (seen) ::kill(run.Pid(), c.signal);
+        std::error_code ec;
+        fs::remove(held, ec);
         const HostRun r = run.Finish();
         if (writer) {
             sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
