@@ -28,6 +28,7 @@
 #include <variant>
 #include <vector>
 
+#include "files/files.h"
 #include "files/workfiles.h"
 #include "text/utf.h"
 #include "vcl/exception.h"
@@ -282,12 +283,8 @@ public:
         for (sqlite3_int64 at = 0; at < size;) {
             const int n = static_cast<int>(std::min<sqlite3_int64>(static_cast<sqlite3_int64>(buffer.size()), size - at));
             if (mFile->pMethods->xRead(mFile, buffer.data(), n, at) != SQLITE_OK) return EIO;
-            for (int done = 0; done < n;) {
-                const ssize_t w = ::write(to, buffer.data() + done, static_cast<std::size_t>(n - done));
-                if (w < 0 && errno == EINTR) continue;
-                if (w < 0) return errno;
-                done += static_cast<int>(w);
-            }
+            if (const int error = plat::WriteAll(to, std::string_view(buffer.data(), static_cast<std::size_t>(n))))
+                return error;
             at += n;
         }
         return 0;

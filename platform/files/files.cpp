@@ -105,14 +105,9 @@ int CopyContents(int from, int to, bool& failedRead) {
             return errno;
         }
         if (n == 0) return 0;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(to, buffer.data() + done, static_cast<std::size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w < 0) {
-                failedRead = false;
-                return errno;
-            }
-            done += w;
+        if (const int error = WriteAll(to, std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
+            failedRead = false;
+            return error;
         }
     }
 }
@@ -120,8 +115,19 @@ int CopyContents(int from, int to, bool& failedRead) {
 int SyncFolder(const std::filesystem::path& folder) {
     FileHandle dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir) return errno;
-    if (::fsync(dir.Get()) != 0) return errno;
+    if (::fsync(dir.Get()) != 0 && errno != EINVAL) return errno;
     return dir.Close();
+}
+
+int WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
+        data.remove_prefix(size_t(n));
+    }
+    return 0;
 }
 
 FileHandle CreateBeside(const std::filesystem::path& file, unsigned mode, std::filesystem::path& temporary) {
@@ -140,13 +146,7 @@ int WriteFileWhole(const std::filesystem::path& file, std::string_view content, 
     std::filesystem::path temporary;
     FileHandle out = CreateBeside(file, mode, temporary);
     if (!out) return errno;
-    int error = 0;
-    for (size_t done = 0; done < content.size() && !error;) {
-        const ssize_t n = ::write(out.Get(), content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) error = errno;
-        else done += size_t(n);
-    }
+    int error = WriteAll(out.Get(), content);
     if (!error && ::fsync(out.Get()) != 0) error = errno;
     if (const int closed = out.Close(); !error) error = closed;
     if (!error) {

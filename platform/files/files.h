@@ -80,8 +80,13 @@ int WriteFileWhole(const std::filesystem::path& file, std::string_view content, 
 FileHandle CreateBeside(const std::filesystem::path& file, unsigned mode, std::filesystem::path& temporary);
 
 // Syncs a folder, so that the names made, renamed or removed in it last; 0 or
-// the errno.
+// the errno. A file system that cannot sync a folder (EINVAL) keeps its
+// names as it keeps any other change: 0.
 int SyncFolder(const std::filesystem::path& folder);
+
+// Writes all of `data` to `fd`, going on after an interruption or a short
+// write; 0 or the errno of the write that failed.
+int WriteAll(int fd, std::string_view data);
 
 // Device and inode of a file: two names of one file have the same.
 struct FileIdentity {

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "files/files.h"
 #include "lasterror/lasterror.h"
 #include "text/utf.h"
 #include "vcl/sysutils.h"
@@ -276,19 +277,6 @@ void RemoveLeftOvers(const std::string& path) {
     ::closedir(dir);
 }
 
-bool WriteFully(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        data.remove_prefix(size_t(n));
-    }
-    return true;
-}
-
 // Puts `content` in place of the file whole: a new file beside it, written,
 // synced and given the old file's mode (and owner, where that may be given),
 // renamed over the file, the folder synced so that the rename lasts too. Any
@@ -308,7 +296,9 @@ bool ReplaceWhole(const std::string& path, const std::string& content, const str
             return false;
         }
     }
-    bool written = WriteFully(fd, content);
+    int failure = WriteAll(fd, content);
+    bool written = failure == 0;
+    if (!written) errno = failure;
     if (written && old) {
         written = ::fchmod(fd, old->st_mode & 07777) == 0;
         // Another user's file stays theirs where this process may give it
@@ -330,16 +320,10 @@ bool ReplaceWhole(const std::string& path, const std::string& content, const str
         SetLastErrorFrom(failed);
         return false;
     }
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    // A file system that cannot sync a folder (EINVAL) keeps the rename as it
-    // keeps any other.
-    if (dir < 0 || (::fsync(dir) != 0 && errno != EINVAL)) {
-        const int failed = errno;
-        if (dir >= 0) ::close(dir);
+    if (const int failed = SyncFolder(folder)) {
         SetLastErrorFrom(failed);
         return false;
     }
-    ::close(dir);
     return true;
 }
 
