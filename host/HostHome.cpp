@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "HostJournal.h"
 #include "HostPaths.h"
 #include "HostSqlite.h"
 #include "HostStore.h"
@@ -79,71 +80,6 @@ bool HasHostTables(sqlite3* db) {
 
 constexpr const char* kBeginReading = "BEGIN; SELECT count(*) FROM sqlite_master";
 
-// SQLite's message of the last failure, with the system's reason when there is one.
-std::string SqliteFailure(sqlite3* db) {
-    std::string text = sqlite3_errmsg(db);
-    if (const int error = sqlite3_system_errno(db); error != 0) text += std::string(" (") + std::strerror(error) + ")";
-    return text;
-}
-
-// The start of the header of SQLite's rollback journal.
-constexpr unsigned char kJournalMagic[] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
-
-// The database failed to open for reading (`rc`). When the cause is the
-// rollback journal beside it (a hot journal: the last write transaction did
-// not end, SQLite must put the old pages back before anyone reads, and a
-// read-only connection cannot), a journal that SQLite can play back is
-// played back through a connection that may write, which then replaces
-// `handle`, in a read transaction, and "" is answered. A journal that is no
-// file, that does not begin as SQLite's journals do (damaged, or another
-// program's file), or that SQLite fails to play back is not touched, and
-// the answer names it and says what to do; so is a journal beside a file
-// without the host's mark, which is not written into. "" with `handle`
-// cleared when the journal is not the cause.
-std::string RollBackJournal(const std::filesystem::path& db, bool marked, int rc, SqliteConnection& handle) {
-    std::error_code ec;
-    const std::filesystem::path resolved = std::filesystem::canonical(db, ec);
-    // Beside the file that a link names, where SQLite keeps it.
-    const std::filesystem::path journal((ec ? db : resolved).string() + "-journal");
-    handle.reset();
-    const std::string named = "its rollback journal " + journal.string();
-    const std::string kept = "; host.db and the journal were left as they are";
-    const std::string moveAway =
-        ". If no command is running on this home, move the journal away and run the command again";
-    plat::OpenedFile opened = plat::OpenRegularFile(journal, O_RDONLY, false);
-    if (opened.kind == plat::FileKind::Missing) return {};
-    if (opened.kind == plat::FileKind::Other)
-        return named + " is no file (a folder, a link, a pipe, a device or a socket), so SQLite cannot roll the "
-                       "database back with it" + kept + moveAway;
-    if (opened.kind != plat::FileKind::Regular)
-        return named + " cannot be read (" + std::strerror(opened.error) + "), so SQLite cannot roll the database "
-                       "back with it" + kept + ". Make it readable and writable for this user and run the command "
-                       "again: SQLite then rolls the database back";
-    unsigned char start[sizeof kJournalMagic] = {};
-    ssize_t got = 0;
-    do got = ::pread(opened.handle.Get(), start, sizeof start, 0);
-    while (got < 0 && errno == EINTR);
-    // SQLite takes a journal that is empty or begins with a zero for none.
-    if (got <= 0 || start[0] == 0) return {};
-    if (size_t(got) < sizeof start || std::memcmp(start, kJournalMagic, sizeof start) != 0)
-        return named + " does not begin as SQLite's rollback journals do (it is damaged, or another program's "
-                       "file), so the database cannot be rolled back with it" + kept + moveAway;
-    if ((rc & 0xff) != SQLITE_READONLY) return {};
-    if (!marked)
-        return named + " holds a write transaction that did not end, and the database has no host mark (see init), "
-                       "so it is not rolled back here" + kept + ". The program whose file it is rolls it back when it opens it";
-    // The journal of a write that did not end: SQLite puts the old pages back.
-    int opening = 0;
-    handle = OpenSqlite(db.string(), SQLITE_OPEN_READWRITE, opening);
-    if (opening == SQLITE_OK && sqlite3_exec(handle.get(), kBeginReading, nullptr, nullptr, nullptr) == SQLITE_OK)
-        return {};
-    const std::string failure = handle ? SqliteFailure(handle.get()) : std::string("out of memory");
-    handle.reset();
-    return named + " holds a write transaction that did not end, and SQLite failed to roll the database back with "
-                   "it (" + failure + ")" + kept + ". If the journal or host.db cannot be written by this user, "
-                   "make them writable and run the command again: SQLite then rolls the database back";
-}
-
 }  // namespace
 
 std::string HostDatabaseRefusal(const std::filesystem::path& db) {
@@ -174,6 +110,10 @@ std::string HostDatabaseRefusal(const std::filesystem::path& db) {
         return foreign + "it is an SQLite database of another program (application id " + hex + ")" + untouched;
     };
     if (headerId != 0 && headerId != kHostApplicationId) return otherProgram(headerId);
+    RemoveTrialLeftovers(db);
+    // The journal before any connection opens host.db: SQLite opens it by
+    // name (a pipe there would hold the command for ever) and plays it in.
+    if (std::string why = JournalRefusal(db, header); !why.empty()) return cannot + why;
     // Then what SQLite reads, the log included, in one read transaction.
     int rc = 0;
     SqliteConnection handle = OpenToRead(db.string(), rc);
@@ -181,8 +121,10 @@ std::string HostDatabaseRefusal(const std::filesystem::path& db) {
         rc = sqlite3_extended_errcode(handle.get());
     if (rc != SQLITE_OK && handle) {
         const std::string failure = SqliteFailure(handle.get());
-        if (std::string why = RollBackJournal(db, headerId == kHostApplicationId, rc, handle); !why.empty())
-            return cannot + why;
+        handle.reset();
+        // A hot journal, which a connection that only reads cannot play back.
+        if (rc == SQLITE_READONLY_ROLLBACK)
+            if (std::string why = RollBackJournal(db, handle); !why.empty()) return cannot + why;
         if (!handle) return cannot + failure;
     }
     if (!handle) return cannot + "out of memory";
@@ -320,6 +262,10 @@ bool InitHome(const std::filesystem::path& home, const std::filesystem::path& pr
     // nowhere) must be a host database before anything is made or written.
     std::error_code ec;
     bool fresh = std::filesystem::symlink_status(db, ec).type() == std::filesystem::file_type::not_found;
+    // SQLite would play a journal there into the database that init makes.
+    if (fresh)
+        if (const std::string why = JournalRefusal(db, nullptr); !why.empty())
+            throw std::runtime_error("there is no host database " + db.string() + " yet, but " + why);
     if (!fresh)
         if (const std::string why = HostDatabaseRefusal(db); !why.empty())
             throw std::runtime_error(why + " (init makes a host database only where the home has no host.db)");

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "files/files.h"
 #include "files/sqlite_path.h"
 #include "text/utf.h"
 
@@ -29,17 +30,9 @@ std::string Escaped(const std::string& name) {
 }
 
 // What stands under `name` when it is no regular file, for a message (a
-// folder, a device, ...); "" for a regular file or nothing at all.
-std::string NotRegular(const std::filesystem::path& name) {
-    struct stat st {};
-    if (::stat(name.c_str(), &st) != 0) return {};  // missing (the export makes it), or unreadable: the export says why
-    if (S_ISREG(st.st_mode)) return {};
-    if (S_ISDIR(st.st_mode)) return "a folder";
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
-    if (S_ISFIFO(st.st_mode)) return "a pipe";
-    if (S_ISSOCK(st.st_mode)) return "a socket";
-    return "no regular file";
-}
+// folder, a device, ...); "" for a regular file or nothing at all (missing:
+// the export makes it; unreadable: the export says why).
+std::string NotRegular(const std::filesystem::path& name) { return plat::NotRegularKind(name, true); }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -59,6 +60,13 @@ inline SqliteConnection OpenToRead(const std::string& path, int& rc) {
         if (rc == SQLITE_OK) return db;
     }
     return OpenSqlite(path, SQLITE_OPEN_READONLY, rc);
+}
+
+// SQLite's message of the last failure, with the system's reason when there is one.
+inline std::string SqliteFailure(sqlite3* db) {
+    std::string text = sqlite3_errmsg(db);
+    if (const int error = sqlite3_system_errno(db); error != 0) text += std::string(" (") + std::strerror(error) + ")";
+    return text;
 }
 
 // The one integer that a query answers (a count, a maximum), or nothing when

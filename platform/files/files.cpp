@@ -86,6 +86,31 @@ FileKind LookAtFile(const std::filesystem::path& file, bool followLink, std::str
     return opened.kind;
 }
 
+namespace {
+
+std::string KindOf(mode_t mode) {
+    if (S_ISREG(mode)) return {};
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "no regular file";
+}
+
+}  // namespace
+
+std::string NotRegularKind(const std::filesystem::path& file, bool followLink) {
+    struct stat st {};
+    if (followLink) return ::stat(file.c_str(), &st) == 0 ? KindOf(st.st_mode) : std::string();
+    if (::lstat(file.c_str(), &st) != 0) return {};
+    if (!S_ISLNK(st.st_mode)) return KindOf(st.st_mode);
+    if (::stat(file.c_str(), &st) == 0) {
+        const std::string target = KindOf(st.st_mode);
+        return "a symbolic link to " + (target.empty() ? std::string("a file") : target);
+    }
+    return errno == ELOOP ? "a loop of symbolic links" : "a symbolic link that leads nowhere";
+}
+
 int CopyContents(int from, int to, bool& failedRead) {
     // The kernel copies between the files where it can, without taking the
     // bytes through this process. What it does not do (files it does not

@@ -62,6 +62,13 @@ OpenedFile OpenRegularFile(const std::filesystem::path& file, int flags, bool fo
 // without read permission is judged by its kind all the same).
 FileKind LookAtFile(const std::filesystem::path& file, bool followLink, std::string* why = nullptr);
 
+// What stands under the name when it is no regular file, for a message: "a
+// folder", "a pipe", "a device", "a socket"; not following a final link, "a
+// symbolic link to a file" (or to one of those kinds), "a symbolic link that
+// leads nowhere", "a loop of symbolic links". "" for a regular file, for
+// nothing at all, and for a name that cannot be looked at.
+std::string NotRegularKind(const std::filesystem::path& file, bool followLink);
+
 // Copies everything readable from `from` to `to` (both open); 0 or the errno
 // of the failed read or write, `failedRead` telling which.
 int CopyContents(int from, int to, bool& failedRead);

@@ -6,10 +6,15 @@
 // played back as SQLite does.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -40,6 +45,89 @@ size_t Lines(const std::string& text) { return size_t(std::count(text.begin(), t
 
 using Sampled = testsupport::SampledHome;
 using testsupport::Sql;
+
+// addin-host on the home, given up after a minute (exit 124), so that a
+// command that waits for ever fails the test instead of holding it.
+HostRun Bounded(const fs::path& home, const std::vector<std::string>& args) {
+    std::vector<std::string> all{"60", testpaths::HostProgram().string(), "--home", home.string()};
+    all.insert(all.end(), args.begin(), args.end());
+    return testsupport::RunProgram("/usr/bin/timeout", all);
+}
+
+// What stands under a name, told without opening it (a pipe would hold the
+// reader): a file's bytes, a link's target, else the kind and the inode.
+std::string Entry(const fs::path& name) {
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0) return "nothing";
+    if (S_ISREG(st.st_mode)) return "file " + testpaths::FileBytes(name);
+    if (S_ISLNK(st.st_mode)) return "link to " + fs::read_symlink(name).string();
+    return "kind " + std::to_string(st.st_mode & S_IFMT) + ", inode " + std::to_string(st.st_ino);
+}
+
+// The names in the home, each with what stands under it.
+std::vector<std::string> HomeState(const fs::path& home) {
+    std::vector<std::string> state;
+    for (const std::string& name : Names(home)) state.push_back(name + ": " + Entry(home / name));
+    return state;
+}
+
+// Every command that opens the host database, on a home made by `Sampled`.
+std::vector<std::vector<std::string>> EveryCommand(const Sampled& s, const fs::path& target) {
+    return {{"init"},
+            {"dump", "10"},
+            {"run", "201"},
+            {"load"},
+            {"menu"},
+            {"import", s.sample.string(), "--tester-name", "A. Neumann"},
+            {"export", target.string()}};
+}
+
+// Runs `sql` on the database file in a transaction that never ends, as a
+// process killed in the middle of a write leaves it: the pages it changed
+// are written into the file (a small cache spills them) and the journal
+// beside it holds them as they were.
+void KilledWrite(const fs::path& db, const std::string& sql) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sqlite3* raw = nullptr;
+        if (sqlite3_open(db.c_str(), &raw) != SQLITE_OK) _exit(2);
+        const std::string all = "PRAGMA cache_size=4; BEGIN; " + sql;
+        _exit(sqlite3_exec(raw, all.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 3);  // no COMMIT
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_TRUE(fs::exists(db.string() + "-journal"));
+}
+
+// The hot journal of a killed write into another database (a table of 300
+// rows, which the write rewrites), made in `folder`; with `firstPage` the
+// write also makes a table, which changes the first page.
+fs::path OtherJournal(const fs::path& folder, bool firstPage) {
+    const fs::path other = folder / "other.db";
+    fs::remove(other);
+    fs::remove(other.string() + "-journal");
+    Sql(other, "CREATE TABLE t(x); INSERT INTO t WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
+               "WHERE i<300) SELECT randomblob(1000) FROM n");
+    KilledWrite(other, std::string(firstPage ? "CREATE TABLE u(y); " : "") + "UPDATE t SET x = randomblob(1000)");
+    return other.string() + "-journal";
+}
+
+// A query's one text value.
+std::string Text(const fs::path& db, const std::string& sql) {
+    sqlite3* raw = nullptr;
+    std::string text = "(no database)";
+    if (sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        text = "(no row)";
+        if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            text = sqlite3_column_text(st, 0) ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : "(null)";
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(raw);
+    return text;
+}
 
 // A file under the host database's name that is not one: every command,
 // init too, refuses the home, names the file, and leaves the home as it was,
@@ -126,24 +214,17 @@ TEST(CliHostDatabase, AJournalThatCannotBeRolledBackIsNamedAndKept) {
     } cases[] = {
         {"a damaged journal", [&] { std::ofstream(journal, std::ios::binary) << "not the header of a journal"; },
          "does not begin as SQLite's rollback journals do"},
-        {"a folder", [&] { fs::create_directory(journal); }, "is no file"},
+        {"a folder", [&] { fs::create_directory(journal); }, "is a folder"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(journal);
         c.make();
-        // The home's names, host.db's bytes and the journal's.
-        const auto state = [&] {
-            std::vector<std::string> seen = Names(s.home);
-            seen.push_back(testpaths::FileBytes(s.home / "host.db"));
-            seen.push_back(fs::is_directory(journal) ? "(a folder)" : testpaths::FileBytes(journal));
-            return seen;
-        };
-        const std::vector<std::string> before = state();
+        const std::vector<std::string> before = HomeState(s.home);
         for (const std::vector<std::string>& args :
              std::vector<std::vector<std::string>>{{"init"}, {"dump", "10"}, {"menu"}, {"run", "201"}}) {
             SCOPED_TRACE(args[0]);
-            const HostRun r = s.Run(args);
+            const HostRun r = Bounded(s.home, args);
             EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
             EXPECT_NE(r.err.find("the host database " + (s.home / "host.db").string() +
                                  " cannot be read: its rollback journal " + journal.string()),
@@ -151,12 +232,98 @@ TEST(CliHostDatabase, AJournalThatCannotBeRolledBackIsNamedAndKept) {
                 << r.err;
             EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
             EXPECT_NE(r.err.find("move the journal away and run the command again"), std::string::npos) << r.err;
-            EXPECT_TRUE(state() == before) << "the home changed";
+            EXPECT_TRUE(HomeState(s.home) == before) << "the home changed";
         }
     }
     // Moved away, the home serves again.
     fs::remove_all(journal);
     EXPECT_EQ(Lines(s.Run({"dump", "10"}).out), 5u);
+}
+
+// A journal that is no file of its own (a pipe, a socket, a device, a link)
+// is named with what it is by every command, init too, before SQLite opens
+// it: no command waits on a pipe, and nothing under the name or behind a
+// link is opened, replaced or made.
+TEST(CliHostDatabase, AJournalThatIsNoFileIsNamedByEveryCommandWithoutWaitingOnIt) {
+    Sampled s;
+    const fs::path journal = s.home / "host.db-journal", pipe = s.tmp.path() / "pipe", file = s.tmp.path() / "file";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    std::ofstream(file, std::ios::binary) << "a file of the user's";
+    const auto socketAt = [](const fs::path& name) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(name.string().size(), sizeof address.sun_path);
+        std::strcpy(address.sun_path, name.c_str());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* kind;
+    };
+    const std::vector<Case> cases = {
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(journal.c_str(), 0644), 0); }, "is a pipe"},
+        {"a socket", [&] { socketAt(journal); }, "is a socket"},
+        {"a device", [&] { ASSERT_EQ(::mknod(journal.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0); }, "is a device"},
+        {"a link to a device", [&] { fs::create_symlink("/dev/null", journal); }, "is a symbolic link to a device"},
+        {"a link to a pipe", [&] { fs::create_symlink(pipe, journal); }, "is a symbolic link to a pipe"},
+        {"a link to a folder", [&] { fs::create_symlink(s.tmp.path(), journal); }, "is a symbolic link to a folder"},
+        {"a link to a file", [&] { fs::create_symlink(file, journal); }, "is a symbolic link to a file"},
+        {"a link that leads nowhere", [&] { fs::create_symlink(s.tmp.path() / "nowhere", journal); },
+         "is a symbolic link that leads nowhere"},
+        {"a loop of links",
+         [&] {
+             fs::create_symlink(s.home / "loop", journal);
+             fs::create_symlink(journal, s.home / "loop");
+         },
+         "is a loop of symbolic links"},
+    };
+    const fs::path target = s.tmp.path() / "out.db";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(journal);
+        fs::remove(s.home / "loop");
+        c.make();
+        if (!fs::exists(fs::symlink_status(journal))) continue;  // no device made without the right to
+        const std::vector<std::string> before = HomeState(s.home);
+        const std::string aside = Entry(pipe) + Entry(file);
+        // A pipe, which would hold a command for ever, is tried with every command.
+        std::vector<std::vector<std::string>> commands = EveryCommand(s, target);
+        if (std::string(c.what) != "a pipe") commands.resize(3);
+        for (const std::vector<std::string>& args : commands) {
+            SCOPED_TRACE(args[0]);
+            const HostRun r = Bounded(s.home, args);
+            EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+            EXPECT_NE(r.err.find("its rollback journal " + journal.string() + " " + c.kind + ", not a journal file"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_NE(r.err.find("move the journal away"), std::string::npos) << r.err;
+            EXPECT_TRUE(HomeState(s.home) == before) << "the home changed";
+            EXPECT_EQ(Entry(pipe) + Entry(file), aside);
+            EXPECT_FALSE(fs::exists(s.tmp.path() / "nowhere"));
+            EXPECT_FALSE(fs::exists(target));
+        }
+    }
+    // Where init makes the host database, a journal there would be played
+    // into it: init refuses it and makes nothing.
+    for (const bool isPipe : {true, false}) {
+        SCOPED_TRACE(isPipe ? "a new home, a pipe" : "a new home, a journal of another database");
+        const fs::path fresh = s.tmp.path() / (isPipe ? "fresh-pipe" : "fresh-file");
+        fs::create_directories(fresh);
+        if (isPipe) ASSERT_EQ(::mkfifo((fresh / "host.db-journal").c_str(), 0644), 0);
+        else fs::copy_file(OtherJournal(s.tmp.path(), true), fresh / "host.db-journal");
+        const std::vector<std::string> before = HomeState(fresh);
+        const HostRun r = Bounded(fresh, {"init"});
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_NE(r.err.find("there is no host database " + (fresh / "host.db").string() +
+                             " yet, but its rollback journal " + (fresh / "host.db-journal").string()),
+                  std::string::npos)
+            << r.err;
+        EXPECT_TRUE(HomeState(fresh) == before) << "the home changed";
+    }
 }
 
 // The journal of a write that a killed process left (its changed pages
@@ -376,6 +543,103 @@ TEST(CliLongPaths, AHomeOrExportTargetTooLongForSqliteIsRefusedBeforeAnythingIsM
     // One that fits is written.
     r = s.Run({"export", LongPath(base, 480, 'e').string() + ".db"});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+}
+
+// A rollback journal that does not belong to the home: the hot journal of
+// another database, put beside host.db (in write-ahead-log mode, as every
+// home's is), is refused by every command, init too, with host.db and the
+// journal byte for byte as they were; SQLite would play it into host.db,
+// and where it holds the other database's first page host.db would be that
+// database's from then on.
+TEST(CliHostDatabase, AJournalOfAnotherDatabaseIsRefusedAndBothFilesKept) {
+    Sampled s;
+    const fs::path db = s.home / "host.db", journal = s.home / "host.db-journal", target = s.tmp.path() / "out.db";
+    ASSERT_EQ(Text(db, "PRAGMA journal_mode"), "wal");
+    const struct {
+        bool firstPage;
+        const char* reason;
+    } cases[] = {
+        {true, "holds the first page of another database (one without an application id, where this home's host "
+               "database has its mark)"},
+        {false, "holds no first page, while host.db is in write-ahead-log mode"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.firstPage ? "with its first page" : "without its first page");
+        fs::copy_file(OtherJournal(s.tmp.path(), c.firstPage), journal, fs::copy_options::overwrite_existing);
+        const std::vector<std::string> before = HomeState(s.home);
+        for (const std::vector<std::string>& args : EveryCommand(s, target)) {
+            SCOPED_TRACE(args[0]);
+            const HostRun r = Bounded(s.home, args);
+            EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+            EXPECT_NE(r.err.find("its rollback journal " + journal.string() + " " + c.reason), std::string::npos)
+                << r.err;
+            EXPECT_NE(r.err.find("host.db and the journal were left as they are"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("move the journal away and run the command again"), std::string::npos) << r.err;
+            EXPECT_TRUE(HomeState(s.home) == before) << "the home changed";
+            EXPECT_FALSE(fs::exists(target));
+        }
+    }
+    fs::remove(journal);
+    EXPECT_EQ(Lines(Bounded(s.home, {"dump", "10"}).out), 5u);
+}
+
+// The home's own journal cut short: a killed write that made a table, filled
+// it and emptied five of the host's tables, its pages already in host.db
+// (in rollback-journal mode), and its journal then cut to 5,000 bytes.
+// SQLite would play back what is left and leave a damaged host.db without
+// the journal; tried on copies first, the playback is refused instead, by
+// every command, with host.db and the journal byte for byte as they were
+// and nothing left beside them.
+TEST(CliHostDatabase, AJournalWhosePlaybackWouldDamageHostDbIsRefusedAndBothFilesKept) {
+    Sampled s;
+    const fs::path db = s.home / "host.db", journal = s.home / "host.db-journal", target = s.tmp.path() / "out.db";
+    Sql(db, "PRAGMA journal_mode=DELETE");
+    const std::string emptying =
+        Text(db, "SELECT group_concat('DELETE FROM \"' || name || '\"', '; ') FROM (SELECT name FROM sqlite_master "
+                 "WHERE type = 'table' AND name <> 'host_info' ORDER BY name LIMIT 5)");
+    KilledWrite(db, "CREATE TABLE filler(x); INSERT INTO filler WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT "
+                    "i+1 FROM n WHERE i<200) SELECT randomblob(4000) FROM n; " + emptying);
+    fs::resize_file(journal, 5000);
+    const std::vector<std::string> before = HomeState(s.home);
+    for (const std::vector<std::string>& args : EveryCommand(s, target)) {
+        SCOPED_TRACE(args[0]);
+        const HostRun r = Bounded(s.home, args);
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_NE(r.err.find("its rollback journal " + journal.string() +
+                             " holds a write transaction that did not end, and rolling host.db back with it does "
+                             "not give a sound host database: tried on a copy, "),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("pages that its headers count: it was cut short"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("host.db and the journal were left as they are"), std::string::npos) << r.err;
+        EXPECT_TRUE(HomeState(s.home) == before) << "the home changed";
+        EXPECT_FALSE(fs::exists(target));
+    }
+}
+
+// The journal of this home's switch into write-ahead-log mode, left by a
+// killed command after the first page reached host.db, holds the first
+// page with the host's mark: it is played back, and the database holds what
+// it held before the write (here a killed write of host records whose
+// host.db already has the header of that mode).
+TEST(CliHostDatabase, AJournalOfTheHomeBesideHostDbInWriteAheadLogModeIsRolledBack) {
+    Sampled s;
+    const fs::path db = s.home / "host.db";
+    Sql(db, "PRAGMA journal_mode=DELETE; INSERT INTO host_info VALUES('probe', 'before')");
+    KilledWrite(db, "UPDATE host_info SET value='after-the-killed-write' WHERE key='probe'; CREATE TABLE filler(x)");
+    {
+        std::fstream header(db, std::ios::in | std::ios::out | std::ios::binary);
+        header.seekp(18);
+        header.put(2).put(2);
+    }
+    const HostRun dump = Bounded(s.home, {"dump", "10"});
+    EXPECT_EQ(dump.exitCode, 0) << dump.err;
+    EXPECT_EQ(Lines(dump.out), 5u);
+    EXPECT_FALSE(fs::exists(s.home / "host.db-journal"));
+    EXPECT_EQ(Text(db, "SELECT value FROM host_info WHERE key='probe'"), "before");
+    EXPECT_EQ(Text(db, "SELECT count(*) FROM sqlite_master WHERE name='filler'"), "0");
+    EXPECT_EQ(Text(db, "PRAGMA journal_mode"), "wal");
+    for (const std::string& name : Names(s.home)) EXPECT_EQ(name.find(".replay-"), std::string::npos) << name;
 }
 
 }  // namespace
