@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "HostHome.h"
@@ -236,6 +237,15 @@ void RemoveTrialLeftovers(const std::filesystem::path& db) {
 }
 
 std::string JournalRefusal(const std::filesystem::path& db, const unsigned char* header) {
+    // The log and its index, which SQLite opens by name as well, and
+    // removes when the last connection closes.
+    for (const auto& [suffix, what] : {std::pair{"-wal", "write-ahead log"}, std::pair{"-shm", "log's index"}}) {
+        const std::filesystem::path companion = Resolved(db).string() + suffix;
+        if (const std::string kind = plat::NotRegularKind(companion, false); !kind.empty())
+            return std::string("its ") + what + " " + companion.string() + " is " + kind +
+                   ", not a file of its own, which SQLite would open and remove; host.db and it were left as they "
+                   "are. If no command is running on this home, move it away and run the command again";
+    }
     const std::filesystem::path journal = JournalOf(db);
     const std::string named = "its rollback journal " + journal.string();
     // Looked at before it is opened: a pipe or a device is never opened.

@@ -26,7 +26,9 @@ std::filesystem::path JournalOf(const std::filesystem::path& db);
 void RemoveTrialLeftovers(const std::filesystem::path& db);
 
 // Why the journal beside `db` cannot be this database's, judged before any
-// SQLite connection opens `db`: "" when there is none (also an empty one or
+// SQLite connection opens `db` (so are the write-ahead log and its index:
+// what stands under their names must be a file, not a link, a pipe, a
+// device, a socket or a folder): "" when there is none (also an empty one or
 // one that begins with a zero byte, which SQLite takes for none), or when it
 // may be. `header`: the first 100 bytes of `db`, or null when there is no
 // `db` (then any journal that SQLite would play back is refused: it would be

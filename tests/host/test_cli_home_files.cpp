@@ -20,6 +20,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HostRunner.h"
@@ -243,7 +244,7 @@ TEST(CliHostDatabase, AJournalThatCannotBeRolledBackIsNamedAndKept) {
 // A journal that is no file of its own (a pipe, a socket, a device, a link)
 // is named with what it is by every command, init too, before SQLite opens
 // it: no command waits on a pipe, and nothing under the name or behind a
-// link is opened, replaced or made.
+// link is opened, replaced or made. The same holds for the log and its index.
 TEST(CliHostDatabase, AJournalThatIsNoFileIsNamedByEveryCommandWithoutWaitingOnIt) {
     Sampled s;
     const fs::path journal = s.home / "host.db-journal", pipe = s.tmp.path() / "pipe", file = s.tmp.path() / "file";
@@ -290,9 +291,12 @@ TEST(CliHostDatabase, AJournalThatIsNoFileIsNamedByEveryCommandWithoutWaitingOnI
         if (!fs::exists(fs::symlink_status(journal))) continue;  // no device made without the right to
         const std::vector<std::string> before = HomeState(s.home);
         const std::string aside = Entry(pipe) + Entry(file);
-        // A pipe, which would hold a command for ever, is tried with every command.
+        // What an open could wait on (a pipe, a device) is tried with every
+        // command; the rest with init and two commands that check the home.
         std::vector<std::vector<std::string>> commands = EveryCommand(s, target);
-        if (std::string(c.what) != "a pipe") commands.resize(3);
+        if (c.what != std::string("a pipe") && c.what != std::string("a link to a pipe") &&
+            c.what != std::string("a device"))
+            commands.resize(3);
         for (const std::vector<std::string>& args : commands) {
             SCOPED_TRACE(args[0]);
             const HostRun r = Bounded(s.home, args);
@@ -306,6 +310,25 @@ TEST(CliHostDatabase, AJournalThatIsNoFileIsNamedByEveryCommandWithoutWaitingOnI
             EXPECT_FALSE(fs::exists(s.tmp.path() / "nowhere"));
             EXPECT_FALSE(fs::exists(target));
         }
+    }
+    fs::remove(journal);
+    // So are the write-ahead log and its index, which SQLite opens by name
+    // too, and removes when it is done.
+    for (const auto& [suffix, what] : {std::pair{"-wal", "write-ahead log"}, std::pair{"-shm", "log's index"}}) {
+        SCOPED_TRACE(suffix);
+        const fs::path companion = s.home / ("host.db" + std::string(suffix));
+        ASSERT_EQ(::mkfifo(companion.c_str(), 0644), 0);
+        const std::vector<std::string> before = HomeState(s.home);
+        for (const std::vector<std::string>& args : EveryCommand(s, target)) {
+            SCOPED_TRACE(args[0]);
+            const HostRun r = Bounded(s.home, args);
+            EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+            EXPECT_NE(r.err.find(std::string("its ") + what + " " + companion.string() + " is a pipe"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_TRUE(HomeState(s.home) == before) << "the home changed";
+        }
+        fs::remove(companion);
     }
     // Where init makes the host database, a journal there would be played
     // into it: init refuses it and makes nothing.
