@@ -666,3 +666,28 @@ TEST(CliHostDatabase, AJournalOfTheHomeBesideHostDbInWriteAheadLogModeIsRolledBa
 }
 
 }  // namespace
+
+namespace {
+
+// The hidden copies on which a command tries a playback, left by one that
+// was killed while it tried, are removed by the next command; those of a
+// command that is still running are its own and stay.
+TEST(CliHostDatabase, TheCopiesOfAKilledPlaybackTrialAreRemovedByTheNextCommand) {
+    Sampled s;
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string left = ".host.db.replay-" + std::to_string(gone), running = ".host.db.replay-" +
+                                                                                   std::to_string(::getpid());
+    for (const std::string& name : {left, left + "-journal", running, running + "-journal"})
+        std::ofstream(s.home / name, std::ios::binary) << "a copy";
+    const HostRun dump = Bounded(s.home, {"dump", "10"});
+    EXPECT_EQ(dump.exitCode, 0) << dump.err;
+    EXPECT_FALSE(fs::exists(s.home / left));
+    EXPECT_FALSE(fs::exists(s.home / (left + "-journal")));
+    EXPECT_TRUE(fs::exists(s.home / running));
+    EXPECT_TRUE(fs::exists(s.home / (running + "-journal")));
+}
+
+}  // namespace
