@@ -80,11 +80,17 @@ bool HasHostTables(sqlite3* db) {
 
 constexpr const char* kBeginReading = "BEGIN; SELECT count(*) FROM sqlite_master";
 
+// The start of HostDatabaseRefusal's answer for a file that is another one
+// than a host database.
+std::string ForeignFile(const std::filesystem::path& db) {
+    return "the file " + db.string() + " is no host database that init made: ";
+}
+
 }  // namespace
 
 std::string HostDatabaseRefusal(const std::filesystem::path& db) {
     const std::string cannot = "the host database " + db.string() + " cannot be read: ";
-    const std::string foreign = "the file " + db.string() + " is no host database that init made: ";
+    const std::string foreign = ForeignFile(db);
     const std::string untouched = "; it was left as it is and nothing was changed";
     // The header first, read as a plain file: SQLite would make a log beside
     // a database in write-ahead-log mode even to read it.
@@ -154,24 +160,16 @@ std::string CheckHome(const std::filesystem::path& home) {
 
 namespace {
 
-// The whole content of a regular file; false, with the errno, when it cannot
-// be read.
-bool ReadWhole(const std::filesystem::path& file, std::string& content, int& error) {
-    plat::OpenedFile opened = plat::OpenRegularFile(file, O_RDONLY, true);
-    if (opened.kind != plat::FileKind::Regular) {
-        error = opened.error ? opened.error : EINVAL;
-        return false;
-    }
+// The rest of an open file from where it stands; 0 or the errno of the read
+// that failed.
+int ReadAll(int fd, std::string& content) {
     content.clear();
     char buffer[1 << 14];
     for (;;) {
-        const ssize_t n = ::read(opened.handle.Get(), buffer, sizeof buffer);
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = errno;
-            return false;
-        }
-        if (n == 0) return true;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
         content.append(buffer, size_t(n));
     }
 }
@@ -180,14 +178,101 @@ bool ReadWhole(const std::filesystem::path& file, std::string& content, int& err
 struct InstalledFile {
     std::filesystem::path source, copy;
     std::string content;  // the source's
-    enum class State { Whole, Missing, Short } state = State::Whole;
+    // Whole: the copy is there (also the user's own, see InstalledFiles).
+    // Missing: nothing stands where it belongs, init writes it there.
+    // Short: a regular file that holds only a beginning of the source, which
+    // init replaces. Taken: something else stands at `taken` (the copy's name
+    // or a folder above it), which is neither opened nor replaced.
+    enum class State { Whole, Missing, Short, Taken } state = State::Whole;
+    std::filesystem::path taken;
+    std::string what;  // what stands at `taken`
 };
+
+// What stands at `name`, for a message, where a regular file (or, with
+// `folder`, a folder) belongs: "" when that is what stands there (a link to
+// one counts as one) or nothing at all; else what it is ("a pipe", "a
+// symbolic link that leads nowhere", "a file" where a folder belongs, ...).
+// Looked at without opening anything.
+std::string WhatStands(const std::filesystem::path& name, bool folder) {
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0)
+        return errno == ENOENT ? std::string()
+                               : "something that cannot be looked at (" + std::string(std::strerror(errno)) + ")";
+    std::error_code ec;
+    if (folder && std::filesystem::is_directory(name, ec)) return {};
+    const std::string kind = plat::NotRegularKind(name, false);
+    if (kind.empty()) return folder ? "a file" : "";
+    return kind;
+}
+
+// How the copy of `f` stands. Nothing is opened before it was looked at, and
+// only a regular file is opened (without waiting, see plat::OpenRegularFile):
+// a pipe, a device or a socket where the copy belongs would hold the add-in
+// for ever, a folder or a link that leads nowhere leaves it without its texts.
+void LookAtCopy(const std::filesystem::path& top, InstalledFile& f) {
+    // The folders from ProgramData down to the copy's: each one a folder (or
+    // a link to one) or missing, and then everything below it too.
+    std::filesystem::path folder = top.parent_path();
+    for (const std::filesystem::path& part : f.copy.parent_path().lexically_relative(top.parent_path())) {
+        folder /= part;
+        struct stat st {};
+        if (::lstat(folder.c_str(), &st) != 0 && errno == ENOENT) {
+            f.state = InstalledFile::State::Missing;
+            return;
+        }
+        if (std::string what = WhatStands(folder, true); !what.empty()) {
+            f.state = InstalledFile::State::Taken;
+            f.taken = folder;
+            f.what = what + ", where a folder belongs";
+            return;
+        }
+    }
+    f.taken = f.copy;
+    struct stat st {};
+    const bool named = ::lstat(f.copy.c_str(), &st) == 0;
+    if (!named && errno == ENOENT) {
+        f.state = InstalledFile::State::Missing;
+        return;
+    }
+    const bool link = named && S_ISLNK(st.st_mode);
+    // A link that leads to a regular file is the user's way to the copy, and
+    // is read as that file; anything else is named.
+    if (named && !S_ISREG(st.st_mode) && !link) {
+        f.state = InstalledFile::State::Taken;
+        f.what = WhatStands(f.copy, false);
+        return;
+    }
+    plat::OpenedFile opened = plat::OpenRegularFile(f.copy, O_RDONLY, link);
+    if (opened.kind != plat::FileKind::Regular) {
+        f.state = InstalledFile::State::Taken;
+        f.what = WhatStands(f.copy, false);
+        if (f.what.empty() || f.what == "a symbolic link to a file")
+            f.what = (link ? "a symbolic link to a file that" : "a file that") + std::string(" cannot be read (") +
+                     std::strerror(opened.error ? opened.error : EINVAL) + ")";
+        return;
+    }
+    std::string held;
+    if (const int error = ReadAll(opened.handle.Get(), held)) {
+        f.state = InstalledFile::State::Taken;
+        f.what = std::string("a file that cannot be read (") + std::strerror(error) + ")";
+        return;
+    }
+    if (held.size() >= f.content.size() || f.content.compare(0, held.size(), held) != 0) return;
+    if (!link) {
+        f.state = InstalledFile::State::Short;
+        return;
+    }
+    // Completed, it would be written through the link into a folder of the user's.
+    f.state = InstalledFile::State::Taken;
+    f.what = "a symbolic link to a file that holds only the beginning of the copy (cut short)";
+}
 
 // The files that the home's ProgramData holds as copies of the build's, and
 // how each copy stands. A copy that is there and is no beginning of its
-// source (also one that is longer or no regular file) is the user's own and
-// counts as whole; a missing one, or one that holds only a beginning of its
-// source (a copy that a full disk cut short), is to be completed.
+// source (also one that is longer) is the user's own and counts as whole;
+// a missing one, or one that holds only a beginning of its source (a copy
+// that a full disk cut short), is to be completed; anything but a regular
+// file (or a link to one) is taken (see InstalledFile).
 std::vector<InstalledFile> InstalledFiles(const std::filesystem::path& home, const std::filesystem::path& programData) {
     namespace fs = std::filesystem;
     std::vector<InstalledFile> files;
@@ -199,33 +284,60 @@ std::vector<InstalledFile> InstalledFiles(const std::filesystem::path& home, con
         InstalledFile f;
         f.source = it->path();
         f.copy = home / "ProgramData" / f.source.lexically_relative(programData);
-        int error = 0;
-        if (!ReadWhole(f.source, f.content, error))
-            throw std::runtime_error("cannot read the build's file " + f.source.string() + ": " + std::strerror(error));
-        std::string held;
-        if (plat::LookAtFile(f.copy, false) == plat::FileKind::Missing)
-            f.state = InstalledFile::State::Missing;
-        else if (ReadWhole(f.copy, held, error) && held.size() < f.content.size() &&
-                 f.content.compare(0, held.size(), held) == 0)
-            f.state = InstalledFile::State::Short;
+        plat::OpenedFile source = plat::OpenRegularFile(f.source, O_RDONLY, true);
+        const int error = source.kind == plat::FileKind::Regular ? ReadAll(source.handle.Get(), f.content)
+                                                                  : (source.error ? source.error : EINVAL);
+        if (error) throw std::runtime_error("cannot read the build's file " + f.source.string() + ": " + std::strerror(error));
+        LookAtCopy(home / "ProgramData", f);
         files.push_back(std::move(f));
     }
     if (ec) throw std::runtime_error("cannot read the build's folder " + programData.string() + ": " + ec.message());
     return files;
 }
 
+// The copy that stands for nothing init can write, for a message: its name,
+// and what stands where it belongs.
+std::string TakenCopy(const InstalledFile& f) {
+    if (f.taken == f.copy)
+        return "where the home's copy of " + f.source.string() + " belongs, " + f.copy.string() + " is " + f.what +
+               ", not a file";
+    return "the home's copy " + f.copy.string() + " of " + f.source.string() + " has no folder: " + f.taken.string() +
+           " is " + f.what;
+}
+
+[[noreturn]] void RefuseTaken(const InstalledFile& f) {
+    throw InitRefused(TakenCopy(f) + "; init neither opens nor replaces it",
+                      "move it away and run init again: it then writes the copy");
+}
+
 // Writes the copies that are missing or short, each one whole; true when it
-// wrote one. Throws std::runtime_error naming the file that could not be
-// written and why; the copies written until then stay, whole.
-bool CompleteInstallation(const std::filesystem::path& home, const std::filesystem::path& programData) {
+// wrote one. Where something else stands (a pipe, a device, a folder, a link
+// that leads nowhere, ...), nothing is written and it is named: it is left
+// as it is, neither opened nor replaced. Throws std::runtime_error naming
+// the file that could not be written and why; the copies written until then
+// stay, whole.
+bool CompleteInstallation(const std::filesystem::path& top, const std::vector<InstalledFile>& files) {
+    for (const InstalledFile& f : files)
+        if (f.state == InstalledFile::State::Taken) RefuseTaken(f);
     bool wrote = false;
-    for (const InstalledFile& f : InstalledFiles(home, programData)) {
+    for (const InstalledFile& f : files) {
         if (f.state == InstalledFile::State::Whole) continue;
         std::error_code ec;
         std::filesystem::create_directories(f.copy.parent_path(), ec);
         if (ec) throw std::runtime_error("cannot make the folder " + f.copy.parent_path().string() + ": " + ec.message());
-        if (const int error = plat::WriteFileWhole(f.copy, f.content, true))
-            throw std::runtime_error("cannot write " + f.copy.string() + ": " + std::strerror(error));
+        // A missing copy is written only where the place is still free; a
+        // short one, a regular file, is replaced.
+        int error = plat::WriteFileWhole(f.copy, f.content, f.state == InstalledFile::State::Short);
+        if (error == EEXIST) {
+            // Something came there meanwhile (another init's copy): as good
+            // when it is whole.
+            InstalledFile again = f;
+            again.state = InstalledFile::State::Whole;
+            LookAtCopy(top, again);
+            if (again.state == InstalledFile::State::Whole) continue;
+            if (again.state == InstalledFile::State::Taken) RefuseTaken(again);
+        }
+        if (error) throw std::runtime_error("cannot write " + f.copy.string() + ": " + std::strerror(error));
         wrote = true;
     }
     return wrote;
@@ -268,7 +380,22 @@ bool InitHome(const std::filesystem::path& home, const std::filesystem::path& pr
             throw std::runtime_error("there is no host database " + db.string() + " yet, but " + why);
     if (!fresh)
         if (const std::string why = HostDatabaseRefusal(db); !why.empty())
-            throw std::runtime_error(why + " (init makes a host database only where the home has no host.db)");
+            throw InitRefused(why, std::string("it makes a host database only where the home has no host.db, and "
+                                               "never writes into another file") +
+                                       (why.rfind(ForeignFile(db), 0) == 0
+                                            ? "; move that file away (init then makes the host database there), "
+                                              "or choose another home (--home DIR)"
+                                            : ""));
+    // So must the places of the copies: something that stands where one
+    // belongs stops init before it makes anything.
+    const std::filesystem::path top = home / "ProgramData";
+    const std::vector<InstalledFile> files = InstalledFiles(home, programData);
+    for (const InstalledFile& f : files)
+        if (f.state == InstalledFile::State::Taken) RefuseTaken(f);
+    // What an init that was killed left beside the files it writes (an init
+    // ended otherwise removes its temporaries itself).
+    plat::RemoveLeftOverTemporaries(db);
+    for (const InstalledFile& f : files) plat::RemoveLeftOverTemporaries(f.copy);
     bool created = false;
     for (const char* sub : {"", "Log", "UserData", "Texts"}) {
         std::filesystem::path dir = home / sub;
@@ -279,23 +406,39 @@ bool InitHome(const std::filesystem::path& home, const std::filesystem::path& pr
         }
     }
     // The host database comes last: a home that has one has all the rest.
-    if (CompleteInstallation(home, programData)) created = true;
+    if (CompleteInstallation(top, files)) created = true;
     if (fresh) fresh = CreateHostDatabase(db);
     // Opening the store sets the database's journal mode and creates the
     // tables of the host's schema that are missing (those that a later build
     // added, in the home of an earlier one).
-    HostStore store(Schema::Default(), db.string());
+    try {
+        HostStore store(Schema::Default(), db.string());
+    } catch (const StoreError& e) {
+        throw HomeNotOpened("the host home " + home.string() + " has all its files, whole, but SQLite could not open "
+                            "its host database to set it up (" + e.what() + "); every command opens it so: mend "
+                            "the cause (on a full disk, room for the log and index that SQLite keeps beside "
+                            "host.db, host.db-wal and host.db-shm)",
+                            created || fresh);
+    }
     return created || fresh;
 }
 
 std::string InstallationRefusal(const std::filesystem::path& home, const std::filesystem::path& programData) {
+    const std::string init = "\"addin-host --home " + home.string() + " init\"";
     for (const InstalledFile& f : InstalledFiles(home, programData)) {
-        if (f.state == InstalledFile::State::Whole) continue;
-        return "the host home " + home.string() + " is not complete: its copy " + f.copy.string() + " of " +
-               f.source.string() +
-               (f.state == InstalledFile::State::Missing ? " is missing"
-                                                         : " holds only the beginning of it (a copy cut short)") +
-               "; \"addin-host --home " + home.string() + " init\" completes it";
+        const std::string incomplete = "the host home " + home.string() + " is not complete: ";
+        switch (f.state) {
+            case InstalledFile::State::Whole: continue;
+            case InstalledFile::State::Missing:
+            case InstalledFile::State::Short:
+                return incomplete + "its copy " + f.copy.string() + " of " + f.source.string() +
+                       (f.state == InstalledFile::State::Missing ? " is missing"
+                                                                 : " holds only the beginning of it (a copy cut short)") +
+                       "; " + init + " completes it";
+            case InstalledFile::State::Taken:
+                return incomplete + TakenCopy(f) + "; it was left as it is (move it away: " + init +
+                       " then writes the copy)";
+        }
     }
     return {};
 }
@@ -303,10 +446,11 @@ std::string InstallationRefusal(const std::filesystem::path& home, const std::fi
 void UseHomeAsInstallation(const std::filesystem::path& home, const std::filesystem::path& programData) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    // A home of a build before the copy gets it now; in one that has its
-    // ProgramData, a copy that is missing or short is init's to complete.
-    if (!fs::exists(home / "ProgramData", ec)) {
-        CompleteInstallation(home, programData);
+    // A home of a build before the copy (nothing under the name ProgramData)
+    // gets it now; in one that has its ProgramData, a copy that is not
+    // whole is init's to complete.
+    if (fs::symlink_status(home / "ProgramData", ec).type() == fs::file_type::not_found) {
+        CompleteInstallation(home / "ProgramData", InstalledFiles(home, programData));
     } else if (const std::string why = InstallationRefusal(home, programData); !why.empty()) {
         throw std::runtime_error(why);
     }

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "files/files.h"
 
@@ -46,26 +48,63 @@ std::string UnwritableHomeRefusal(const std::filesystem::path& home);
 // comes last and in one step, so that a home with a host database has all
 // the rest, and a home that init left unfinished (a full disk) is no home
 // for the other commands until an init completes it. Running it again
-// changes nothing. Answers true when something was created. Throws
-// std::runtime_error naming the file or folder that could not be written
-// and why, and, having made nothing, when the home holds a file under the
-// host database's name that is no host database.
+// changes nothing. Removes the temporaries that a killed init left beside
+// the files it writes (see plat::RemoveLeftOverTemporaries). Answers true
+// when something was created. Throws std::runtime_error naming the file or
+// folder that could not be written and why, and, having made nothing, when
+// the home holds a file under the host database's name that is no host
+// database, or something that is no file where a copy belongs.
+// Throws InitRefused for what stands in its way, and HomeNotOpened when the home's files stand whole but SQLite could not
+// open the host database to set it up.
 bool InitHome(const std::filesystem::path& home, const std::filesystem::path& programData = {});
+
+// The end of an init that found what it cannot use before it made anything:
+// a file under the host database's name that is none (see
+// HostDatabaseRefusal), or something that is no file where a copy belongs
+// (see InstallationRefusal). What() names it; Advice() says what to do,
+// since another init, as things stand, finds the same.
+class InitRefused : public std::runtime_error {
+public:
+    InitRefused(const std::string& why, std::string advice) : std::runtime_error(why), advice_(std::move(advice)) {}
+    const std::string& Advice() const { return advice_; }
+
+private:
+    std::string advice_;
+};
+
+// The end of an init whose files all stand whole (the host database and the
+// copies), but whose last step, opening the host database through SQLite
+// (which sets its journal mode and adds the tables a later build brought),
+// failed: a full disk has no room for the log and index SQLite keeps beside
+// it. The home is complete all the same; every command sets the database up
+// as it opens it. `created`: this init made something.
+class HomeNotOpened : public std::runtime_error {
+public:
+    HomeNotOpened(const std::string& why, bool created) : std::runtime_error(why), created_(created) {}
+    bool Created() const { return created_; }
+
+private:
+    bool created_;
+};
 
 // Why no command but init can use the home: one of its copies of the files
 // of `programData` (the build's ProgramData) is missing or holds only a
-// beginning of its source (a copy that a full disk cut short); the message
-// names it and says that init completes it. A copy that the user changed
-// otherwise counts as the user's own. "" when none is.
+// beginning of its source (a copy that a full disk cut short), which init
+// completes; or something else stands where it belongs (a pipe, a device, a
+// socket, a folder, a link to any of them, a link that leads nowhere, a loop
+// of links; or such a thing where a folder above it belongs), which is
+// neither opened nor replaced, by init neither. The message names it and
+// says what it is and what to do. A regular file (or a link to one) that the
+// user changed otherwise counts as the user's own. "" when none is.
 std::string InstallationRefusal(const std::filesystem::path& home, const std::filesystem::path& programData);
 
 // Makes the home the host installation that the add-in sees: the host's
 // program counts as <home>/Bin/addin-host, so the add-in's user data
 // (settings, log, form files, temporary files) lands in <home>/UserData and
 // the host's text-id files are read from <home>/ProgramData. A home without
-// a ProgramData folder (one of an earlier build) gets the copies of
-// programData (the build's), each file written whole; in one that has it,
-// a copy that is missing or short is refused (see InstallationRefusal).
+// anything under the name ProgramData (one of an earlier build) gets the
+// copies of programData (the build's), each file written whole; in one that
+// has it, a copy that is not whole is refused (see InstallationRefusal).
 // Throws std::runtime_error with the reason.
 void UseHomeAsInstallation(const std::filesystem::path& home, const std::filesystem::path& programData);
 

@@ -168,6 +168,11 @@ void HostStore::Exec(const char* sql) {
     if (sqlite3_exec(db_.get(), sql, nullptr, nullptr, &err) != SQLITE_OK) {
         std::string text = err ? err : "unknown error";
         sqlite3_free(err);
+        // SQLite's "disk I/O error" says nothing of a full disk.
+        const int code = sqlite3_errcode(db_.get());
+        const int error = sqlite3_system_errno(db_.get());
+        if ((code == SQLITE_IOERR || code == SQLITE_FULL || code == SQLITE_CANTOPEN) && error != 0)
+            text += std::string(" (") + std::strerror(error) + ")";
         throw StoreError("the host database " + path_ + ": " + text);
     }
 }

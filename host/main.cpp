@@ -34,6 +34,7 @@
 #include "HostRecords.h"
 #include "HostStore.h"
 #include "files/files.h"
+#include "files/workfiles.h"
 #include "msgbox/msgbox.h"
 #include "profile/profile.h"
 #include "serialports/serialports.h"
@@ -214,6 +215,12 @@ bool PrepareHome(const host::HostOptions& options, const Globals& g) {
 // ---- the subcommands -------------------------------------------------------------
 
 int Init(const Globals& g) {
+    // A write past the file-size limit fails (EFBIG) and is named as any
+    // failed write is, instead of the limit's signal ending init without a
+    // word; a terminating signal takes init's temporaries with it (see
+    // plat::WriteFileWhole) and ends it with 128 + its number.
+    std::signal(SIGXFSZ, SIG_IGN);
+    plat::RemoveWorkFilesOnSignals();
     const host::HostOptions options = MakeOptions(g);
     // A home that cannot be written is refused as every other command refuses it.
     std::string why = host::LinkLoopRefusal(options.home, "the host home");
@@ -224,8 +231,18 @@ int Init(const Globals& g) {
     }
     const std::filesystem::path programData = ExecutableFolder().parent_path() / "ProgramData";
     bool created = false;
+    int code = kOk;
     try {
         created = host::InitHome(options.home, programData);
+    } catch (const host::InitRefused& e) {
+        // Refused before anything was made: another init would find the same.
+        std::cerr << "addin-host: " << e.what() << "\naddin-host: init made nothing: " << e.Advice() << "\n";
+        return kFailed;
+    } catch (const host::HomeNotOpened& e) {
+        // What init made stands, the home is whole: it says so, and what failed.
+        std::cerr << "addin-host: " << e.what() << "\n";
+        created = e.Created();
+        code = kDoneButCut;
     } catch (const std::exception& e) {
         // Every file that init wrote stands whole; the next one completes the rest.
         std::cerr << "addin-host: " << e.what() << "\naddin-host: init did not finish the host home "
@@ -237,7 +254,7 @@ int Init(const Globals& g) {
     std::cout << (created ? "created " : "unchanged ") << options.home.string() << "\n";
     gOutcome = created ? "the host home " + options.home.string() + " was created"
                        : "the host home " + options.home.string() + " was there already and is unchanged";
-    return kOk;
+    return code;
 }
 
 int Load(const Globals& g) {

@@ -1,6 +1,9 @@
 #include "files/files.h"
 
+#include "files/workfiles.h"
+
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,18 +165,81 @@ FileHandle CreateBeside(const std::filesystem::path& file, unsigned mode, std::f
     for (int tries = 0;; ++tries) {
         temporary = file.string() + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + "~";
         FileHandle out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-        if (out || errno != EEXIST || tries > 100) return out;
+        if (!out) {
+            if (errno != EEXIST || tries > 100) return out;
+            continue;
+        }
+        // Locked, then checked to be still under its name: another process's
+        // RemoveLeftOverTemporaries may have taken it for a left-over between
+        // the two (it then removes it, and a new name is tried).
+        FileIdentity mine, named;
+        if (::flock(out.Get(), LOCK_EX | LOCK_NB) == 0 && IdentityOf(out.Get(), mine) &&
+            IdentityOf(temporary, false, named) && mine == named)
+            return out;
+        if (tries > 100) {
+            errno = EAGAIN;
+            return FileHandle();
+        }
     }
+}
+
+namespace {
+
+// Whether `name` is one that CreateBeside gives a temporary of the file
+// named `base`: "<base>.<digits>-<digits>~".
+bool IsTemporaryName(std::string_view name, std::string_view base) {
+    if (name.size() <= base.size() + 1 || name.substr(0, base.size()) != base || name[base.size()] != '.' ||
+        name.back() != '~')
+        return false;
+    const std::string_view numbers = name.substr(base.size() + 1, name.size() - base.size() - 2);
+    const size_t dash = numbers.find('-');
+    const auto digits = [](std::string_view s) {
+        return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    return dash != std::string_view::npos && digits(numbers.substr(0, dash)) && digits(numbers.substr(dash + 1));
+}
+
+}  // namespace
+
+int RemoveLeftOverTemporaries(const std::filesystem::path& file) {
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    const std::string base = file.filename().string();
+    std::vector<std::filesystem::path> candidates;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (IsTemporaryName(it->path().filename().string(), base)) candidates.push_back(it->path());
+    int removed = 0;
+    for (const std::filesystem::path& candidate : candidates) {
+        OpenedFile opened = OpenRegularFile(candidate, O_RDONLY, false);
+        if (opened.kind != FileKind::Regular) continue;
+        // Its writer holds the lock for as long as it lives.
+        if (::flock(opened.handle.Get(), LOCK_EX | LOCK_NB) != 0) continue;
+        FileIdentity mine, named;
+        if (IdentityOf(opened.handle.Get(), mine) && IdentityOf(candidate, false, named) && mine == named &&
+            ::unlink(candidate.c_str()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 int WriteFileWhole(const std::filesystem::path& file, std::string_view content, bool replace, unsigned mode) {
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
     std::filesystem::path temporary;
-    FileHandle out = CreateBeside(file, mode, temporary);
-    if (!out) return errno;
+    FileHandle out;
+    WorkFileOnSignal onSignal;
+    {
+        // A signal between the making of the new file and its registration
+        // would leave it behind.
+        const SignalsHeldBack untilRegistered;
+        out = CreateBeside(file, mode, temporary);
+        if (!out) {
+            const int error = errno;
+            return error;
+        }
+        onSignal = WorkFileOnSignal(temporary, out.Get());
+    }
     int error = WriteAll(out.Get(), content);
     if (!error && ::fsync(out.Get()) != 0) error = errno;
-    if (const int closed = out.Close(); !error) error = closed;
     if (!error) {
         // Without replacing: a second name for the new file, which fails on
         // a name that is taken; the temporary name goes below.
@@ -181,6 +247,10 @@ int WriteFileWhole(const std::filesystem::path& file, std::string_view content, 
             error = errno;
     }
     if (error || !replace) ::unlink(temporary.c_str());
+    // Held open (and locked) until here, so that a signal's handler knows the
+    // temporary as this run's own until its name is gone.
+    onSignal.Release();
+    (void)out.Close();  // the contents were synced before the rename: a close cannot lose them
     if (!error) error = SyncFolder(folder);
     return error;
 }

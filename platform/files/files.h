@@ -78,13 +78,23 @@ int CopyContents(int from, int to, bool& failedRead);
 // synced after, so that the name stands for the old file or the new one at
 // every moment, never for a part. With `replace` false a file already there
 // is kept and the answer is EEXIST. 0, or the errno of the step that failed;
-// nothing is left beside `file` then.
+// nothing is left beside `file` then. The new file is registered for removal
+// by a terminating signal (see workfiles.h) for as long as it is there.
 int WriteFileWhole(const std::filesystem::path& file, std::string_view content, bool replace, unsigned mode = 0644);
 
-// Creates a new file beside `file` under a name of its own (`temporary`,
-// ending in "~"), open for writing; an empty handle, with errno, when it
+// Creates a new file beside `file` under a name of its own (`temporary`:
+// "<file>.<process id>-<counter>~"), open for writing and locked (flock) for
+// as long as it is open, so that RemoveLeftOverTemporaries tells it from
+// one that a killed process left; an empty handle, with errno, when it
 // cannot.
 FileHandle CreateBeside(const std::filesystem::path& file, unsigned mode, std::filesystem::path& temporary);
+
+// Removes the temporaries of CreateBeside for `file` that no process holds
+// any more (their writer was killed): each regular file beside it named as
+// CreateBeside names them that can be locked now. A temporary that a live
+// writer holds, of this process or another, is kept; so is anything else.
+// Answers how many it removed.
+int RemoveLeftOverTemporaries(const std::filesystem::path& file);
 
 // Syncs a folder, so that the names made, renamed or removed in it last; 0 or
 // the errno. A file system that cannot sync a folder (EINVAL) keeps its
