@@ -251,14 +251,7 @@ TEST(CliHostDatabase, AJournalThatIsNoFileIsNamedByEveryCommandWithoutWaitingOnI
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
     std::ofstream(file, std::ios::binary) << "a file of the user's";
     const auto socketAt = [](const fs::path& name) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        ASSERT_LT(name.string().size(), sizeof address.sun_path);
-        std::strcpy(address.sun_path, name.c_str());
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        ASSERT_GE(fd, 0);
-        EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-        ::close(fd);
+        ASSERT_TRUE(testpaths::MakeSocketFile(name)) << name << ": " << std::strerror(errno);
     };
     struct Case {
         const char* what;

@@ -7,9 +7,7 @@
 // named and kept.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -217,24 +215,43 @@ TEST(CliInit, CopiesCutShortOrMissingAreCompletedByInitAndRefusedBeforehand) {
     }
 }
 
-// The same on a file system that fills up (a small tmpfs; only where the
-// test may mount one, as root).
+// A small tmpfs mounted at `at` while it lives (only where the test may
+// mount one, as root).
+class SmallFileSystem {
+public:
+    SmallFileSystem(const fs::path& at, const std::string& size) : at_(at) {
+        mounted_ = ::mount("tmpfs", at.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+        error_ = mounted_ ? 0 : errno;
+    }
+    ~SmallFileSystem() {
+        if (mounted_) ::umount(at_.c_str());
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    // "" when it is mounted, else why not.
+    std::string Refusal() const { return mounted_ ? "" : std::string("cannot mount a tmpfs here: ") + std::strerror(error_); }
+    // Gives it room; 0 or the errno.
+    int Grow() const { return ::mount("tmpfs", at_.c_str(), "tmpfs", MS_REMOUNT, "size=64m") == 0 ? 0 : errno; }
+
+private:
+    fs::path at_;
+    bool mounted_ = false;
+    int error_ = 0;
+};
+
+// The same on a file system that fills up.
 TEST(CliInit, AnInitOnAFullFileSystemFailsAndTheNextOneWithRoomCompletesTheHome) {
     testpaths::TempDir tmp;
     const fs::path mountPoint = tmp.path() / "small";
     fs::create_directories(mountPoint);
-    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-    struct Unmount {
-        fs::path at;
-        ~Unmount() { ::umount(at.c_str()); }
-    } unmount{mountPoint};
+    const SmallFileSystem small(mountPoint, "64k");
+    if (!small.Refusal().empty()) GTEST_SKIP() << small.Refusal();
     const fs::path home = mountPoint / "home";
     const HostRun failed = RunHost({"--home", home.string(), "init"});
     EXPECT_EQ(failed.exitCode, 1) << failed.out << failed.err;
     EXPECT_NE(failed.err.find(std::strerror(ENOSPC)), std::string::npos) << failed.err;
     EXPECT_FALSE(fs::exists(home / "host.db"));
-    ASSERT_EQ(::mount("tmpfs", mountPoint.c_str(), "tmpfs", MS_REMOUNT, "size=64m"), 0) << std::strerror(errno);
+    ASSERT_EQ(small.Grow(), 0) << std::strerror(small.Grow());
     const HostRun init = RunHost({"--home", home.string(), "init"});
     EXPECT_EQ(init.exitCode, 0) << init.err;
     ExpectWholeInstallation(home);
@@ -351,13 +368,8 @@ TEST(CliInit, OnADiskThatFillsAtTheEndInitSaysWhatReallyFailed) {
     std::map<int, int> exits;
     for (uintmax_t kib = databaseKiB; kib <= databaseKiB + 48; kib += 4) {
         SCOPED_TRACE(std::to_string(kib) + " KiB");
-        const std::string size = "size=" + std::to_string(kib) + "k";
-        if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, size.c_str()) != 0)
-            GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-        struct Unmount {
-            fs::path at;
-            ~Unmount() { ::umount(at.c_str()); }
-        } unmount{mountPoint};
+        const SmallFileSystem small(mountPoint, std::to_string(kib) + "k");
+        if (!small.Refusal().empty()) GTEST_SKIP() << small.Refusal();
         const fs::path home = mountPoint / "home";
         const HostRun r = Bounded({}, {"--home", home.string(), "init"});
         ++exits[r.exitCode];
@@ -380,7 +392,7 @@ TEST(CliInit, OnADiskThatFillsAtTheEndInitSaysWhatReallyFailed) {
                 EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
         }
         EXPECT_EQ(Temporaries(home), std::vector<std::string>{});
-        ASSERT_EQ(::mount("tmpfs", mountPoint.c_str(), "tmpfs", MS_REMOUNT, "size=64m"), 0) << std::strerror(errno);
+        ASSERT_EQ(small.Grow(), 0);
         const HostRun again = RunHost({"--home", home.string(), "init"});
         EXPECT_EQ(again.exitCode, 0) << again.err;
         EXPECT_EQ(again.out, std::string(r.exitCode == 1 ? "created " : "unchanged ") + home.string() + "\n");
@@ -506,16 +518,7 @@ TEST(CliInit, WhatIsNoFileWhereACopyBelongsIsNamedByEveryCommandAndKept) {
          },
          " is a folder, not a file"},
         {"a socket", ids / "BTL_German.ids",
-         [](const fs::path& at) {
-             sockaddr_un address{};
-             address.sun_family = AF_UNIX;
-             ASSERT_LT(at.string().size(), sizeof address.sun_path);
-             std::strcpy(address.sun_path, at.c_str());
-             const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-             ASSERT_GE(s, 0);
-             EXPECT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-             ::close(s);
-         },
+         [](const fs::path& at) { ASSERT_TRUE(testpaths::MakeSocketFile(at)) << std::strerror(errno); },
          " is a socket, not a file"},
         {"a link to a device", ids / "AWU_German.ids", link("/dev/null"),
          " is a symbolic link to a device, not a file"},

@@ -1,6 +1,12 @@
 // Paths of the build products that tests load or run.
 #pragma once
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -50,6 +56,25 @@ inline FolderSnapshot Snapshot(const std::filesystem::path& folder) {
         files[e.path().filename().string()] = {FileBytes(e.path()), std::filesystem::last_write_time(e.path())};
     }
     return files;
+}
+
+// Makes a socket file under `name` (bound, then closed: the file stays);
+// false, with errno, when it cannot.
+inline bool MakeSocketFile(const std::filesystem::path& name) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (name.string().size() >= sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    std::strcpy(address.sun_path, name.c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return bound;
 }
 
 }  // namespace testpaths
