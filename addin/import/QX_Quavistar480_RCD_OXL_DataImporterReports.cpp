@@ -89,8 +89,7 @@ CStoredMeasures ReadMeasures(TVRX::AwCTestReport& report) {
             if (!value) continue;
             values.push_back({value->GetInteger(hc::AwCTestRslt::VALUE_TYPE), value->GetFloat(hc::AwCTestRslt::RSLT_VALUE),
                               value->GetFloat(hc::AwCTestRslt::LIMIT_MIN), value->GetFloat(hc::AwCTestRslt::LIMIT_MAX),
-                              value->GetInteger(hc::AwCTestRslt::TEST_RSLT), value->GetWString(hc::AwCTestRslt::UNIT),
-                              value->GetWString(hc::AwCTestRslt::DSCR)});
+                              value->GetInteger(hc::AwCTestRslt::TEST_RSLT), value->GetWString(hc::AwCTestRslt::UNIT)});
         }
     }
     return measures;
@@ -108,7 +107,7 @@ size_t HashOf(int64_t verdict, const CStoredMeasures& measures) {
         Mix(hash, item.size());
         for (const auto& v : item) {
             for (size_t part : {HashOf(int64_t{v.valueType}), HashOf(v.value), HashOf(v.limitMin), HashOf(v.limitMax),
-                                HashOf(int64_t{v.verdict}), HashOf(v.unit), HashOf(v.description)})
+                                HashOf(int64_t{v.verdict}), HashOf(v.unit)})
                 Mix(hash, part);
         }
     }

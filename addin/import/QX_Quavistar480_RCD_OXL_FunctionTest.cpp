@@ -287,7 +287,7 @@ void CFunctionTest::writeItem(const std::u16string& funcName, const std::u16stri
         std::vector<CStoredMeasures::CValue>& noted = mNoted->items.emplace_back();
         for (const CStoredValue* v = values; v != values + count; ++v)
             noted.push_back({v->valueType, v->value, v->limitMin.value_or(0.0), v->limitMax.value_or(0.0), v->verdict,
-                             v->unit.value_or(u""), v->description.value_or(u"")});
+                             v->unit.value_or(u"")});
         return;
     }
     if (!mTestReportList) {

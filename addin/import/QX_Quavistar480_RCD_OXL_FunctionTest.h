@@ -113,14 +113,18 @@ struct CStoredValue {
 
 // What the tester measured, in the terms in which a report keeps it: per item
 // of the report (in order) the fields of its results (in order) as they read
-// back from the host, without the add-in's own texts (function names and item
-// descriptions, which an update of the text file may word anew).
+// back from the host, without the texts that other lists give them: the
+// add-in's function names and item descriptions (an update of the text file
+// may word them anew) and the descriptions of the visual check's answers,
+// which are the question texts of the tester's question list (a tester whose
+// list is worded anew still gave the same answers: their number, order and
+// verdicts are kept).
 struct CStoredMeasures {
     struct CValue {
         int32_t valueType = 0;
         double value = 0, limitMin = 0, limitMax = 0;
         int32_t verdict = 0;
-        std::u16string unit, description;
+        std::u16string unit;
         bool operator==(const CValue&) const = default;
     };
     std::vector<std::vector<CValue>> items;

@@ -585,7 +585,7 @@ TEST_F(FunctionTestFixture, WhatIsNotedIsWhatTheHostReadsBack) {
                 auto& values = read.items.emplace_back();
                 for (const StoredResult& v : item.results)
                     values.push_back({v.valueType, v.value, v.limitMin.value_or(0), v.limitMax.value_or(0), v.verdict,
-                                      v.unit, v.dscr});
+                                      v.unit});
             }
             EXPECT_EQ(noted, read);
             EXPECT_EQ(noted.items.size(), items.size());

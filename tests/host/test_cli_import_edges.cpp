@@ -346,6 +346,52 @@ TEST(CliImportSharedStamps, ARoundTripThroughTheTesterAddsEachResultOnce) {
     }
 }
 
+// A held result is found by what it holds, not by the texts of the tester's
+// question list: three results of one device, two with visual-check answers,
+// imported; then the same results from a file in which a question is worded
+// anew add nothing and say nothing. A result whose answers or measured value
+// really differ is imported again, once.
+TEST(CliImportSharedStamps, AQuestionWordedAnewBringsNoHeldResultInAgain) {
+    const std::vector<Row> rows = {{1, std::string("2026-03-02 10:00:00")},
+                                   {2, std::string("2026-03-03 10:00:00")},
+                                   {3, std::string("2026-03-04 10:00:00")}};
+    // Results 1 and 2 ran the visual check as well: 1 answered both
+    // questions, 2 the first one.
+    const std::string answers =
+        "UPDATE Ergebnisse SET Ergebnisse_Pruefablauf = Ergebnisse_Pruefablauf | 1 WHERE Ergebnisse_Index < 3;"
+        "INSERT INTO ViewQuestions (id, Question) VALUES (1, 'Gehäuse unbeschädigt'), (2, 'Stecker unbeschädigt');"
+        "INSERT INTO TestResult2Admin2Answers (testResultId, questionId, answerId) VALUES (1, 1, 1), (1, 2, 1), (2, 1, 1);";
+    const struct {
+        const char* name;
+        const char* change;  // SQL run on the second file
+        size_t reports;      // after its import
+    } cases[] = {
+        {"a question worded anew", "UPDATE ViewQuestions SET Question = 'Gehäuse unbeschädigt!' WHERE id = 1", 3},
+        {"every question worded anew", "UPDATE ViewQuestions SET Question = 'Frage ' || id", 3},
+        {"a question answered more",
+         "INSERT INTO TestResult2Admin2Answers (testResultId, questionId, answerId) VALUES (2, 2, 1)", 4},
+        {"the visual check failed", "UPDATE Ergebnisse SET Ergebnisse_Pruefablauf_Ok = 1 WHERE Ergebnisse_Index = 1", 4},
+        {"another measured value", "UPDATE Ergebnisse SET Ergebnisse_RSL_mw_rsl = 0.2 WHERE Ergebnisse_Index = 2", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testpaths::TempDir tmp;
+        const fs::path first = tmp.path() / "first.db", again = tmp.path() / "again.db", home = tmp.path() / "home";
+        for (const fs::path& file : {first, again}) {
+            BuildFile(file, rows);
+            Change(file, answers);
+        }
+        Change(again, c.change);
+        const HostRun made = Import(home, first);
+        ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
+        ASSERT_EQ(Reports(home).size(), rows.size());
+        const HostRun r = Import(home, again);
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(Reports(home).size(), c.reports);
+    }
+}
+
 // The working copy of the import (where the first-use text says it lies), by
 // any path or symbolic link, is refused before anything is replaced: it stays
 // as it was and the host database too. A hard link to it is a file of its own
