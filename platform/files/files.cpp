@@ -34,10 +34,25 @@ std::string OpenedFile::Why(const std::filesystem::path& name) const {
         case FileKind::Regular: return {};
         case FileKind::Missing: return name.string() + ": does not exist";
         case FileKind::Other:
+            if (const std::string what = FileTypeText(mode); !what.empty())
+                return name.string() + ": is not a regular file: it is " + what;
             return name.string() + ": is not a regular file (a folder, a pipe, a device, a socket or a link)";
         case FileKind::Unusable: break;
     }
     return name.string() + ": " + std::strerror(error);
+}
+
+std::string FileTypeText(unsigned mode) {
+    switch (mode & S_IFMT) {
+        case S_IFREG: return "a regular file";
+        case S_IFDIR: return "a folder";
+        case S_IFIFO: return "a FIFO (named pipe)";
+        case S_IFCHR: return "a character device";
+        case S_IFBLK: return "a block device";
+        case S_IFSOCK: return "a socket";
+        case S_IFLNK: return "a symbolic link";
+        default: return {};
+    }
 }
 
 OpenedFile OpenRegularFile(const std::filesystem::path& file, int flags, bool followLink) {
@@ -46,13 +61,15 @@ OpenedFile OpenRegularFile(const std::filesystem::path& file, int flags, bool fo
     if (fd < 0) {
         opened.error = errno;
         struct stat st {};
-        if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG)
+        const bool seen = (followLink ? ::stat(file.c_str(), &st) : ::lstat(file.c_str(), &st)) == 0;
+        if (seen) opened.mode = st.st_mode & S_IFMT;
+        if (opened.error == ENOENT || opened.error == ENOTDIR || opened.error == ENAMETOOLONG)
             opened.kind = FileKind::Missing;
-        else if (errno == ELOOP && !followLink)
+        else if (opened.error == ELOOP && !followLink)
             opened.kind = FileKind::Other;  // the name is a symbolic link
-        else if (errno == EISDIR || errno == ENXIO)
+        else if (opened.error == EISDIR || opened.error == ENXIO)
             opened.kind = FileKind::Other;  // a folder opened for writing, a socket or a pipe without reader
-        else if ((followLink ? ::stat(file.c_str(), &st) : ::lstat(file.c_str(), &st)) == 0 && !S_ISREG(st.st_mode))
+        else if (seen && !S_ISREG(st.st_mode))
             opened.kind = FileKind::Other;
         else
             opened.kind = FileKind::Unusable;
@@ -65,6 +82,7 @@ OpenedFile OpenRegularFile(const std::filesystem::path& file, int flags, bool fo
         opened.kind = FileKind::Unusable;
         return opened;
     }
+    opened.mode = st.st_mode & S_IFMT;
     if (!S_ISREG(st.st_mode)) {
         opened.kind = FileKind::Other;
         return opened;
@@ -145,6 +163,17 @@ int SyncFolder(const std::filesystem::path& folder) {
     if (!dir) return errno;
     if (::fsync(dir.Get()) != 0 && errno != EINVAL) return errno;
     return dir.Close();
+}
+
+int ReadAllFrom(int fd, std::string& content) {
+    char buffer[1 << 14];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        content.append(buffer, size_t(n));
+    }
 }
 
 int WriteAll(int fd, std::string_view data) {

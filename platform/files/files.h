@@ -49,9 +49,16 @@ struct OpenedFile {
     FileKind kind = FileKind::Missing;
     FileHandle handle;  // open (close-on-exec, blocking reads again) only for a regular file
     int error = 0;      // errno of a failed open
-    // "<name>: <why>" for anything but a regular file.
+    unsigned mode = 0;  // the file type bits (st_mode) of what stood there, where it was seen
+    // "<name>: <why>" for anything but a regular file; for Other it says
+    // what stands there ("is not a regular file: it is a FIFO (named pipe)").
     std::string Why(const std::filesystem::path& name) const;
 };
+
+// What a file type (the type bits of st_mode) is, in words: "a folder",
+// "a FIFO (named pipe)", "a character device", "a block device", "a socket",
+// "a symbolic link", "a regular file"; empty for none of them.
+std::string FileTypeText(unsigned mode);
 
 // Opens `file` with `flags` (O_RDONLY or O_RDWR) without waiting on it; with
 // `followLink` false a final symbolic link is not followed and counts as
@@ -100,6 +107,10 @@ int RemoveLeftOverTemporaries(const std::filesystem::path& file);
 // the errno. A file system that cannot sync a folder (EINVAL) keeps its
 // names as it keeps any other change: 0.
 int SyncFolder(const std::filesystem::path& folder);
+
+// Reads what is left of `fd` to its end, appended to `content`, going on
+// after an interruption; 0 or the errno of the read that failed.
+int ReadAllFrom(int fd, std::string& content);
 
 // Writes all of `data` to `fd`, going on after an interruption or a short
 // write; 0 or the errno of the write that failed.

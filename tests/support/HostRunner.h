@@ -10,9 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,6 +31,7 @@ struct HostRun {
     int exitCode = -1;  // -1: not started or ended by a signal
     std::string out;
     std::string err;
+    bool timedOut = false;  // killed at the end of the time it was given (FinishWithin)
 };
 
 // Whether the output holds the line, whole.
@@ -113,13 +117,31 @@ public:
     bool ReadUntilLine(const std::string& line) {
         const auto has = [&] { return HasLine(run_.out, line) || HasLine(run_.err, line); };
         while (!has())
-            if (!ReadSome()) return has();
+            if (ReadSome(-1) < 0) return has();
         return true;
     }
 
     // Reads the rest of its output and waits for its end.
-    HostRun Finish() {
-        while (ReadSome()) {
+    HostRun Finish() { return FinishWithin(std::chrono::milliseconds(-1)); }
+
+    // As Finish, but a program still running after `limit` (a program that
+    // hangs) is killed (SIGKILL) and its run marked timedOut. A negative
+    // limit waits for ever.
+    HostRun FinishWithin(std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            int wait = -1;
+            if (limit.count() >= 0 && !run_.timedOut) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                wait = int(std::max<long long>(left.count(), 0));
+            }
+            const int read = ReadSome(wait);
+            if (read < 0) break;
+            if (read == 0 && pid_ > 0) {  // the time is up
+                ::kill(pid_, SIGKILL);
+                run_.timedOut = true;
+            }
         }
         Close();
         if (pid_ > 0) {
@@ -131,11 +153,16 @@ public:
     }
 
 private:
-    // Reads what one wait brings; false once both pipes are closed.
-    bool ReadSome() {
+    // Reads what one wait (of at most `waitMs`, -1: no limit) brings: 1 when
+    // it read or saw a pipe close, 0 when the wait ended without either, -1
+    // once both pipes are closed.
+    int ReadSome(int waitMs) {
         const std::array<std::string*, 2> into{&run_.out, &run_.err};
         std::array<char, 4096> buf{};
-        if (open_ == 0 || poll(fds_.data(), fds_.size(), -1) <= 0) return false;
+        if (open_ == 0) return -1;
+        const int ready = poll(fds_.data(), fds_.size(), waitMs);
+        if (ready == 0 || (ready < 0 && errno == EINTR)) return 0;
+        if (ready < 0) return -1;
         for (size_t i = 0; i < fds_.size(); ++i) {
             if (fds_[i].fd < 0 || !(fds_[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             const ssize_t n = read(fds_[i].fd, buf.data(), buf.size());
@@ -147,7 +174,7 @@ private:
                 --open_;
             }
         }
-        return open_ > 0;
+        return open_ > 0 ? 1 : -1;
     }
 
     void Close() {
@@ -172,6 +199,14 @@ inline HostRun RunProgram(const std::string& program, const std::vector<std::str
 inline HostRun RunHost(const std::vector<std::string>& args, std::optional<uid_t> asUser = std::nullopt,
                        const std::optional<std::string>& stdoutTo = std::nullopt) {
     return RunProgram(testpaths::HostProgram().string(), args, asUser, stdoutTo);
+}
+
+// Runs addin-host to its end, or kills it once it has run for `limit` (a
+// command that hangs fails its test instead of blocking the suite): the
+// run says timedOut then.
+inline HostRun RunHostWithin(std::chrono::milliseconds limit, const std::vector<std::string>& args,
+                             std::optional<uid_t> asUser = std::nullopt) {
+    return StartedProgram(testpaths::HostProgram().string(), args, asUser).FinishWithin(limit);
 }
 
 // The home, made by "addin-host init" when it has no host database yet:
