@@ -32,35 +32,68 @@ std::set<std::u16string>& Shown() {
 
 // ---- AIniFile ----
 
+AIniFile::CKeyName AIniFile::KeyName(const std::u16string& section, const std::u16string& key) {
+    return {plat::ProfileNameKey(section), plat::ProfileNameKey(key)};
+}
+
+std::optional<std::u16string> AIniFile::ReadSeen(const std::u16string& section, const std::u16string& key,
+                                                 const std::u16string& taken) const {
+    std::optional<std::u16string> value = plat::ProfileGetString(fileName_, section, key);
+    seen_[KeyName(section, key)] = value ? CSeen{true, *value} : CSeen{false, taken};
+    return value;
+}
+
 std::u16string AIniFile::FileRead(const std::u16string& section, const std::u16string& key,
                                   const std::u16string& defaultValue) const {
-    auto value = plat::ProfileGetString(fileName_, section, key);
-    return value ? *value : defaultValue;
+    return ReadSeen(section, key, defaultValue).value_or(defaultValue);
 }
 
 int32_t AIniFile::FileReadInteger(const std::u16string& section, const std::u16string& key,
                                   int32_t defaultValue) const {
-    return vcl::StrToIntDef(FileRead(section, key, u""), defaultValue);
+    return vcl::StrToIntDef(ReadSeen(section, key, BTL::IntToText(defaultValue)).value_or(u""), defaultValue);
 }
 
 bool AIniFile::FileReadBool(const std::u16string& section, const std::u16string& key, bool defaultValue) const {
-    return FileReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+    const std::optional<std::u16string> value = ReadSeen(section, key, defaultValue ? u"1" : u"0");
+    return vcl::StrToIntDef(value.value_or(u""), defaultValue ? 1 : 0) != 0;
+}
+
+std::optional<plat::ProfileValue> AIniFile::ToWrite(const std::u16string& section, const std::u16string& key,
+                                                    const std::u16string& value) const {
+    const auto seen = seen_.find(KeyName(section, key));
+    if (seen == seen_.end() || seen->second.value != value) return plat::ProfileValue{section, key, value, false};
+    if (seen->second.inFile) return std::nullopt;  // unchanged by this object
+    return plat::ProfileValue{section, key, value, true};
+}
+
+void AIniFile::NoteWritten(const std::vector<plat::ProfileValue>& values) {
+    for (const plat::ProfileValue& v : values) seen_[KeyName(v.section, v.key)] = CSeen{true, v.value};
+}
+
+void AIniFile::Raise(const std::u16string& why) {
+    failure_ = why;
+    throw vcl::Exception(u"Unable to write to " + fileName_ + (why.empty() ? u"" : u"\n" + why));
 }
 
 void AIniFile::FileWrite(const std::u16string& section, const std::u16string& key, const std::u16string& value) {
-    const std::u16string refusal = plat::ProfileWriteRefusal(section, key, value);
-    if (gathering_ && refusal.empty()) {
-        gathered_.push_back({section, key, value});
+    if (const std::u16string refusal = plat::ProfileWriteRefusal(section, key, value); !refusal.empty()) Raise(refusal);
+    const std::optional<plat::ProfileValue> write = ToWrite(section, key, value);
+    if (!write) return;
+    if (gathering_) {
+        gathered_.push_back(*write);
         return;
     }
-    if (refusal.empty() && plat::ProfileWriteString(fileName_, section, key, value)) return;
-    throw vcl::Exception(u"Unable to write to " + fileName_ + (refusal.empty() ? u"" : u"\n" + refusal));
+    if (!plat::ProfileWriteStrings(fileName_, {*write})) Raise(plat::ProfileWriteFailure());
+    NoteWritten({*write});
 }
 
 bool AIniFile::WriteGathered() {
     std::vector<plat::ProfileValue> values = std::move(gathered_);
     gathered_.clear();
-    return values.empty() || plat::ProfileWriteStrings(fileName_, values);
+    if (values.empty()) return true;
+    if (!plat::ProfileWriteStrings(fileName_, values)) return false;
+    NoteWritten(values);
+    return true;
 }
 
 AIniFile::CWriteBatch::CWriteBatch(AIniFile& file) : file_(file), outer_(!file.gathering_) {
@@ -76,7 +109,7 @@ AIniFile::CWriteBatch::~CWriteBatch() {
 void AIniFile::CWriteBatch::Commit() {
     if (!outer_ || !file_.gathering_) return;
     file_.gathering_ = false;
-    if (!file_.WriteGathered()) throw vcl::Exception(u"Unable to write to " + file_.fileName_);
+    if (!file_.WriteGathered()) file_.Raise(plat::ProfileWriteFailure());
 }
 
 // ---- CIniFile ----
@@ -234,13 +267,19 @@ std::u16string CIniFile::GetUsedPortText() const {
 }
 
 bool CIniFile::Save() {
+    // A read-only file is made writable for a save that has something to
+    // write, and gets its mode back when the save fails (a file of mode 000
+    // stays 000, not 0200).
+    bool madeWritable = false;
     try {
-        if (plat::ProfileFileIsReadOnly(FileName()).value_or(false)) plat::ProfileSetReadOnly(FileName(), false);
+        if (modified_ && plat::ProfileFileIsReadOnly(FileName()).value_or(false))
+            madeWritable = plat::ProfileSetReadOnly(FileName(), false);
         WriteAll();
         std::lock_guard g(ShownLock());
         Shown().erase(FileName());  // a later failure is news again
         return true;
     } catch (const vcl::Exception& e) {
+        if (madeWritable) plat::ProfileSetReadOnly(FileName(), true);
         section_ = u"NONE";
         ReportSaveFailure(e.Message());
         return false;
@@ -248,7 +287,7 @@ bool CIniFile::Save() {
 }
 
 void CIniFile::ReportSaveFailure(const std::u16string& why) {
-    plat::NoteProfileNotSaved(FileName());
+    plat::NoteProfileNotSaved(FileName(), WriteFailure());
     {
         std::lock_guard g(ShownLock());
         if (!Shown().insert(FileName()).second) return;

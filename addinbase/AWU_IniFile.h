@@ -6,7 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "profile/profile.h"
@@ -16,6 +19,14 @@ namespace AWU {
 // The settings file as the component library's ini-file class reads and
 // writes it: every value goes to the file at once, or, inside a CWriteBatch,
 // the values of one save together.
+//
+// A write changes only what this object changed: each key keeps the value
+// this object last read or wrote, and a value equal to it is not written
+// again, so that a key another program (another command on the same file)
+// changed in between is not undone. A key that was missing when read, and
+// is written with the value this object took in its place (the default),
+// is added only where the file still lacks it. Where two writers change one
+// key, the later one's value stands.
 class AIniFile {
 public:
     explicit AIniFile(std::u16string fileName) : fileName_(std::move(fileName)) {}
@@ -30,9 +41,13 @@ protected:
                             const std::u16string& defaultValue) const;
     int32_t FileReadInteger(const std::u16string& section, const std::u16string& key, int32_t defaultValue) const;
     bool FileReadBool(const std::u16string& section, const std::u16string& key, bool defaultValue) const;
-    // Raises vcl::Exception ("Unable to write to <file>", and why when the
-    // value was refused) when the write fails.
+    // Raises vcl::Exception ("Unable to write to <file>" and, on a line of
+    // its own, why: the value refused, the file not a regular file, the
+    // system's error) when the write fails.
     void FileWrite(const std::u16string& section, const std::u16string& key, const std::u16string& value);
+    // Why the last write of this object failed (the line after "Unable to
+    // write to <file>"); empty when none did.
+    const std::u16string& WriteFailure() const { return failure_; }
 
     // Gathers the FileWrite calls made while it lives, so that they change
     // the file once (one rewrite, not one for each key). Commit writes them
@@ -54,12 +69,32 @@ protected:
     };
 
 private:
+    // What this object last saw of a key: the value read or written, or,
+    // for a key the file did not hold, the value taken in its place.
+    struct CSeen {
+        bool inFile = false;
+        std::u16string value;
+    };
+    using CKeyName = std::pair<std::u16string, std::u16string>;  // section and key, as the file compares them
+    static CKeyName KeyName(const std::u16string& section, const std::u16string& key);
+    // Reads the key and notes what was seen (`taken`: the value used when missing).
+    std::optional<std::u16string> ReadSeen(const std::u16string& section, const std::u16string& key,
+                                           const std::u16string& taken) const;
+    // The key as this object would write it: nothing when the file holds the
+    // value as this object last saw it.
+    std::optional<plat::ProfileValue> ToWrite(const std::u16string& section, const std::u16string& key,
+                                              const std::u16string& value) const;
+    void NoteWritten(const std::vector<plat::ProfileValue>& values);
+    // Raises the failure of a write (`why`: the cause).
+    [[noreturn]] void Raise(const std::u16string& why);
     // Writes the gathered values (none gathered: nothing); false when it fails.
     bool WriteGathered();
 
     std::u16string fileName_;
     bool gathering_ = false;
     std::vector<plat::ProfileValue> gathered_;
+    mutable std::map<CKeyName, CSeen> seen_;
+    std::u16string failure_;
 };
 
 class CIniFile : public AIniFile {

@@ -1,5 +1,7 @@
 #include "HostMenu.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <charconv>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include "HostExport.h"
 #include "HostImport.h"
 #include "HostLinks.h"
+#include "files/files.h"
 #include "files/workfiles.h"
 #include "launcher/launcher.h"
 #include "profile/profile.h"
@@ -166,10 +169,13 @@ std::map<std::filesystem::path, std::string> SettingsFiles(const std::filesystem
     std::error_code ec;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home / "UserData", ec))
         if (entry.path().filename() == "QX_Quavistar480_RCD_OXL.ini") {
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::ostringstream text;
-            text << in.rdbuf();
-            files[entry.path()] = text.str();
+            // Opened without waiting: a FIFO or a device under the name is
+            // not read (the add-in refuses it and says so).
+            plat::OpenedFile opened = plat::OpenRegularFile(entry.path(), O_RDONLY, true);
+            std::string text;
+            if (opened.kind == plat::FileKind::Regular && plat::ReadAllFrom(opened.handle.Get(), text) != 0)
+                text.clear();
+            files[entry.path()] = text;
         }
     return files;
 }

@@ -515,14 +515,16 @@ int CheckedExit(int rc) {
 }
 
 // The add-in's settings that it could not save (its error box says why):
-// said on standard error, and the exit code says it too: 3 when what the
+// said on standard error with why, and the exit code says it too: 3 when what the
 // command did stands (an import or export committed, a changed file), else 1.
 int CheckSettingsSaved(int rc) {
     const std::vector<std::u16string> failures = plat::ProfilesNotSaved();
     const std::set<std::u16string> notSaved(failures.begin(), failures.end());
-    for (const std::u16string& file : notSaved)
+    for (const std::u16string& file : notSaved) {
+        const std::u16string why = plat::ProfileNotSavedWhy(file);
         std::cerr << "addin-host: the add-in's settings were not saved: " << plat::ToUtf8(file)
-                  << " could not be written\n";
+                  << " could not be written" << (why.empty() ? "" : " (" + plat::ToUtf8(why) + ")") << "\n";
+    }
     if (notSaved.empty() || rc != kOk) return rc;
     return gChanged ? kDoneButCut : kFailed;
 }

@@ -3,7 +3,9 @@
 // object reads the file when it is made and, when destroyed, saves it when
 // a value changed. Of section SPECIFIC only the keys this object changed are
 // written, each into the file as it stands then, so two settings objects
-// alive at the same time never undo each other's changes.
+// alive at the same time never undo each other's changes. The export's pass
+// over every key writes, as any write does (AWU's ini file keeps what it
+// read), only the values this object changed and the keys the file lacks.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +30,8 @@ public:
     void ReadSpecific() override;
     // Writes the keys of SPECIFIC that this object changed.
     void WriteSpecific() override;
-    // Writes every key of SPECIFIC (the export run at its end).
+    // Offers every key of SPECIFIC (the export run at its end): the values
+    // this object changed are written, the keys the file lacks added.
     void WriteAllSpecific();
 
     // SPECIFIC

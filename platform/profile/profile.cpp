@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -36,6 +38,50 @@ std::u16string& FolderOverride() {
 
 constexpr auto Fold = FoldCase;
 
+// Why the calling thread's last write of a file failed, naming the file.
+thread_local std::string tFailure;
+
+// The system's text for an error; the file-size limit said as such.
+std::string ErrorText(int error) {
+    if (error == EFBIG) return std::string(std::strerror(error)) + " (the file-size limit)";
+    return std::strerror(error);
+}
+
+// The last error for a failed system call on the way to the file.
+void SetLastErrorFrom(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR: SetLastError(ERROR_PATH_NOT_FOUND); break;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case ELOOP: SetLastError(ERROR_ACCESS_DENIED); break;
+        default: SetLastError(ERROR_WRITE_FAULT); break;
+    }
+}
+
+// A failed write: the last error and why, in words; false.
+bool Fail(uint32_t lastError, std::string why) {
+    SetLastError(lastError);
+    tFailure = std::move(why);
+    return false;
+}
+
+// A system call that failed with `error` on the way: "<what>: <the system's text>".
+bool FailFrom(int error, const std::string& what) {
+    SetLastErrorFrom(error);
+    tFailure = what + ": " + ErrorText(error);
+    return false;
+}
+
+// "<name> is not a regular file: it is a FIFO (named pipe)", or empty when
+// the type bits are those of a regular file.
+std::string NotRegular(const std::string& name, unsigned mode) {
+    if (S_ISREG(mode)) return {};
+    const std::string what = FileTypeText(mode);
+    return name + " is not a regular file: it is " + (what.empty() ? "of an unknown type" : what);
+}
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view TrimNarrow(std::string_view s) {
@@ -54,27 +100,32 @@ struct IniText {
     bool finalEol = true;
 };
 
-// Reads the file whole into `t`; false with errno set when it is there but
-// cannot be read (a missing file is an empty one that does not exist).
-bool Read(const std::string& path, IniText& t) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR;
-    std::string all;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            all.append(buffer, size_t(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            const int error = errno;
-            ::close(fd);
-            errno = error;
-            return false;
-        }
+// Reads the file whole into `t`; false when it is there but cannot be read,
+// with errno set and `why` (when given) saying so under the name `shown`. A
+// missing file is an empty one that does not exist. What is not a regular
+// file (a FIFO, a device, a folder, a socket) is never opened blocking nor
+// read: it cannot be read.
+bool Read(const std::string& path, IniText& t, std::string* why = nullptr, const std::string& shown = {}) {
+    const std::string& name = shown.empty() ? path : shown;
+    OpenedFile opened = OpenRegularFile(path, O_RDONLY, true);
+    if (opened.kind == FileKind::Missing) return true;
+    if (opened.kind == FileKind::Other) {
+        if (why) *why = NotRegular(name, opened.mode);
+        errno = EINVAL;
+        return false;
     }
-    ::close(fd);
+    if (opened.kind == FileKind::Unusable) {
+        if (why) *why = name + " cannot be read: " + ErrorText(opened.error);
+        errno = opened.error;
+        return false;
+    }
+    std::string all;
+    if (const int error = ReadAllFrom(opened.handle.Get(), all)) {
+        if (why) *why = name + " cannot be read: " + ErrorText(error);
+        errno = error;
+        return false;
+    }
+    opened.handle.Close();
     t.exists = true;
     if (all.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         t.bom = all.substr(0, 3);
@@ -171,42 +222,36 @@ std::string ParentOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-// Whether the file may be written; sets the last error when not.
-bool CheckWritable(const std::string& path) {
+// Whether the file (`path`, no symbolic link; `shown` its name in messages)
+// may be written: a regular file with a write bit in its mode (checked by
+// the bits, so that it holds for root too), or nothing in a folder that is
+// there. Anything else under the name (a FIFO, a device, a socket, a folder)
+// is never opened nor replaced. Sets the failure when not.
+bool CheckWritable(const std::string& path, const std::string& shown) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return false;
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return Fail(ERROR_ACCESS_DENIED, NotRegular(shown, st.st_mode));
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+            return Fail(ERROR_ACCESS_DENIED, shown + " is read-only (mode " + mode + ")");
         }
         return true;
     }
+    if (errno != ENOENT) return FailFrom(errno, shown + " cannot be looked at");
+    const std::string folder = ParentOf(path);
     struct stat dir {};
-    if (::stat(ParentOf(path).c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode)) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return false;
-    }
+    if (::stat(folder.c_str(), &dir) != 0) return FailFrom(errno, "the folder " + folder + " of " + shown);
+    if (!S_ISDIR(dir.st_mode)) return Fail(ERROR_PATH_NOT_FOUND, "the folder " + folder + " of " + shown + " is not a folder");
     return true;
-}
-
-// The last error for a failed system call on the way to the file.
-void SetLastErrorFrom(int error) {
-    switch (error) {
-        case ENOENT:
-        case ENOTDIR: SetLastError(ERROR_PATH_NOT_FOUND); break;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-        case ELOOP: SetLastError(ERROR_ACCESS_DENIED); break;
-        default: SetLastError(ERROR_WRITE_FAULT); break;
-    }
 }
 
 // The file that a write changes: a symbolic link is followed to the file it
 // names (present or not), so that the link stays a link and its file is
-// replaced in that file's own folder. Nothing, with the last error set, for
-// a loop of links.
+// replaced in that file's own folder. Nothing, with the failure set, for a
+// loop of links.
 std::optional<std::string> LinkTarget(std::string path) {
+    const std::string named = path;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
@@ -215,7 +260,7 @@ std::optional<std::string> LinkTarget(std::string path) {
         if (ec) return path;
         path = to.is_absolute() ? to.string() : (std::filesystem::path(ParentOf(path)) / to).string();
     }
-    SetLastError(ERROR_ACCESS_DENIED);
+    Fail(ERROR_ACCESS_DENIED, named + " is a loop of symbolic links: " + ErrorText(ELOOP));
     return std::nullopt;
 }
 
@@ -238,17 +283,31 @@ class CWriteLock {
 public:
     explicit CWriteLock(const std::string& path) {
         const std::string name = path + ".lock";
+        // Only a regular file (or none, then made) is the lock: anything
+        // else under its name (a FIFO, a device, a folder, a symbolic link)
+        // is looked at, never opened, and refused. The open does not wait
+        // either (a FIFO put there after the look) and is judged by what it
+        // opened.
+        struct stat st {};
+        if (::lstat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            Fail(ERROR_ACCESS_DENIED, NotRegular("the lock file " + name, st.st_mode));
+            return;
+        }
         // Opened for reading (a lock needs no more), not following a link.
-        fd_ = ::open(name.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        fd_ = ::open(name.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
         if (fd_ < 0) {
-            SetLastErrorFrom(errno);
+            FailFrom(errno, "the lock file " + name + " cannot be made or opened");
+            return;
+        }
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+            Fail(ERROR_ACCESS_DENIED, NotRegular("the lock file " + name, st.st_mode));
+            Release();
             return;
         }
         while (::flock(fd_, LOCK_EX) != 0) {
             if (errno == EINTR) continue;
-            SetLastErrorFrom(errno);
-            ::close(fd_);
-            fd_ = -1;
+            FailFrom(errno, "the lock file " + name + " cannot be locked");
+            Release();
             return;
         }
     }
@@ -260,6 +319,11 @@ public:
     bool Held() const { return fd_ >= 0; }
 
 private:
+    void Release() {
+        ::close(fd_);
+        fd_ = -1;
+    }
+
     int fd_ = -1;
 };
 
@@ -281,8 +345,9 @@ void RemoveLeftOvers(const std::string& path) {
 // synced and given the old file's mode (and owner, where that may be given),
 // renamed over the file, the folder synced so that the rename lasts too. Any
 // reader at any moment sees the old file or the new one; on failure the
-// file stays as it was and the last error is set.
-bool ReplaceWhole(const std::string& path, const std::string& content, const struct stat* old) {
+// file stays as it was and the failure is set (`shown`: the file's name in it).
+bool ReplaceWhole(const std::string& path, const std::string& shown, const std::string& content,
+                  const struct stat* old) {
     static std::atomic<unsigned> counter{0};
     const std::string folder = ParentOf(path);
     std::string work;
@@ -291,39 +356,40 @@ bool ReplaceWhole(const std::string& path, const std::string& content, const str
         work = folder + "/" + WorkPrefix(path) + std::to_string(::getpid()) + "-" + std::to_string(counter++);
         // Made as the file would be (0666 less the umask) when it is new.
         fd = ::open(work.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            SetLastErrorFrom(errno);
-            return false;
-        }
+        if (fd < 0 && errno != EEXIST) return FailFrom(errno, "no new file can be made in the folder " + folder);
     }
+    // Each step says what failed: the writing (a full disk, the file-size
+    // limit), the new file's mode or owner, the sync, the rename.
+    const char* step = "writing";
     int failure = WriteAll(fd, content);
-    bool written = failure == 0;
-    if (!written) errno = failure;
-    if (written && old) {
-        written = ::fchmod(fd, old->st_mode & 07777) == 0;
+    if (!failure && old) {
+        step = "giving its mode to";
+        if (::fchmod(fd, old->st_mode & 07777) != 0) failure = errno;
         // Another user's file stays theirs where this process may give it
         // (root); else it becomes this user's, as any file saved anew does.
-        if (written && (old->st_uid != ::geteuid() || old->st_gid != ::getegid()) &&
-            ::fchown(fd, old->st_uid, old->st_gid) != 0)
-            written = errno == EPERM;
+        if (!failure && (old->st_uid != ::geteuid() || old->st_gid != ::getegid()) &&
+            ::fchown(fd, old->st_uid, old->st_gid) != 0 && errno != EPERM) {
+            step = "giving its owner to";
+            failure = errno;
+        }
     }
-    written = written && ::fsync(fd) == 0;
-    const int error = errno;
-    if (::close(fd) != 0 && written) {
-        written = false;
-    } else {
-        errno = error;
+    if (!failure && ::fsync(fd) != 0) {
+        step = "syncing";
+        failure = errno;
     }
-    if (!written || ::rename(work.c_str(), path.c_str()) != 0) {
-        const int failed = errno;
+    if (::close(fd) != 0 && !failure) {
+        step = "closing";
+        failure = errno;
+    }
+    if (!failure && ::rename(work.c_str(), path.c_str()) != 0) {
+        step = "renaming into place";
+        failure = errno;
+    }
+    if (failure) {
         ::unlink(work.c_str());
-        SetLastErrorFrom(failed);
-        return false;
+        return FailFrom(failure, std::string(step) + " the new " + shown + " failed");
     }
-    if (const int failed = SyncFolder(folder)) {
-        SetLastErrorFrom(failed);
-        return false;
-    }
+    if (const int failed = SyncFolder(folder)) return FailFrom(failed, "syncing the folder " + folder + " failed");
     return true;
 }
 
@@ -331,8 +397,13 @@ bool ReplaceWhole(const std::string& path, const std::string& content, const str
 // write lock: reads it, lets `change` edit it, and replaces it whole when its
 // text changed. False with the last error set when it cannot be written.
 bool Change(const std::u16string& file, const std::function<void(IniText&)>& change) {
-    const std::optional<std::string> path = LinkTarget(ProfileFilePath(file));
-    if (!path || !CheckWritable(*path)) return false;
+    tFailure.clear();
+    const std::string named = ProfileFilePath(file);
+    const std::optional<std::string> path = LinkTarget(named);
+    if (!path) return false;
+    // The file as messages name it: the name given, and where a link leads.
+    const std::string shown = *path == named ? named : named + " (a symbolic link to " + *path + ")";
+    if (!CheckWritable(*path, shown)) return false;
     {
         // A change that the file holds already is done without the lock
         // (the file was read whole, old or new).
@@ -349,10 +420,11 @@ bool Change(const std::u16string& file, const std::function<void(IniText&)>& cha
     CWriteLock lock(*path);
     if (!lock.Held()) return false;
     // Checked again under the lock: another process may have changed it.
-    if (!CheckWritable(*path)) return false;
+    if (!CheckWritable(*path, shown)) return false;
     IniText t;
-    if (!Read(*path, t)) {
+    if (std::string why; !Read(*path, t, &why, shown)) {
         SetLastErrorFrom(errno);  // a file that cannot be read is never overwritten
+        tFailure = why;
         return false;
     }
     const std::string before = Text(t);
@@ -365,7 +437,7 @@ bool Change(const std::u16string& file, const std::function<void(IniText&)>& cha
     struct stat old {};
     const bool hasOld = t.exists && ::stat(path->c_str(), &old) == 0;
     RemoveLeftOvers(*path);
-    if (!ReplaceWhole(*path, after, hasOld ? &old : nullptr)) return false;
+    if (!ReplaceWhole(*path, shown, after, hasOld ? &old : nullptr)) return false;
     SetLastError(ERROR_SUCCESS);
     return true;
 }
@@ -520,17 +592,17 @@ bool ProfileWriteString(const std::u16string& file, std::u16string_view section,
 
 bool ProfileWriteStrings(const std::u16string& file, const std::vector<ProfileValue>& values) {
     for (const ProfileValue& v : values) {
-        if (ProfileTrim(v.section).empty() || ProfileTrim(v.key).empty()) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return false;
-        }
-        if (!ProfileWriteRefusal(v.section, v.key, v.value).empty()) {
-            SetLastError(ERROR_INVALID_DATA);
-            return false;
-        }
+        if (ProfileTrim(v.section).empty() || ProfileTrim(v.key).empty())
+            return Fail(ERROR_INVALID_PARAMETER, "an empty section or key name cannot be written");
+        if (const std::u16string refusal = ProfileWriteRefusal(v.section, v.key, v.value); !refusal.empty())
+            return Fail(ERROR_INVALID_DATA, ToUtf8(refusal));
     }
     return Change(file, [&](IniText& t) {
-        for (const ProfileValue& v : values) Put(t, v.section, v.key, v.value);
+        for (const ProfileValue& v : values) {
+            if (v.onlyIfMissing)
+                if (auto range = FindSection(t, v.section); range && FindKey(t, *range, v.key)) continue;
+            Put(t, v.section, v.key, v.value);
+        }
     });
 }
 
@@ -556,26 +628,38 @@ bool ProfileFileExists(const std::u16string& file) {
     return ::stat(ProfileFilePath(file).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::u16string ProfileWriteFailure() { return ToUtf16(tFailure); }
+
 namespace {
-std::vector<std::u16string>& NotSaved() {
-    static std::vector<std::u16string> files;
+// The files not saved, in order, each with why.
+std::vector<std::pair<std::u16string, std::u16string>>& NotSaved() {
+    static std::vector<std::pair<std::u16string, std::u16string>> files;
     return files;
 }
 }  // namespace
 
-void NoteProfileNotSaved(const std::u16string& file) {
+void NoteProfileNotSaved(const std::u16string& file, const std::u16string& why) {
     std::lock_guard g(Lock());
-    NotSaved().push_back(file);
+    NotSaved().emplace_back(file, why);
 }
 
 std::vector<std::u16string> ProfilesNotSaved() {
     std::lock_guard g(Lock());
-    return NotSaved();
+    std::vector<std::u16string> files;
+    for (const auto& [file, why] : NotSaved()) files.push_back(file);
+    return files;
+}
+
+std::u16string ProfileNotSavedWhy(const std::u16string& file) {
+    std::lock_guard g(Lock());
+    for (auto at = NotSaved().rbegin(); at != NotSaved().rend(); ++at)
+        if (at->first == file) return at->second;
+    return {};
 }
 
 std::optional<bool> ProfileFileIsReadOnly(const std::u16string& file) {
     struct stat st {};
-    if (::stat(ProfileFilePath(file).c_str(), &st) != 0) return std::nullopt;
+    if (::stat(ProfileFilePath(file).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
@@ -584,6 +668,10 @@ bool ProfileSetReadOnly(const std::u16string& file, bool readOnly) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         SetLastError(ERROR_FILE_NOT_FOUND);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {  // a device's or a folder's mode is not the settings' to change
+        SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
     mode_t mode = st.st_mode & 07777;

@@ -27,7 +27,14 @@
 //   be made makes the write fail, as a file that cannot be read does (it is
 //   never overwritten).
 // - A file that is a symbolic link stays one: the file it names is the one
-//   replaced, in that file's own folder (and locked there).
+//   replaced, in that file's own folder (and locked there); a link to
+//   nothing makes the file it names.
+// - Where the file or its lock belongs and something else than a regular
+//   file stands (a FIFO, a device, a socket, a folder, a link to one of
+//   them, a loop of links), the write fails and says what stands there: it
+//   is never opened blocking, never replaced, and no lock is made beside it.
+//   A read opens without waiting and takes such a file as missing.
+// - A failed write says why (ProfileWriteFailure): the file and the cause.
 // - Nothing is cached: every call reads the file anew.
 // File names are wide texts; "\" is taken as "/". A name without a folder
 // lives in the profile folder (the stand-in of the Windows folder).
@@ -79,16 +86,24 @@ std::u16string ProfileWriteRefusal(std::u16string_view section, std::u16string_v
 // ProfileWriteRefusal refuses).
 bool ProfileWriteString(const std::u16string& file, std::u16string_view section, std::u16string_view key,
                         std::u16string_view value);
-// One key to write, with its section and value.
+// One key to write, with its section and value. `onlyIfMissing`: written
+// only where the file does not hold the key yet (a default that fills the
+// file, never undoing a value another writer put there).
 struct ProfileValue {
     std::u16string section;
     std::u16string key;
     std::u16string value;
+    bool onlyIfMissing = false;
 };
 // Writes the keys in order, as ProfileWriteString one after the other would,
 // in one change of the file (one read and one rewrite under the lock). False
 // with the last error set, and nothing written, when any of them cannot be.
 bool ProfileWriteStrings(const std::u16string& file, const std::vector<ProfileValue>& values);
+// Why the calling thread's last failed write failed, in words that name the
+// file: "<file> is not a regular file: it is a FIFO (named pipe)", "writing
+// the new <file> failed: No space left on device", ... Empty when the last
+// write succeeded.
+std::u16string ProfileWriteFailure();
 // Removes the key's line (true also when there was none, as long as the file
 // is writable or missing).
 bool ProfileDeleteKey(const std::u16string& file, std::u16string_view section, std::u16string_view key);
@@ -99,17 +114,20 @@ bool ProfileFlush(const std::u16string& file);
 
 // File attributes as the ini layer sees them.
 bool ProfileFileExists(const std::u16string& file);
-// Nothing for a missing file; else whether no write bit is set.
+// Nothing for a missing file or one that is not a regular file; else whether no write bit is set.
 std::optional<bool> ProfileFileIsReadOnly(const std::u16string& file);
 // Sets or clears the read-only state (clearing gives the owner the write bit).
 bool ProfileSetReadOnly(const std::u16string& file, bool readOnly);
 
 // Settings files that a program could not save (its values stay unwritten),
-// one entry for each failed save since the program started, in order.
-// The settings layer notes its failed saves here, so that whoever runs the
-// program (the stand-in host) can say so and end with an exit code that does.
-void NoteProfileNotSaved(const std::u16string& file);
+// one entry for each failed save since the program started, in order, with
+// why. The settings layer notes its failed saves here, so that whoever runs
+// the program (the stand-in host) can say so and why, and end with an exit
+// code that does.
+void NoteProfileNotSaved(const std::u16string& file, const std::u16string& why = {});
 std::vector<std::u16string> ProfilesNotSaved();
+// Why the file's last noted failed save failed; empty when none was said.
+std::u16string ProfileNotSavedWhy(const std::u16string& file);
 
 // Case-insensitive comparison of names (ASCII and Latin-1 letters).
 bool ProfileNamesEqual(std::u16string_view a, std::u16string_view b);

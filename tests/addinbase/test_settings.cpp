@@ -103,6 +103,51 @@ TEST_F(Settings, AddInChecksStoreNameAndVersion) {
     EXPECT_EQ(ini.ShowFirstUseDialogText(), u"0");  // same version: not re-armed
 }
 
+// Two settings objects on one file, each read before the other saved (two
+// commands at once): each save writes only what its object changed, so the
+// other's change stays; a key missing when read is filled in with the
+// default only where the file still lacks it; where both change one key,
+// the later save's value stands.
+TEST_F(Settings, ASaveWritesOnlyWhatItsObjectChanged) {
+    AWU::CIniFile first(false, WPath("two.ini")), second(false, WPath("two.ini"));
+    first.Load();
+    second.Load();
+    second.SetUsedPort(3);
+    second.SetLoggingActive(false);
+    ASSERT_TRUE(second.Save());
+    first.SetDetectionSoundOn(true);
+    first.SetLoggingActive(false);  // the value the file holds now: nothing to write
+    ASSERT_TRUE(first.Save());
+    AWU::CIniFile read(false, WPath("two.ini"));
+    read.Load();
+    EXPECT_EQ(read.UsedPort(), 3);  // not the default that `first` read in its place
+    EXPECT_TRUE(read.DetectionSoundOn());
+    EXPECT_FALSE(read.LoggingActive());
+
+    second.SetUsedPort(7);
+    first.SetUsedPort(5);
+    ASSERT_TRUE(second.Save());
+    ASSERT_TRUE(first.Save());
+    read.Load();
+    EXPECT_EQ(read.UsedPort(), 5);
+    EXPECT_TRUE(read.DetectionSoundOn());
+    // Written once, a value is this object's: setting it back writes it.
+    first.SetUsedPort(3);
+    ASSERT_TRUE(first.Save());
+    read.Load();
+    EXPECT_EQ(read.UsedPort(), 3);
+}
+
+// A read-only file with nothing to write stays read-only.
+TEST_F(Settings, ASaveWithNothingToWriteLeavesAReadOnlyFileAlone) {
+    Put("ro.ini", "[STANDARD]\nVersion=1\n");
+    ASSERT_TRUE(plat::ProfileSetReadOnly(WPath("ro.ini"), true));
+    AWU::CIniFile ini(true, WPath("ro.ini"));
+    ini.Load();
+    EXPECT_TRUE(ini.Save());
+    EXPECT_EQ(plat::ProfileFileIsReadOnly(WPath("ro.ini")), true);
+}
+
 TEST_F(Settings, ReadOnlyFileIsMadeWritableBeforeSaving) {
     Put("ro.ini", "[STANDARD]\nVersion=1\n");
     ASSERT_TRUE(plat::ProfileSetReadOnly(WPath("ro.ini"), true));
@@ -123,8 +168,10 @@ TEST_F(Settings, FailedSaveShowsTheFileAndReasonInOnePass) {
     ini.SetVersion(u"9");
     EXPECT_FALSE(ini.Save());
     ASSERT_EQ(boxes_.size(), 1u);
+    const std::u16string folder = file.substr(0, file.rfind(u'/'));
     EXPECT_EQ(boxes_[0].text, u"Die Einstellungen konnten nicht in der Datei \n'" + file +
-                                  u"'\ngespeichert werden.\n\nUnable to write to " + file);
+                                  u"'\ngespeichert werden.\n\nUnable to write to " + file + u"\nthe folder " +
+                                  folder + u" of " + file + u": No such file or directory");
     EXPECT_EQ(boxes_[0].flags, plat::MB_OK | plat::MB_ICONERROR);
     EXPECT_TRUE(ini.IsModified());  // the write pass did not finish
     EXPECT_EQ(ini.CurrentSection(), u"NONE");

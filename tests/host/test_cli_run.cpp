@@ -347,8 +347,8 @@ size_t Occurrences(const std::string& text, const std::string& part) {
 }
 
 // Settings the add-in cannot save: its error box once per run (not at each
-// of the places that save them), a line that says they were not saved, and
-// no exit 0: 3 when an import committed, 1 when nothing changed. A settings
+// of the places that save them), a line that says they were not saved and
+// why, and no exit 0: 3 when an import committed, 1 when nothing changed. A settings
 // file replaced by a folder fails for root too; so does a value that an ini
 // file cannot hold (the last file's path with a line break in it).
 TEST(CliOutcomes, SettingsThatCannotBeSavedAreSaidOnceAndNeverExitZero) {
@@ -367,15 +367,19 @@ TEST(CliOutcomes, SettingsThatCannotBeSavedAreSaidOnceAndNeverExitZero) {
         std::vector<std::string> args;
         int exitCode;
         std::vector<std::string> outParts;  // with the ini file's path for %
+        std::string why;                    // the cause the line gives, with the ini file's path for %
     } cases[] = {
-        {"options, the settings file a folder", folderForIni, {"run", "205"}, 1, {"settings: % not saved"}},
+        {"options, the settings file a folder", folderForIni, {"run", "205"}, 1, {"settings: % not saved"},
+         "% is not a regular file: it is a folder"},
         {"import, the settings file a folder", folderForIni,
          {"import", s.sample.string(), "--tester-name", "A"}, 1,
-         {"import did not run: the host database is unchanged"}},
+         {"import did not run: the host database is unchanged"}, "% is not a regular file: it is a folder"},
         {"export, the settings file a folder", folderForIni,
-         {"export", (s.tmp.path() / "never.db").string()}, 1, {}},
+         {"export", (s.tmp.path() / "never.db").string()}, 1, {}, "% is not a regular file: it is a folder"},
         {"import that commits, a path an ini file cannot hold", nullptr,
-         {"import", lineBreak.string(), "--tester-name", "A"}, 3, {"import committed"}},
+         {"import", lineBreak.string(), "--tester-name", "A"}, 3, {"import committed"},
+         "Der Wert von \"Last export file path\" in [SPECIFIC] enth\u00e4lt einen Zeilenumbruch; eine Ini-Datei kann "
+         "ihn nicht speichern."},
         // The lock beside the settings file cannot be taken (for root too).
         {"import that commits, a folder under the settings' lock name",
          [&](const fs::path& home) {
@@ -383,7 +387,8 @@ TEST(CliOutcomes, SettingsThatCannotBeSavedAreSaidOnceAndNeverExitZero) {
              fs::remove(lock);
              fs::create_directories(lock);
          },
-         {"import", s.sample.string(), "--tester-name", "A"}, 3, {"import committed"}},
+         {"import", s.sample.string(), "--tester-name", "A"}, 3, {"import committed"},
+         "the lock file %.lock is not a regular file: it is a folder"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -395,8 +400,10 @@ TEST(CliOutcomes, SettingsThatCannotBeSavedAreSaidOnceAndNeverExitZero) {
         const HostRun r = s.Run(c.args, home);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
         EXPECT_EQ(Occurrences(r.err, box), 1u) << r.err;
+        std::string why = c.why;
+        if (const size_t at = why.find('%'); at != std::string::npos) why.replace(at, 1, iniOf(home).string());
         EXPECT_TRUE(HasLine(r.err, "addin-host: the add-in's settings were not saved: " + iniOf(home).string() +
-                                       " could not be written"))
+                                       " could not be written (" + why + ")"))
             << r.err;
         for (std::string part : c.outParts) {
             if (const size_t at = part.find('%'); at != std::string::npos) part.replace(at, 1, iniOf(home).string());
@@ -456,7 +463,8 @@ TEST(CliOutcomes, SettingsAnotherUserOwnsMakeACommittedRunExitThree) {
         EXPECT_NE(r.out.find(c.committed), std::string::npos) << r.out;
         EXPECT_EQ(Occurrences(r.err, "[Fehler] Die Einstellungen konnten nicht in der Datei"), 1u) << r.err;
         EXPECT_TRUE(HasLine(r.err, "addin-host: the add-in's settings were not saved: " + ini.string() +
-                                       " could not be written"))
+                                       " could not be written (no new file can be made in the folder " +
+                                       ini.parent_path().string() + ": Permission denied)"))
             << r.err;
     }
     EXPECT_EQ(testpaths::FileBytes(ini), settingsBefore);

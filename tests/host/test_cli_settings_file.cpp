@@ -6,13 +6,20 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -28,6 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::HostRun;
+using testsupport::RunHostWithin;
 using Sampled = testsupport::SampledHome;
 
 fs::path SettingsOf(const fs::path& home) { return home / "UserData" / "Ini" / "QX_Quavistar480_RCD_OXL.ini"; }
@@ -71,8 +79,8 @@ void PutBytes(const fs::path& file, const std::string& bytes) {
 // leaves it, so that each command has keys to write: the exports add the
 // keys of their options, the import writes its file's path. After each pair
 // the file is, byte for byte, what the commands leave one after the other
-// (every section and key once, each one's own changes), and the first-use
-// dialog stays refused.
+// (every section and key once, each one's own changes, the import's path
+// too, whichever command wrote last), and the first-use dialog stays refused.
 TEST(CliSettingsFile, TwoCommandsAtOnceKeepEverySectionAndKey) {
     Sampled s;
     const fs::path ini = SettingsOf(s.home);
@@ -109,12 +117,12 @@ TEST(CliSettingsFile, TwoCommandsAtOnceKeepEverySectionAndKey) {
             return true;
         };
         const bool firstRan = ran(first), secondRan = ran(second);
-        // What the commands that ran leave. The export writes back every key
-        // of its options as it read them, the file's path too: of that one
-        // key, the later write holds.
+        // What the commands that ran leave. The export adds the keys of its
+        // options that the file lacks and leaves the file's path, which it
+        // did not change, to the import.
         std::set<std::string> leave;
         if (!withImport) leave = {firstRan || secondRan ? full : imported};
-        else if (firstRan && secondRan) leave = {full, fullElsewhere};
+        else if (firstRan && secondRan) leave = {full};
         else if (secondRan) leave = {fullElsewhere};
         else if (firstRan) leave = {imported};
         else leave = {elsewhere};
@@ -125,6 +133,44 @@ TEST(CliSettingsFile, TwoCommandsAtOnceKeepEverySectionAndKey) {
     // No new file of a writer is left beside the settings file.
     for (const auto& entry : fs::directory_iterator(ini.parent_path()))
         EXPECT_TRUE(entry.path() == ini || entry.path().string() == ini.string() + ".lock") << entry.path();
+}
+
+// The options dialog (run 205) and an export started together on one home,
+// pair after pair, the dialog's switch flipped each time: the dialog's change
+// stands after every pair, whichever command wrote the file last, as the
+// export writes only keys it changed itself, never one as it read it at its
+// start. A command that hangs is killed and fails the test.
+TEST(CliSettingsFile, TheOptionsDialogsChangeStandsBesideAnExport) {
+    Sampled s;
+    const fs::path ini = SettingsOf(s.home);
+    const std::string key = "[SPECIFIC] Record the next test-date also if test is negative";
+    constexpr std::chrono::seconds kLimit{60};
+    int lost = 0;
+    constexpr int kPairs = 14;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        SCOPED_TRACE("pair " + std::to_string(pair));
+        const bool on = pair % 2 == 0;
+        const fs::path script = s.Script("options.txt", std::string("modal TDLG_AddIn_Options: check fCB_NextDate ") +
+                                                            (on ? "on" : "off") + "; click fBtn_OK\n");
+        const fs::path target = s.tmp.path() / ("out" + std::to_string(pair) + ".db");
+        HostRun exported, options;
+        std::thread other(
+            [&] { exported = RunHostWithin(kLimit, {"--home", s.home.string(), "export", target.string()}); });
+        options = RunHostWithin(kLimit, {"--home", s.home.string(), "--script", script.string(), "run", "205"});
+        other.join();
+        EXPECT_FALSE(exported.timedOut || options.timedOut);
+        EXPECT_EQ(options.exitCode, 0) << options.out << options.err;
+        // An export that finds the host database locked ends before it
+        // reads any setting.
+        if (!(exported.exitCode == 1 && exported.err.find("database is locked") != std::string::npos)) {
+            EXPECT_EQ(exported.exitCode, 0) << exported.out << exported.err;
+        }
+        const std::string text = testpaths::FileBytes(ini);
+        if (ValueOf(text, key) != (on ? "1" : "0")) ++lost;
+        EXPECT_EQ(ValueOf(text, key), on ? "1" : "0") << text;
+        EXPECT_EQ(ValueOf(text, "[STANDARD] Show first use dialog"), "0") << text;
+    }
+    EXPECT_EQ(lost, 0) << "of " << kPairs << " pairs";
 }
 
 // Starts addin-host with its output thrown away; the process id.
@@ -206,6 +252,236 @@ TEST(CliSettingsFile, ALinkedSettingsFileStaysALink) {
     for (const auto& entry : fs::directory_iterator(shared)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"settings.ini", "settings.ini.lock"}));
+}
+
+// What stands under a name, so that a replaced or changed entry shows: its
+// type, inode and device number, and for a symbolic link where it leads and
+// what stands there.
+std::string EntryAt(const fs::path& name) {
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0) return "nothing";
+    std::string entry = std::to_string(st.st_mode & S_IFMT) + "/" + std::to_string(st.st_ino) + "/" +
+                        std::to_string(st.st_rdev);
+    if (S_ISLNK(st.st_mode)) {
+        std::error_code ec;
+        const fs::path to = fs::read_symlink(name, ec);
+        if (::stat(name.c_str(), &st) == 0)
+            entry += " -> " + to.string() + " " + std::to_string(st.st_mode & S_IFMT) + "/" +
+                     std::to_string(st.st_ino) + "/" + std::to_string(st.st_rdev);
+    }
+    return entry;
+}
+
+// The names in a folder.
+std::set<std::string> NamesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// One kind of thing that is not a regular file, made under a name: `aside`
+// is a folder of the test for what a link leads to; false when it cannot be
+// made here (a device node needs root).
+struct NonRegular {
+    const char* what;    // as the refusal says it
+    bool link;           // a symbolic link stands under the name
+    const char* linkTo;  // the name in `aside` that the refusal gives as the link's target, or nullptr
+    std::function<bool(const fs::path& at, const fs::path& aside)> make;
+};
+
+bool MakeSocket(const fs::path& at) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (at.string().size() >= sizeof address.sun_path) return false;
+    std::strncpy(address.sun_path, at.c_str(), sizeof address.sun_path - 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0) ::close(fd);  // the socket's name stays, nobody listens
+    return bound;
+}
+
+const NonRegular kNonRegular[] = {
+    {"a FIFO (named pipe)", false, nullptr, [](const fs::path& at, const fs::path&) { return ::mkfifo(at.c_str(), 0644) == 0; }},
+    {"a socket", false, nullptr, [](const fs::path& at, const fs::path&) { return MakeSocket(at); }},
+    {"a folder", false, nullptr, [](const fs::path& at, const fs::path&) { return fs::create_directory(at); }},
+    // A device node of the test's own (the null device's numbers), so that
+    // a fault could replace nothing of the system.
+    {"a character device", true, "null",
+     [](const fs::path& at, const fs::path& aside) {
+         return ::mknod((aside / "null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0 &&
+                ::symlink((aside / "null").c_str(), at.c_str()) == 0;
+     }},
+    {"a FIFO (named pipe)", true, "fifo",
+     [](const fs::path& at, const fs::path& aside) {
+         return ::mkfifo((aside / "fifo").c_str(), 0644) == 0 && ::symlink((aside / "fifo").c_str(), at.c_str()) == 0;
+     }},
+    {"a loop of symbolic links", true, nullptr,
+     [](const fs::path& at, const fs::path& aside) {
+         return ::symlink((aside / "loop").c_str(), at.c_str()) == 0 && ::symlink(at.c_str(), (aside / "loop").c_str()) == 0;
+     }},
+};
+
+// The settings file (or its lock) is a FIFO, a socket, a folder, a link to a
+// device or a FIFO, a loop of links: the options dialog with a change, an
+// import and an export each end within their time (nothing opened blocking),
+// refuse the settings by name and say what stands there, and leave it as it
+// was: nothing replaced, nothing made beside it or beside what a link leads
+// to. Every command exits as a failed save of the settings makes it: 1 when
+// nothing else stands, 3 when an import or export committed.
+void RefusesWhatIsNotARegularFile(bool theLock) {
+    Sampled s;
+    const fs::path ini = SettingsOf(s.home);
+    const fs::path folder = ini.parent_path();
+    const fs::path place = theLock ? fs::path(ini.string() + ".lock") : ini;
+    // The settings as an import left them (without the keys of the
+    // export's options) but for the imported file's path, so that the
+    // import and the export have a key to write.
+    std::string settings = testpaths::FileBytes(ini);
+    const size_t at = settings.find(s.sample.string());
+    ASSERT_NE(at, std::string::npos);
+    settings.replace(at, s.sample.string().size(), "/elsewhere/old.db");
+    ASSERT_EQ(settings.find("Create Test"), std::string::npos);
+    const fs::path script = s.Script("options.txt", "modal TDLG_AddIn_Options: check fCB_NextDate on; click fBtn_OK\n");
+    // Without its settings file a command takes the home for a new one and
+    // shows the first-use dialog: the import and the export do not run then.
+    const int ranAndCommitted = theLock ? 3 : 1;
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int exitCode;
+    } commands[] = {
+        {"options", {"--script", script.string(), "run", "205"}, 1},
+        {"import", {"import", s.sample.string(), "--tester-name", "A"}, ranAndCommitted},
+        {"export", {"export", (s.tmp.path() / "out.db").string()}, ranAndCommitted},
+    };
+    int n = 0;
+    for (const NonRegular& kind : kNonRegular) {
+        SCOPED_TRACE(std::string(kind.what) + (kind.linkTo ? " behind a link" : ""));
+        const fs::path aside = s.tmp.path() / ("aside" + std::to_string(++n));
+        fs::create_directories(aside);
+        fs::remove_all(place);
+        fs::remove(ini.string() + ".lock");
+        if (theLock) PutBytes(ini, settings);
+        if (!kind.make(place, aside)) {
+            ADD_FAILURE() << "cannot be made here: " << std::strerror(errno);
+            continue;
+        }
+        const std::string entry = EntryAt(place), iniBytes = theLock ? testpaths::FileBytes(ini) : "";
+        const std::set<std::string> namesBeside = NamesIn(folder), namesAside = NamesIn(aside);
+        for (const auto& c : commands) {
+            SCOPED_TRACE(c.name);
+            fs::remove(s.tmp.path() / "out.db");
+            std::vector<std::string> args{"--home", s.home.string()};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            const HostRun r = RunHostWithin(std::chrono::seconds(60), args);
+            ASSERT_FALSE(r.timedOut) << "hangs";
+            EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+            // The line that says the settings were not saved names the
+            // settings file and, as the cause, what stands in the place.
+            const std::string said = "addin-host: the add-in's settings were not saved: " + ini.string() + " could not be written (";
+            const size_t line = r.err.find(said);
+            ASSERT_NE(line, std::string::npos) << r.err;
+            const std::string why = r.err.substr(line + said.size(), r.err.find('\n', line) - line - said.size());
+            EXPECT_NE(why.find(place.string()), std::string::npos) << why;
+            if (kind.linkTo && !theLock) {
+                EXPECT_NE(why.find("symbolic link to " + (aside / kind.linkTo).string()), std::string::npos) << why;
+            }
+            // A link in the lock's place is refused as the link it is.
+            const std::string what = theLock && kind.link ? "a symbolic link" : kind.what;
+            EXPECT_NE(why.find(what), std::string::npos) << why;
+            EXPECT_EQ(EntryAt(place), entry);
+            EXPECT_EQ(NamesIn(folder), namesBeside);
+            EXPECT_EQ(NamesIn(aside), namesAside);
+            if (theLock) {
+                EXPECT_EQ(testpaths::FileBytes(ini), iniBytes);
+            }
+        }
+    }
+}
+
+TEST(CliSettingsFile, ASettingsFileThatIsNoRegularFileIsRefusedByNameNeverOpenedNorReplaced) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a device node of the test's own needs root";
+    RefusesWhatIsNotARegularFile(false);
+}
+
+TEST(CliSettingsFile, ASettingsLockThatIsNoRegularFileIsRefusedByNameNeverOpenedNorReplaced) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a device node of the test's own needs root";
+    RefusesWhatIsNotARegularFile(true);
+}
+
+// Settings that cannot be saved, for each cause a user meets: the line that
+// says so and the error box name the file and why (the folder another
+// user's, the file not readable, a read-only file of another user), and the
+// file keeps its mode (one of mode 000 is not left 0200 by the attempt).
+// Run as "nobody" (for root no folder or file is read-only). The causes
+// that hold for root too (a folder or a FIFO as the lock, a loop of links)
+// are shown above, the file-size limit with the ini layer (addin-host
+// cannot open its host database under a limit smaller than the settings).
+TEST(CliSettingsFile, ASaveThatFailsSaysWhy) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the commands as another user";
+    constexpr uid_t kNobody = 65534;
+    Sampled s;
+    fs::permissions(s.tmp.path(), fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    const fs::path script = s.Script("options.txt", "modal TDLG_AddIn_Options: check fCB_NextDate on; click fBtn_OK\n");
+    const auto own = [](const fs::path& home, uid_t user) {
+        for (const auto& entry : fs::recursive_directory_iterator(home))
+            ASSERT_EQ(::lchown(entry.path().c_str(), user, user), 0);
+        ASSERT_EQ(::chown(home.c_str(), user, user), 0);
+    };
+    const struct Case {
+        const char* what;
+        std::function<void(const fs::path& home, const fs::path& ini)> prepare;
+        std::string cause;  // with % for the settings file, @ for its folder
+        unsigned mode;      // the settings file's mode after the run
+    } cases[] = {
+        {"a folder that only root may write",
+         [&](const fs::path& home, const fs::path& ini) {
+             own(home, kNobody);
+             ASSERT_EQ(::chown(ini.parent_path().c_str(), 0, 0), 0);
+             fs::permissions(ini.parent_path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                    fs::perms::others_read | fs::perms::others_exec);
+         },
+         "no new file can be made in the folder @: Permission denied", 0644},
+        {"a file of the user's own of mode 000",
+         [&](const fs::path& home, const fs::path& ini) {
+             own(home, kNobody);
+             fs::permissions(ini, fs::perms::none);
+         },
+         "% cannot be read: Permission denied", 0},
+        {"a read-only file of root's",
+         [&](const fs::path& home, const fs::path& ini) {
+             own(home, kNobody);
+             ASSERT_EQ(::chown(ini.c_str(), 0, 0), 0);
+             fs::permissions(ini, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         },
+         "% is read-only (mode 0444)", 0444},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path home = s.FreshHome("home-" + std::to_string(++n));
+        const fs::path ini = SettingsOf(home);
+        ASSERT_EQ(s.Run({"run", "205"}, home).exitCode, 0);  // the settings file as a first run leaves it
+        c.prepare(home, ini);
+        const std::string before = testpaths::FileBytes(ini);
+        const std::vector<std::string> args{"--home", home.string(), "--script", script.string(), "run", "205"};
+        const HostRun r = RunHostWithin(std::chrono::seconds(60), args, kNobody);
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        std::string cause = c.cause;
+        for (const auto& [mark, with] : {std::pair{'%', ini.string()}, std::pair{'@', ini.parent_path().string()}})
+            if (const size_t at = cause.find(mark); at != std::string::npos) cause.replace(at, 1, with);
+        EXPECT_TRUE(testsupport::HasLine(r.err, "addin-host: the add-in's settings were not saved: " + ini.string() +
+                                                    " could not be written (" + cause + ")"))
+            << r.err;
+        // The error box says it too.
+        EXPECT_NE(r.err.find(cause), r.err.rfind(cause)) << r.err;
+        struct stat st {};
+        ASSERT_EQ(::stat(ini.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(testpaths::FileBytes(ini), before);
+    }
 }
 
 }  // namespace

@@ -247,8 +247,8 @@ TEST_F(ProfileTest, AReaderSeesTheOldFileOrTheNewOneNeverAPart) {
 }
 
 // A write that cannot be finished (here: the file-size limit, as a full disk
-// would) fails with the last error set and leaves the file as it was, byte
-// for byte, and no new file beside it. A new file left by a writer killed
+// would) fails with the last error set and says why, and leaves the file as
+// it was, byte for byte, and no new file beside it. A new file left by a writer killed
 // before its rename goes with the next write.
 TEST_F(ProfileTest, AFailedWriteLeavesTheFileAsItWas) {
     const std::string before = "[S]\r\nk=old\r\n";
@@ -259,6 +259,9 @@ TEST_F(ProfileTest, AFailedWriteLeavesTheFileAsItWas) {
         const rlimit limit{8, 8};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
         if (plat::ProfileWriteString(f, u"S", u"k", u"a value longer than the limit")) return 3;
+        if (plat::ProfileWriteFailure() !=
+            u"writing the new " + f + u" failed: File too large (the file-size limit)")
+            return 5;
         return plat::GetLastError() == plat::ERROR_WRITE_FAULT ? 0 : 4;
     });
     EXPECT_EQ(code, 0);
