@@ -537,6 +537,40 @@ TEST_F(ImportOptions, TaskKindsAreOfferedAndChosen) {
               (std::pair<bool, int64_t>{true, -2}));
 }
 
+// The help button is enabled whether or not the help file is there; with the
+// file it asks for the options' topic in it, without it for the application's.
+TEST_F(ImportOptions, TheHelpButtonAsksForATopicWithOrWithoutTheHelpFile) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qx-import-help-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path chm = dir / "help.chm";
+    std::ofstream(chm) << "help";
+    struct Case {
+        const char* name;
+        std::filesystem::path helpFile;
+        std::u16string file;
+        int context;
+    };
+    const Case cases[] = {
+        {"no help file named", {}, u"", 0},
+        {"the help file is missing", dir / "missing.chm", u"", 0},
+        {"the help file is there", chm, plat::ToUtf16(chm.string()), 10002},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        env.helpFile = c.helpFile;
+        ui::Record().Clear();
+        auto enabled = ui::Do("the help button is enabled", [](vcl::TForm& f) {
+            EXPECT_TRUE(static_cast<QX::TDLG_Import_Options&>(f).fBtn_Help->Enabled());
+        });
+        Show({enabled, ui::Click("fBtn_Help"), ui::Click("BitBtn1")});
+        ASSERT_EQ(ui::Record().help.size(), 1u);
+        EXPECT_EQ(ui::Record().help[0].command, "context");
+        EXPECT_EQ(ui::Record().help[0].context, c.context);
+        EXPECT_EQ(ui::Record().help[0].file, c.file);
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(ImportOptions, FailingHostGivesItsLastError) {
     env.hasTaskKinds = true;
     env.taskKindsFail = true;
