@@ -39,10 +39,14 @@ function(addin_folder_library target)
   endif()
 endfunction()
 
-# addin_folder_tests(<name> LIBS target...)
-# One GoogleTest executable per tests/ folder, from every *.cpp in it.
+# addin_folder_tests(<name> [TIMEOUT seconds] LIBS target...)
+# One GoogleTest executable per tests/ folder, from every *.cpp in it; each of
+# its tests fails when it runs longer than the timeout (default 300 s).
 function(addin_folder_tests name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -53,7 +57,44 @@ function(addin_folder_tests name)
   target_compile_definitions(test_${name} PRIVATE
     ADDIN_BINARY_DIR="${CMAKE_BINARY_DIR}"
     ADDIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+endfunction()
+
+# The properties of a test that runs long loops of real program runs (a
+# hundred runs and more, some of them side by side): under the sanitizers on
+# a busy machine it takes minutes. ctest starts such tests first (COST), so
+# that they do not end the run alone; counts each as two of its jobs
+# (PROCESSORS); runs no two of them at once (RESOURCE_LOCK), so that they do
+# not slow each other down; and gives them a timeout that fits a loaded
+# machine.
+set(ADDIN_HEAVY_TEST_PROPERTIES COST 1000 PROCESSORS 2 RESOURCE_LOCK addin_heavy_tests TIMEOUT 1200)
+
+# addin_heavy_tests(<name> Suite.Test...)
+# Gives these tests of the folder's test program test_<name> the properties
+# above. Each must be a test of the folder's sources (TEST or TEST_F), so that
+# a renamed test does not silently lose them.
+function(addin_heavy_tests name)
+  file(GLOB sources ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(code "")
+  foreach(source IN LISTS sources)
+    file(READ ${source} text)
+    string(APPEND code "${text}")
+  endforeach()
+  foreach(test IN LISTS ARGN)
+    string(REPLACE "." ";" parts "${test}")
+    list(GET parts 0 suite)
+    list(GET parts 1 case)
+    if(NOT code MATCHES "TEST(_F)?\\(${suite}, ${case}\\)")
+      message(FATAL_ERROR "addin_heavy_tests(${name}): no test ${test} in ${CMAKE_CURRENT_SOURCE_DIR}")
+    endif()
+  endforeach()
+  # The discovered tests exist only once their program's list was read: the
+  # properties are set by a file that ctest reads after that list.
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_heavy.cmake)
+  list(JOIN ARGN " " names)
+  list(JOIN ADDIN_HEAVY_TEST_PROPERTIES " " properties)
+  file(WRITE ${file} "set_tests_properties(${names} PROPERTIES ${properties})\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
 
 # Links static folder libraries completely, so that units that only register

@@ -166,7 +166,7 @@ protected:
             }
         }
         const fs::path home = dir_.path() / name;
-        EXPECT_EQ(RunHost({"--home", home.string(), "init"}).exitCode, 0);
+        testsupport::InitialisedHome(home);
         const HostRun r = RunHost({"--home", home.string(), "import", in.string()});
         EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 3) << r.out << r.err;
         return home;

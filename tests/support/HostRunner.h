@@ -18,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -209,10 +210,49 @@ inline HostRun RunHostWithin(std::chrono::milliseconds limit, const std::vector<
     return StartedProgram(testpaths::HostProgram().string(), args, asUser).FinishWithin(limit);
 }
 
-// The home, made by "addin-host init" when it has no host database yet:
-// every command but init refuses a home that does not exist.
+// A home as "addin-host init" makes it, made once per test program (on first
+// use) and removed at its end: a test's homes are copies of it, which cost a
+// copy of a few files instead of a run of init each.
+class TemplateHome {
+public:
+    static const std::filesystem::path& Path() {
+        static const TemplateHome made;
+        return made.home_;
+    }
+
+private:
+    TemplateHome()
+        : home_(std::filesystem::temp_directory_path() / ("addin-template-home-" + std::to_string(::getpid()))) {
+        std::filesystem::remove_all(home_);
+        const HostRun r = RunHost({"--home", home_.string(), "init"});
+        if (r.exitCode != 0 || !std::filesystem::exists(home_ / "host.db"))
+            throw std::runtime_error("addin-host init did not make the template home: " + r.out + r.err);
+    }
+    ~TemplateHome() {
+        std::error_code ec;
+        std::filesystem::remove_all(home_, ec);
+    }
+    std::filesystem::path home_;
+};
+
+// The home, with what "addin-host init" makes when it has no host database
+// yet (every command but init refuses a home that does not exist): a copy of
+// the template home, files that the home holds already kept, the host
+// database last, as init writes it.
 inline std::string InitialisedHome(const std::filesystem::path& home) {
-    if (!std::filesystem::exists(home / "host.db")) RunHost({"--home", home.string(), "init"});
+    namespace fs = std::filesystem;
+    if (!fs::exists(home / "host.db")) {
+        const fs::path& from = TemplateHome::Path();
+        fs::create_directories(home);
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(from)) {
+            const fs::path to = home / fs::relative(e.path(), from);
+            if (e.is_directory())
+                fs::create_directories(to);
+            else if (to.filename() != "host.db")
+                fs::copy_file(e.path(), to, fs::copy_options::skip_existing);
+        }
+        fs::copy_file(from / "host.db", home / "host.db");
+    }
     return home.string();
 }
 
