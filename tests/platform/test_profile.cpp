@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -326,6 +328,55 @@ TEST_F(ProfileTest, ALinkedFileStaysALinkAndItsTargetIsReplaced) {
     plat::SetLastError(0);
     EXPECT_FALSE(plat::ProfileWriteString(File("links/loop1.ini"), u"S", u"k", u"v"));
     EXPECT_EQ(plat::GetLastError(), plat::ERROR_ACCESS_DENIED);
+}
+
+// Any ini file where something else than a regular file stands (a FIFO, a
+// folder, a link to a device node, a FIFO as the lock): a read finds
+// nothing and a write is refused, saying what stands there; nothing blocks
+// (the calls run in a child that an alarm ends), nothing is replaced, and no
+// lock is made beside it or beside the node a link leads to.
+TEST_F(ProfileTest, WhatIsNoRegularFileIsReadAsMissingAndNeverWritten) {
+    fs::create_directories(dir_ / "dev");
+    ASSERT_EQ(::mkfifo((dir_ / "fifo.ini").c_str(), 0644), 0);
+    fs::create_directories(dir_ / "folder.ini");
+    Put("locked.ini", "[S]\nk=old\n");
+    ASSERT_EQ(::mkfifo((dir_ / "locked.ini.lock").c_str(), 0644), 0);
+    const bool device = ::mknod((dir_ / "dev" / "null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+    if (device) fs::create_symlink(dir_ / "dev" / "null", dir_ / "device.ini");
+    const struct {
+        const char* name;
+        std::string why;
+    } cases[] = {
+        {"fifo.ini", (dir_ / "fifo.ini").string() + " is not a regular file: it is a FIFO (named pipe)"},
+        {"folder.ini", (dir_ / "folder.ini").string() + " is not a regular file: it is a folder"},
+        {"locked.ini", "the lock file " + (dir_ / "locked.ini.lock").string() +
+                           " is not a regular file: it is a FIFO (named pipe)"},
+        {"device.ini", (dir_ / "device.ini").string() + " (a symbolic link to " + (dir_ / "dev" / "null").string() +
+                           ") is not a regular file: it is a character device"},
+    };
+    const std::vector<std::string> names = NamesIn(dir_), devices = NamesIn(dir_ / "dev");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "device.ini" && !device) continue;  // a device node needs root
+        const auto f = File(c.name);
+        const bool isRegular = std::string(c.name) == "locked.ini";
+        const int code = InChild([&] {
+            ::alarm(20);
+            if (plat::ProfileGetString(f, u"S", u"k") != (isRegular ? std::optional<std::u16string>(u"old") : std::nullopt))
+                return 2;
+            if (plat::ProfileWriteString(f, u"S", u"k", u"new")) return 3;
+            return plat::ToUtf8(plat::ProfileWriteFailure()) == c.why ? 0 : 4;
+        });
+        EXPECT_EQ(code, 0);
+    }
+    EXPECT_EQ(NamesIn(dir_), names);
+    EXPECT_EQ(NamesIn(dir_ / "dev"), devices);
+    EXPECT_TRUE(fs::is_fifo(dir_ / "fifo.ini"));
+    EXPECT_TRUE(fs::is_fifo(dir_ / "locked.ini.lock"));
+    EXPECT_EQ(Get("locked.ini"), "[S]\nk=old\n");
+    if (device) {
+        EXPECT_TRUE(fs::is_character_file(dir_ / "dev" / "null"));
+    }
 }
 
 TEST_F(ProfileTest, NameWithoutFolderLivesInProfileFolder) {
