@@ -160,20 +160,6 @@ std::string CheckHome(const std::filesystem::path& home) {
 
 namespace {
 
-// The rest of an open file from where it stands; 0 or the errno of the read
-// that failed.
-int ReadAll(int fd, std::string& content) {
-    content.clear();
-    char buffer[1 << 14];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        if (n == 0) return 0;
-        content.append(buffer, size_t(n));
-    }
-}
-
 // A file of the build's ProgramData and its copy in the home.
 struct InstalledFile {
     std::filesystem::path source, copy;
@@ -252,7 +238,7 @@ void LookAtCopy(const std::filesystem::path& top, InstalledFile& f) {
         return;
     }
     std::string held;
-    if (const int error = ReadAll(opened.handle.Get(), held)) {
+    if (const int error = plat::ReadAllFrom(opened.handle.Get(), held)) {
         f.state = InstalledFile::State::Taken;
         f.what = std::string("a file that cannot be read (") + std::strerror(error) + ")";
         return;
@@ -285,7 +271,7 @@ std::vector<InstalledFile> InstalledFiles(const std::filesystem::path& home, con
         f.source = it->path();
         f.copy = home / "ProgramData" / f.source.lexically_relative(programData);
         plat::OpenedFile source = plat::OpenRegularFile(f.source, O_RDONLY, true);
-        const int error = source.kind == plat::FileKind::Regular ? ReadAll(source.handle.Get(), f.content)
+        const int error = source.kind == plat::FileKind::Regular ? plat::ReadAllFrom(source.handle.Get(), f.content)
                                                                   : (source.error ? source.error : EINVAL);
         if (error) throw std::runtime_error("cannot read the build's file " + f.source.string() + ": " + std::strerror(error));
         LookAtCopy(home / "ProgramData", f);

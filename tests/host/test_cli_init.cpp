@@ -100,6 +100,28 @@ TEST(CliInit, LoggingOffCreatesNoLogAndAMissingTextFileIsNamed) {
     EXPECT_NE(r.out.find("menu: menu 2 position 7"), std::string::npos) << r.out;
 }
 
+// A text-id file of the add-in's that is a pipe is read by no one: the
+// add-in's own reader looks at what it opens and does not wait on it (the
+// host's look at the home's copies does not cover the add-in's Data folder);
+// the add-in names the file as missing and goes on.
+TEST(CliInit, ATextIdFileThatIsAPipeIsNotWaitedOn) {
+    Home h;
+    ASSERT_EQ(h.Load().exitCode, 0);
+    fs::create_directories(h.tmp.path() / "AddIn" / "Data");
+    const fs::path library = h.tmp.path() / "AddIn" / testpaths::AddInLibrary().filename();
+    fs::create_symlink(fs::absolute(testpaths::AddInLibrary()), library);
+    const fs::path texts = h.tmp.path() / "AddIn/Data/AddIn_QX_Quavistar_480_RCD_OXL_German.ids";
+    ASSERT_EQ(::mkfifo(texts.c_str(), 0644), 0) << std::strerror(errno);
+    for (const char* command : {"load", "menu"}) {
+        SCOPED_TRACE(command);
+        const HostRun r = testsupport::RunProgram(
+            "/usr/bin/timeout",
+            {"60", testpaths::HostProgram().string(), "--home", h.home.string(), "--addin", library.string(), command});
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_NE(r.err.find("IDS File \n'" + texts.string() + "'\n is missing."), std::string::npos) << r.err;
+    }
+}
+
 // The build's ProgramData, which init copies into the home.
 fs::path BuildProgramData() { return testpaths::HostProgram().parent_path().parent_path() / "ProgramData"; }
 
