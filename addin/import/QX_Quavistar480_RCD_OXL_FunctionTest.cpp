@@ -136,7 +136,7 @@ double CFunctionTest::RoundedValue(double value) {
     return roundValue(ValueText(value));
 }
 
-bool CFunctionTest::CanRound(double value) {
+bool CFunctionTest::CanRoundLarge(double value) {
     if (!std::isfinite(value)) return false;
     char digits[40];
     const auto printed = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific, 14);

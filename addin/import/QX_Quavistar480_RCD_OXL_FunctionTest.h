@@ -8,6 +8,7 @@
 // layout: a '1' marks a step that failed.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -197,16 +198,21 @@ public:
     // included; an int's text reads back as the same number as its double's),
     // without forming the text where that is not needed.
     static double RoundedValue(double value);
-    // Whether RoundedValue gives a number for the value: not for one whose 15
-    // significant digits lie beyond the largest double (from about
-    // 1.797693134862315e308 on, either sign), nor for one that is not finite.
-    static bool CanRound(double value);
+    // Whether the value is finite and RoundedValue gives a number for it: not
+    // for one whose 15 significant digits lie beyond the largest double (from
+    // 1.7976931348623151e308 on, either sign). Below 1e308 those digits are
+    // at most 1.00000000000000e308, a finite number: a comparison answers for
+    // every such value (the reader asks it of every measured value of every
+    // result), and only a larger one, or NaN, is printed and read back.
+    static bool CanRound(double value) { return std::fabs(value) < 1e308 || CanRoundLarge(value); }
 
     // What the current result is (for the handlers' tables).
     const CResult& CurrentResult() const;
     bool IsSet(int position) const;
 
 private:
+    // CanRound of a value that is not below 1e308 in magnitude, or NaN.
+    static bool CanRoundLarge(double value);
 
     void writeValueItem(double value, const std::u16string& unit, double minimum,
                         double maximum, const std::u16string& funcName, const std::u16string& description,

@@ -517,6 +517,9 @@ void CTesterDbReader::readResults() {
         for (int field = 0; field < t.FieldCount(); ++field)
             if (!held[static_cast<std::size_t>(field)]) otherFields.push_back(field);
     }
+    const auto canRound = [](double value) { return CFunctionTest::CanRound(value); };
+    constexpr const char16_t* kCannotRound =
+        u"ist auf 15 Stellen gerundet keine endliche Zahl mehr (zu nah an der größten Zahl)";
     std::size_t rowsRead = 0;
     for (; !t.Eof(); t.Next()) {
         mDialog.setWaitCursor(true);
@@ -531,9 +534,7 @@ void CTesterDbReader::readResults() {
         // table, row and column (no tester writes a limit that large either).
 #define QX_READ_INT64(name, index) r.name = t.AsLargeInt(f_##name);
 #define QX_READ_INT32(name, index) r.name = t.AsInteger(f_##name);
-#define QX_READ_DOUBLE(name, index)                    \
-    r.name = t.AsFloat(f_##name, CFunctionTest::CanRound, \
-                       u"ist auf 15 Stellen gerundet keine endliche Zahl mehr (zu nah an der größten Zahl)");
+#define QX_READ_DOUBLE(name, index) r.name = t.AsFloat(f_##name, canRound, kCannotRound);
 #define QX_READ_DATE(name, index) r.name = t.AsDateTime(f_##name);
 #define QX_READ_TEXT(name, index) r.name = t.AsString(f_##name);
         QX_ERGEBNISSE_INT64_COLUMNS(QX_READ_INT64)

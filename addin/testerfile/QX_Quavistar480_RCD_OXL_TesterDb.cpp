@@ -448,12 +448,6 @@ int32_t CTesterDbDataSet::AsInteger(int field) const {
     return static_cast<int32_t>(value);
 }
 
-double CTesterDbDataSet::AsFloat(int field, bool (*usable)(double), const char16_t* why) const {
-    const double value = AsFloat(field);
-    if (!usable(value)) BadValue(field, why);
-    return value;
-}
-
 double CTesterDbDataSet::AsFloat(int field) const {
     sqlite3_value* cell = Cell(field);
     switch (CellType(cell)) {

@@ -112,9 +112,15 @@ public:
     int64_t AsLargeInt(int field) const;
     int32_t AsInteger(int field) const;
     double AsFloat(int field) const;
-    // A number that `usable` takes as well; one it refuses fails as above,
-    // the refusal saying `why`.
-    double AsFloat(int field, bool (*usable)(double), const char16_t* why) const;
+    // A number that `usable` (a call taking the double) takes as well; one it
+    // refuses fails as above, the refusal saying `why`. Defined here, so that
+    // a check that costs a comparison is made in place for every cell.
+    template <class TUsable>
+    double AsFloat(int field, const TUsable& usable, const char16_t* why) const {
+        const double value = AsFloat(field);
+        if (!usable(value)) BadValue(field, why);
+        return value;
+    }
     // A date-time: ISO-8601 text as the tester file keeps it (the same reader
     // as everywhere in the add-in) or a number, stored as one or as text: a
     // julian day (SQLite's own number for a date-time) from 2415018.5, that

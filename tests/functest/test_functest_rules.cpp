@@ -216,6 +216,95 @@ TEST(FunctionTestRounding, RoundedValueIsTheValueThroughItsText) {
     EXPECT_EQ(QX::CFunctionTest::RoundedValue(-2.0005), -2.001);
 }
 
+namespace {
+
+// Whether the value is finite and its rounding (through its 15-digit text
+// where the digits do not tell it) gives a number. The rounding reads a value
+// that is no number, infinite or NaN, from a text without digits, as 0; the
+// reader refuses such a value anyway.
+bool RoundingTakes(double value) {
+    if (!std::isfinite(value)) return false;
+    try {
+        QX::CFunctionTest::RoundedValue(value);
+        return true;
+    } catch (const vcl::Exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+// The reader asks CanRound of every measured value, and refuses the value
+// where it says no. It must take exactly the finite values that the rounding
+// takes: those whose 15 significant digits read back as a finite number. The
+// table holds the edges (ordinary values, subnormal ones, the last value
+// taken and the first refused near the largest double, either sign,
+// infinities and NaN); around them and for random doubles the rounding
+// itself answers.
+TEST(FunctionTestRounding, CanRoundTakesExactlyTheValuesThatTheRoundingTakes) {
+    using limits = std::numeric_limits<double>;
+    const double lastTaken = 1.7976931348623149e308, firstRefused = 1.7976931348623151e308;
+    ASSERT_EQ(std::nextafter(lastTaken, limits::infinity()), firstRefused);
+    const struct {
+        double value;
+        bool takes;
+    } cases[] = {
+        {0.0, true},
+        {-0.0, true},
+        {0.12, true},
+        {-230.5, true},
+        {2.0005, true},
+        {4503599627370496.0, true},
+        {limits::denorm_min(), true},
+        {-limits::denorm_min(), true},
+        {limits::min() / 3, true},
+        {limits::min(), true},
+        {std::nextafter(1e308, 0.0), true},
+        {1e308, true},
+        {-1e308, true},
+        {std::nextafter(1e308, limits::infinity()), true},
+        {1.79e308, true},
+        {-1.79e308, true},
+        {1.797693134862314e308, true},
+        {lastTaken, true},
+        {-lastTaken, true},
+        {firstRefused, false},
+        {-firstRefused, false},
+        {limits::max(), false},
+        {-limits::max(), false},
+        {limits::infinity(), false},
+        {-limits::infinity(), false},
+        {limits::quiet_NaN(), false},
+        {-limits::quiet_NaN(), false},
+        {limits::signaling_NaN(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hexfloat << c.value);
+        EXPECT_EQ(QX::CFunctionTest::CanRound(c.value), c.takes);
+        EXPECT_EQ(RoundingTakes(c.value), c.takes);
+    }
+    // A thousand doubles on either side of 1e308 and of the first value
+    // refused, either sign, and random bit patterns and magnitudes.
+    std::vector<double> values;
+    for (const double edge : {1e308, firstRefused})
+        for (const double toward : {0.0, limits::infinity()})
+            for (double v = edge, n = 0; n < 1000; ++n, v = std::nextafter(v, toward)) {
+                values.push_back(v);
+                values.push_back(-v);
+            }
+    std::mt19937_64 random(48);
+    for (int i = 0; i < 100000; ++i) {
+        values.push_back(std::bit_cast<double>(random()));
+        const double digits = static_cast<double>(random() % 1000000) + 0.5;
+        values.push_back(std::ldexp(digits, static_cast<int>(random() % 2100) - 1060));
+    }
+    int differences = 0;
+    for (const double value : values)
+        if (QX::CFunctionTest::CanRound(value) != RoundingTakes(value) && ++differences <= 10)
+            ADD_FAILURE() << std::hexfloat << value << ": CanRound " << QX::CFunctionTest::CanRound(value);
+    EXPECT_EQ(differences, 0);
+}
+
 TEST(FunctionTestDispatch, HandlerOfEveryPosition) {
     using H = QX::EFuncHandler;
     H expected[63];
