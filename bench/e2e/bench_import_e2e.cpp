@@ -11,8 +11,9 @@
 // again, also per host row above the peak of the reading stage alone (the
 // tester records as read). Each import and its plain insert run `--runs`
 // times, the hosts taking turns round after round, so that load from
-// elsewhere on the machine falls on all of them alike; the best times count,
-// and the largest peak memory.
+// elsewhere on the machine falls on all of them alike; each round's first
+// import is printed with its wall and user CPU time, then the best times
+// count, and the largest peak memory.
 //
 // Then one device with `--stamp` results at one time stamp (default 1,500; 0
 // leaves it out): imported in one order, then the file again in the same
@@ -256,6 +257,10 @@ int main(int argc, char** argv) {
                                  size);
                     ++failures;
                 }
+                // Each round's first import, the hosts side by side: the
+                // user CPU time compares builds on a machine under load.
+                std::printf("%-50s %6d devices, round %d: import %.2f s, user CPU %.2f s\n", hosts[k].c_str(), size,
+                            round + 1, import.seconds, import.userSeconds);
                 // The same file again, while this process is small (see
                 // above): it must add nothing.
                 const auto rowsFirst = benchsupport::CountAllRows(home / "host.db");

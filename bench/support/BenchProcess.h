@@ -1,5 +1,6 @@
-// Runs a program as a child process for a benchmark: wall time, exit code
-// and the child's peak resident memory (each run a process of its own).
+// Runs a program as a child process for a benchmark: wall time, user CPU
+// time, exit code and the child's peak resident memory (each run a process of
+// its own).
 //
 // The kernel counts into a child's peak the pages it had before it started
 // its program, a copy of this process's: the heap that this process no
@@ -27,6 +28,7 @@ inline double Seconds(Clock::time_point since) {
 
 struct ProgramRun {
     double seconds = 0;
+    double userSeconds = 0;  // CPU time in user mode: less moved by other load than the wall time
     double peakMiB = 0;
     int exitCode = -1;  // -1: killed by a signal or not started
 };
@@ -56,6 +58,7 @@ inline ProgramRun RunProgram(const std::vector<std::string>& args, const std::fi
     rusage usage{};
     ::wait4(child, &status, 0, &usage);
     r.seconds = Seconds(start);
+    r.userSeconds = static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
     r.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
