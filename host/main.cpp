@@ -142,12 +142,8 @@ void LoadDialogScript(const Globals& g) {
         if (opened.kind != plat::FileKind::Regular)
             throw std::runtime_error("cannot read the dialog script " + opened.Why(g.script));
         std::string text;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(opened.handle.Get(), buffer, sizeof buffer)) != 0;) {
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) throw std::runtime_error("cannot read the dialog script " + g.script + ": " + std::strerror(errno));
-            text.append(buffer, size_t(n));
-        }
+        if (const int error = plat::ReadAllFrom(opened.handle.Get(), text))
+            throw std::runtime_error("cannot read the dialog script " + g.script + ": " + std::strerror(error));
         ui::LoadScript(text);
     }
     host::AnswerFirstUse(std::cout);
