@@ -426,10 +426,12 @@ plain task (see the help of each command). Example:
 const char* const kFooter = R"(Exit codes: 0 success; 3 import or export committed, but rows, results or
 devices were left out (a line on the error stream says which and how many), or
 the add-in's settings could not be saved (a line names the file; 1 when the
-command changed nothing else); 1 failure or usage error, nothing changed (an
-export whose tester file failed says on the error stream when the device list
-had already stored procedure assignments in host records). Reports and data go
-to standard output; warnings, errors and failure reasons to standard error.
+command changed nothing else), or init wrote every file of the home but SQLite
+could not open the new host database (a line says why); 1 failure or usage
+error, nothing changed (an export whose tester file failed says on the error
+stream when the device list had already stored procedure assignments in host
+records). Reports and data go to standard output; warnings, errors and failure
+reasons to standard error.
 When standard output cannot be written (a full disk), the command says so on
 standard error and exits 1, or 3 when what it did (an import, an export, a new
 home, changed settings) stands.
