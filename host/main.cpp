@@ -582,11 +582,14 @@ int RunCommandLine(int argc, char** argv) {
     auto* exportCommand = command(
         "export", "export the host's inventory devices into a tester file",
         "As a person does a plain export: the options confirmed with \"Create Test\" cleared unless --create-test, "
-        "the file chosen, an existing file replaced (merged with --existing). Prints the run's messages and what the "
-        "tester file holds. Exit 0: the tester file was written and committed; 3: written, but devices were left "
-        "out; 1: nothing was written.");
+        "the file chosen, an existing file replaced (merged with --existing). A FILE whose name does not end in "
+        "\".db\" or \".DB\" stands for FILE.DB, as the add-in names the tester's files: FILE.DB is written (with "
+        "--existing, merged into). Prints the run's messages and what the tester file holds. Exit 0: the tester "
+        "file was written and committed; 3: written, but devices were left out; 1: nothing was written.");
     ExportArgs exportArgs;
-    exportCommand->add_option("FILE", exportArgs.file, "the tester's database file")->required();
+    exportCommand->add_option("FILE", exportArgs.file,
+                              Wrap("the tester's database file (\".DB\" is appended to a name without \".db\" or "
+                                   "\".DB\")"))->required();
     exportCommand->add_flag("--existing", exportArgs.existing, Wrap("merge into an existing tester file"));
     exportCommand->add_option("--customer", exportArgs.customers,
                               Wrap("export only the devices of the customer with this number (repeatable)"));
