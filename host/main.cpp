@@ -417,7 +417,10 @@ drop NAME "path" ["path" ...] (files dropped on the control).
 NAME is a control's name as the form has it (fBtn_OK, fEdit_ImportFile).
 
 Forms the script does not name get the answers of a person doing the
-plain task (see the help of each command). Example:
+plain task (see the help of each command); under `run` only the info and
+options dialogs have such answers, so a script for the import entry (204,
+Import) answers every other form and prompt of the run, and one for the
+export entry (206) its file dialog and what else the run shows. Example:
 
   modal TDLG_Import_Options: click fBtn_OK
   message information -> ok
@@ -428,9 +431,10 @@ devices were left out (a line on the error stream says which and how many), or
 the add-in's settings could not be saved (a line names the file; 1 when the
 command changed nothing else), or init wrote every file of the home but SQLite
 could not open the new host database (a line says why); 1 failure or usage
-error, nothing changed (an export whose tester file failed says on the error
-stream when the device list had already stored procedure assignments in host
-records). Reports and data go to standard output; warnings, errors and failure
+error, nothing changed (but for what a failed init made, which the next init
+completes; an export whose tester file failed says on the error stream when
+the device list had already stored procedure assignments in host records).
+Reports and data go to standard output; warnings, errors and failure
 reasons to standard error.
 When standard output cannot be written (a full disk), the command says so on
 standard error and exits 1, or 3 when what it did (an import, an export, a new
