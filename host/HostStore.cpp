@@ -8,9 +8,12 @@
 // others' state.
 #include "HostStore.h"
 
+#include "files/files.h"
+#include "files/workfiles.h"
 #include "text/utf.h"
 #include "vcl/sysutils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <cmath>
@@ -141,6 +144,42 @@ HostStore::~HostStore() {
     ForgetStatements();
     if (inTransaction_) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     if (reading_) sqlite3_exec(db_.get(), "COMMIT", nullptr, nullptr, nullptr);
+    Close();
+}
+
+namespace {
+
+std::vector<HostStore::LogNotTakenBack>& NotTakenBack() {
+    static std::vector<HostStore::LogNotTakenBack> logs;
+    return logs;
+}
+
+}  // namespace
+
+std::vector<HostStore::LogNotTakenBack> HostStore::LogsNotTakenBack() { return NotTakenBack(); }
+
+// The log's pages are copied back first on their own (with the last
+// connection's close SQLite does it too, and says nothing when it fails), so
+// that a failure is known; a write past the file-size limit fails instead of
+// its signal ending the process, which would lose the command's report.
+// After a failure the close does not try the same write again.
+void HostStore::Close() {
+    if (!db_ || path_ == ":memory:") {
+        db_.reset();
+        return;
+    }
+    const plat::FileSizeLimitFailsWrites failing;  // for the close's own writes as well
+    const int rc = sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    // Busy or locked: another connection copies or writes, the pages stay for it.
+    if ((rc & 0xff) == SQLITE_IOERR || rc == SQLITE_FULL) {
+        const int error = sqlite3_system_errno(db_.get());
+        const std::string why = error != 0 ? plat::ErrnoText(error) : std::string(sqlite3_errmsg(db_.get()));
+        std::vector<LogNotTakenBack>& logs = NotTakenBack();
+        if (std::none_of(logs.begin(), logs.end(), [this](const LogNotTakenBack& l) { return l.database == path_; }))
+            logs.push_back({path_, why});
+        sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
+    db_.reset();
 }
 
 void HostStore::Reading() {

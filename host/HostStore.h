@@ -175,6 +175,18 @@ public:
     // Text of a value for display (dates as day counts, shortest exact form).
     static std::string Text(const Value& v);
 
+    // A store's close copies the pages of the database's write-ahead log back
+    // into the database file (SQLite's checkpoint). Where that write fails
+    // (the file-size limit, a full disk) nothing is lost: the log keeps the
+    // pages, every later connection reads them from it, and a later close
+    // copies them back. The databases of this process for which it failed,
+    // each with why (the file-size limit does not end the process here).
+    struct LogNotTakenBack {
+        std::string database;
+        std::string why;
+    };
+    static std::vector<LogNotTakenBack> LogsNotTakenBack();
+
 private:
     struct Stmt;
     sqlite3_stmt* Prepare(const std::string& sql);
@@ -219,6 +231,7 @@ private:
     sqlite3_stmt* ClassStatement(SqliteStatement ClassStatements::*which, const SchemaClass& cls, MakeSql&& makeSql);
     SqliteStatement PrepareNew(const std::string& sql);
     void ForgetStatements();
+    void Close();
     static bool KeyValues(const SchemaClass& cls, const std::vector<Value>& key, const std::vector<int32_t>& fieldNos,
                           std::vector<Value>& values, std::vector<int32_t>& shape);
     static std::string KeyWhere(const SchemaClass& cls, const std::vector<Value>& values,

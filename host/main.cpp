@@ -429,13 +429,15 @@ export entry (206) its file dialog and what else the run shows. Example:
 const char* const kFooter = R"(Exit codes: 0 success; 3 import or export committed, but rows, results or
 devices were left out (a line on the error stream says which and how many), or
 the add-in's settings could not be saved (a line names the file; 1 when the
-command changed nothing else), or init wrote every file of the home but SQLite
-could not open the new host database (a line says why); 1 failure or usage
-error, nothing changed (but for what a failed init made, which the next init
-completes; an export whose tester file failed says on the error stream when
-the device list had already stored procedure assignments in host records).
-Reports and data go to standard output; warnings, errors and failure
-reasons to standard error.
+command changed nothing else), or host.db could not take back the pages of its
+write-ahead log as the command closed it (the file-size limit, a full disk: a
+line says why, nothing is lost; 1 when the command changed nothing else), or
+init wrote every file of the home but SQLite could not open the new host
+database (a line says why); 1 failure or usage error, nothing changed (but for
+what a failed init made, which the next init completes; an export whose tester
+file failed says on the error stream when the device list had already stored
+procedure assignments in host records). Reports and data go to standard
+output; warnings, errors and failure reasons to standard error.
 When standard output cannot be written (a full disk), the command says so on
 standard error and exits 1, or 3 when what it did (an import, an export, a new
 home, changed settings) stands.
@@ -516,9 +518,16 @@ int CheckedExit(int rc) {
     return stands ? kDoneButCut : kFailed;
 }
 
+// The exit code of a command a write of which beside its work failed (and
+// was said): 3 when what the command did stands (an import or export
+// committed, a changed file), else 1; a failure or a cut result stays as it is.
+int SideWriteFailed(int rc) {
+    if (rc != kOk) return rc;
+    return gChanged ? kDoneButCut : kFailed;
+}
+
 // The add-in's settings that it could not save (its error box says why):
-// said on standard error with why, and the exit code says it too: 3 when what the
-// command did stands (an import or export committed, a changed file), else 1.
+// said on standard error with why, and the exit code says it too.
 int CheckSettingsSaved(int rc) {
     const std::vector<std::u16string> failures = plat::ProfilesNotSaved();
     const std::set<std::u16string> notSaved(failures.begin(), failures.end());
@@ -527,8 +536,21 @@ int CheckSettingsSaved(int rc) {
         std::cerr << "addin-host: the add-in's settings were not saved: " << plat::ToUtf8(file)
                   << " could not be written" << (why.empty() ? "" : " (" + plat::ToUtf8(why) + ")") << "\n";
     }
-    if (notSaved.empty() || rc != kOk) return rc;
-    return gChanged ? kDoneButCut : kFailed;
+    return notSaved.empty() ? rc : SideWriteFailed(rc);
+}
+
+// A host database whose write-ahead log could not be copied back into it as
+// the command closed it (the file-size limit, a full disk): said on standard
+// error with why, and the exit code says it too. Nothing is lost: the log
+// keeps the pages and every later command reads them from it.
+int CheckHostDatabaseClosed(int rc) {
+    const std::vector<host::HostStore::LogNotTakenBack> logs = host::HostStore::LogsNotTakenBack();
+    for (const host::HostStore::LogNotTakenBack& log : logs)
+        std::cerr << "addin-host: the host database " << log.database
+                  << " could not take back the pages of its write-ahead log " << log.database << "-wal (" << log.why
+                  << "): nothing is lost, the log keeps them, every command reads them from it, and the first "
+                     "one that can write them copies them back\n";
+    return logs.empty() ? rc : SideWriteFailed(rc);
 }
 
 int RunCommandLine(int argc, char** argv) {
@@ -722,7 +744,7 @@ int main(int argc, char** argv) {
     std::streambuf* const standard = std::cout.rdbuf(&gOutput);
     // On a terminal every line shows at once, as it is printed.
     if (Terminal(STDOUT_FILENO)) std::cout << std::unitbuf;
-    const int rc = CheckedExit(CheckSettingsSaved(RunCommandLine(argc, argv)));
+    const int rc = CheckedExit(CheckHostDatabaseClosed(CheckSettingsSaved(RunCommandLine(argc, argv))));
     std::cout.rdbuf(standard);  // the buffer above ends before the stream does
     return rc;
 }

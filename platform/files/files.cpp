@@ -22,6 +22,11 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     return *this;
 }
 
+std::string ErrnoText(int error) {
+    if (error == EFBIG) return std::string(std::strerror(error)) + " (the file-size limit)";
+    return std::strerror(error);
+}
+
 int FileHandle::Close() {
     if (fd_ < 0) return 0;
     const int rc = ::close(fd_);

@@ -76,6 +76,10 @@ FileKind LookAtFile(const std::filesystem::path& file, bool followLink, std::str
 // nothing at all, and for a name that cannot be looked at.
 std::string NotRegularKind(const std::filesystem::path& file, bool followLink);
 
+// The system's text for an errno value, the file-size limit said as such:
+// "File too large (the file-size limit)".
+std::string ErrnoText(int error);
+
 // Copies everything readable from `from` to `to` (both open); 0 or the errno
 // of the failed read or write, `failedRead` telling which.
 int CopyContents(int from, int to, bool& failedRead);

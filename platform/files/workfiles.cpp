@@ -132,6 +132,17 @@ void ResultStep::Stands() noexcept {
     open_ = false;
 }
 
+FileSizeLimitFailsWrites::FileSizeLimitFailsWrites() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    changed_ = ::sigaction(SIGXFSZ, &ignore, &before_) == 0;
+}
+
+FileSizeLimitFailsWrites::~FileSizeLimitFailsWrites() {
+    if (changed_) ::sigaction(SIGXFSZ, &before_, nullptr);
+}
+
 int SignalAfterResult() noexcept { return gNoted.load(std::memory_order_acquire); }
 
 void RemoveWorkFilesOnSignals() {

@@ -12,6 +12,8 @@
 // goes on to its normal end and exit code.
 #pragma once
 
+#include <signal.h>
+
 #include <filesystem>
 
 namespace plat {
@@ -65,6 +67,24 @@ protected:
 class ResultStep : public SignalsHeldBack {
 public:
     void Stands() noexcept;
+};
+
+// While it lives, a write past the file-size limit fails (EFBIG) for its
+// caller to say, instead of the limit's signal (SIGXFSZ) ending the process
+// (or, once a result stands, being noted as a signal that came): for a write
+// whose failure loses nothing, such as SQLite's copying of a database's
+// write-ahead log back into the database when it closes. One thread at a
+// time opens it; what the signal did before comes back when it ends.
+class FileSizeLimitFailsWrites {
+public:
+    FileSizeLimitFailsWrites();
+    FileSizeLimitFailsWrites(const FileSizeLimitFailsWrites&) = delete;
+    FileSizeLimitFailsWrites& operator=(const FileSizeLimitFailsWrites&) = delete;
+    ~FileSizeLimitFailsWrites();
+
+private:
+    struct sigaction before_ {};
+    bool changed_ = false;  // the signal was set to be ignored here
 };
 
 // The first terminating signal that came once a result stood (or while its

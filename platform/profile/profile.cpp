@@ -41,12 +41,6 @@ constexpr auto Fold = FoldCase;
 // Why the calling thread's last write of a file failed, naming the file.
 thread_local std::string tFailure;
 
-// The system's text for an error; the file-size limit said as such.
-std::string ErrorText(int error) {
-    if (error == EFBIG) return std::string(std::strerror(error)) + " (the file-size limit)";
-    return std::strerror(error);
-}
-
 // The last error for a failed system call on the way to the file.
 void SetLastErrorFrom(int error) {
     switch (error) {
@@ -70,7 +64,7 @@ bool Fail(uint32_t lastError, std::string why) {
 // A system call that failed with `error` on the way: "<what>: <the system's text>".
 bool FailFrom(int error, const std::string& what) {
     SetLastErrorFrom(error);
-    tFailure = what + ": " + ErrorText(error);
+    tFailure = what + ": " + ErrnoText(error);
     return false;
 }
 
@@ -115,13 +109,13 @@ bool Read(const std::string& path, IniText& t, std::string* why = nullptr, const
         return false;
     }
     if (opened.kind == FileKind::Unusable) {
-        if (why) *why = name + " cannot be read: " + ErrorText(opened.error);
+        if (why) *why = name + " cannot be read: " + ErrnoText(opened.error);
         errno = opened.error;
         return false;
     }
     std::string all;
     if (const int error = ReadAllFrom(opened.handle.Get(), all)) {
-        if (why) *why = name + " cannot be read: " + ErrorText(error);
+        if (why) *why = name + " cannot be read: " + ErrnoText(error);
         errno = error;
         return false;
     }
@@ -260,7 +254,7 @@ std::optional<std::string> LinkTarget(std::string path) {
         if (ec) return path;
         path = to.is_absolute() ? to.string() : (std::filesystem::path(ParentOf(path)) / to).string();
     }
-    Fail(ERROR_ACCESS_DENIED, named + " is a loop of symbolic links: " + ErrorText(ELOOP));
+    Fail(ERROR_ACCESS_DENIED, named + " is a loop of symbolic links: " + ErrnoText(ELOOP));
     return std::nullopt;
 }
 

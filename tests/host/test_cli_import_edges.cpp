@@ -1,7 +1,8 @@
 // The import through addin-host at its edges: results that share a device
 // and a time stamp, the import's own working copy named as the file, dates
 // kept as numbers, texts that are not UTF-8, results without a tester's name
-// already held, and signals around the commit.
+// already held, signals around the commit, and the file-size limit where
+// the host database closes.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -10,15 +11,19 @@
 #include <cfloat>
 #include <chrono>
 #include <cmath>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "HostRunner.h"
+#include "SampledHome.h"
 #include "TesterFileBuilder.h"
 #include "test_paths.h"
 
@@ -96,6 +101,37 @@ HostRun Import(const fs::path& home, const fs::path& file) {
 }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The records of a dump without the time stamps of their making and last
+// change (RA_...), which tell two homes' imports of one file apart.
+std::vector<nlohmann::json> WithoutTimeStamps(const std::string& dump) {
+    std::vector<nlohmann::json> records;
+    size_t from = 0;
+    for (size_t end; (end = dump.find('\n', from)) != std::string::npos; from = end + 1) {
+        nlohmann::json record = nlohmann::json::parse(dump.substr(from, end - from));
+        for (const char* stamp : {"RA_INSERT_TIMESTAMP", "RA_INSERT_TIMESTAMP_ISO", "RA_UPDATE_TIMESTAMP",
+                                  "RA_UPDATE_TIMESTAMP_ISO"})
+            record.erase(stamp);
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+// The first column of the first row that `sql` answers on the file, opened
+// only to read ("" when there is none).
+std::string FirstCell(const fs::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::string cell;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
+            sqlite3_column_text(st, 0))
+            cell = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return cell;
+}
 
 std::string Bytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -646,6 +682,68 @@ TEST(CliImportSignals, ASignalAfterTheCommitLetsTheRunFinishOneBeforeRollsBack) 
         EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
         EXPECT_EQ(Reports(home).size(), 2u);
     }
+}
+
+
+// The file-size limit where a command closes the host database, as a shell
+// runs it (the limit's signal at its default action): SQLite's copying of
+// the write-ahead log back into host.db meets the limit (one between the
+// size of a new home's host.db and the one the sample's import gives it), so
+// host.db stays at the limit and the pages stay in host.db-wal. The import,
+// a dump and an export each finish their work and their report, say on
+// standard error that host.db could not take the log's pages back, why, and
+// that nothing is lost, and exit 3 where their work stands (the import, the
+// export), 1 where they changed nothing (the dump); never 0, never ended by
+// the signal. Without the limit the next command copies the pages back: the
+// home holds every row of the import, its dumps as they were under the limit,
+// and host.db is sound.
+TEST(CliImportSignals, TheFileSizeLimitWhereTheHostDatabaseClosesIsSaidAndLosesNothing) {
+    const testsupport::SampledHome reference;
+    const fs::path home = reference.FreshHome("limited");
+    const std::uintmax_t fresh = fs::file_size(home / "host.db"), imported = fs::file_size(reference.home / "host.db");
+    ASSERT_GT(imported, fresh + 8192);
+    const std::uintmax_t limit = fresh + (imported - fresh) / 2;
+    const fs::path exported = reference.tmp.path() / "exported.db";
+    const std::string said = " could not take back the pages of its write-ahead log " + (home / "host.db").string() +
+                             "-wal (" + std::strerror(EFBIG) + " (the file-size limit)): nothing is lost";
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        int exitCode;
+        std::string reports;  // a line of what the command reports on standard output
+    } cases[] = {
+        {"import", {"import", reference.sample.string(), "--tester-name", "A. Neumann"}, 3, "import committed"},
+        {"dump of the devices", {"dump", "10"}, 1, ""},
+        {"dump of the test reports", {"dump", "25"}, 1, ""},
+        {"export", {"export", exported.string()}, 3, "export committed"},
+    };
+    std::map<std::string, std::string> limitedDumps;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args{"--home", home.string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const HostRun r = testsupport::RunHostUnderFileSizeLimit(limit, args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+        EXPECT_TRUE(Has(r.err, "addin-host: the host database " + (home / "host.db").string() + said)) << r.err;
+        if (!c.reports.empty()) {
+            EXPECT_TRUE(Has(r.out, c.reports)) << r.out;
+        }
+        if (c.args[0] == "dump") limitedDumps[c.args[1]] = r.out;
+        EXPECT_LE(fs::file_size(home / "host.db"), limit);
+        EXPECT_GT(fs::file_size(home / "host.db-wal"), 0u);
+    }
+    EXPECT_EQ(FirstCell(exported, "SELECT count(*) FROM Geraete"), "5") << "the export's tester file";
+
+    for (const auto& [classNo, limited] : limitedDumps) {
+        SCOPED_TRACE("class " + classNo);
+        const HostRun r = RunHost({"--home", home.string(), "dump", classNo});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, limited);
+        EXPECT_EQ(WithoutTimeStamps(r.out), WithoutTimeStamps(reference.Dump(std::stoi(classNo))));
+    }
+    EXPECT_FALSE(fs::exists(home / "host.db-wal"));
+    EXPECT_EQ(FirstCell(home / "host.db", "PRAGMA integrity_check"), "ok");
 }
 
 }  // namespace

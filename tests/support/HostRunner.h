@@ -16,6 +16,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -208,6 +209,16 @@ inline HostRun RunHost(const std::vector<std::string>& args, std::optional<uid_t
 inline HostRun RunHostWithin(std::chrono::milliseconds limit, const std::vector<std::string>& args,
                              std::optional<uid_t> asUser = std::nullopt) {
     return StartedProgram(testpaths::HostProgram().string(), args, asUser).FinishWithin(limit);
+}
+
+// Runs addin-host under the file-size limit of `bytes` as a shell runs it
+// (the limit's signal at its default action, which ends a process that does
+// not catch it without a word), to its end or for at most a minute (exit 124).
+inline HostRun RunHostUnderFileSizeLimit(std::uintmax_t bytes, const std::vector<std::string>& args) {
+    std::vector<std::string> all{"60", "/usr/bin/env", "--default-signal=XFSZ", "/usr/bin/prlimit",
+                                 "--fsize=" + std::to_string(bytes), "--", testpaths::HostProgram().string()};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunProgram("/usr/bin/timeout", all);
 }
 
 // A home as "addin-host init" makes it, made once per test program (on first
