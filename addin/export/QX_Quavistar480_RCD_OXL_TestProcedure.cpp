@@ -1,10 +1,14 @@
 #include "export/QX_Quavistar480_RCD_OXL_TestProcedure.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "files/files.h"
 #include "testerfile/QX_Quavistar480_RCD_OXL_TesterDb.h"
 #include "schema/QX_Quavistar480_RCD_OXL_TesterDbSchema.h"
 #include "vcl/exception.h"
@@ -59,17 +63,17 @@ CTestProcedureList& readFixedTestProcedures(CTestProcedureList& procedures, cons
     }
     if (!std::filesystem::exists(working, ec)) {
         std::filesystem::create_directories(tempFolder, ec);
-        ec.clear();
-        // Copied under a passing name and renamed, so that an interrupted copy
-        // never becomes the working copy that every later export reuses.
-        const std::filesystem::path partial = tempFolder / (std::string(kFixedProceduresFile) + ".part");
-        const bool copied =
-            std::filesystem::copy_file(delivered, partial, std::filesystem::copy_options::overwrite_existing, ec) &&
-            !ec;
-        if (copied) std::filesystem::rename(partial, working, ec);
-        if (!copied || ec) {
-            std::error_code ignored;
-            std::filesystem::remove(partial, ignored);
+        // Written whole under a name of its own and renamed (see
+        // plat::WriteFileWhole), so that an interrupted copy never becomes the
+        // working copy that every later export reuses: a signal that ends the
+        // run takes that name with it, and what a killed run left goes here.
+        plat::RemoveLeftOverTemporaries(working);
+        plat::OpenedFile source = plat::OpenRegularFile(delivered, O_RDONLY, true);
+        std::string content;
+        int error = source.kind == plat::FileKind::Regular ? plat::ReadAllFrom(source.handle.Get(), content) : EIO;
+        if (!error) error = plat::WriteFileWhole(working, content, false);
+        // EEXIST: another export made the same copy meanwhile.
+        if (error && error != EEXIST) {
             procedures.clear();
             return procedures;
         }

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "TesterFileBuilder.h"
 #include "export/QX_Quavistar480_RCD_OXL_TestProcedure.h"
@@ -58,6 +60,22 @@ TEST_F(FixedProcedures, ReadsEveryRowThroughAWorkingCopy) {
     EXPECT_TRUE(list[1].Ungueltig);
     for (const auto& p : list) EXPECT_EQ(p.mKeyLetter, u"F");
     EXPECT_TRUE(std::filesystem::exists(temp / kFixedProceduresFile));
+}
+
+// The working copy is written whole beside its name and renamed into place:
+// what a killed copy left there (a temporary that no process holds) goes
+// with the next copy, and only the working copy stays.
+TEST_F(FixedProcedures, AKilledCopysTemporaryGoesWithTheNextCopy) {
+    Build(data / kFixedProceduresFile, {{1, "neu", 1, 1, 0}});
+    std::filesystem::create_directories(temp);
+    std::ofstream(temp / (std::string(kFixedProceduresFile) + ".999999-1~")) << "cut short";
+    CTestProcedureList list;
+    readFixedTestProcedures(list, data, temp);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].Pruefung_Name, u"neu");
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(temp)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{kFixedProceduresFile});
 }
 
 TEST_F(FixedProcedures, AnExistingWorkingCopyIsReusedUnchanged) {

@@ -793,6 +793,42 @@ TEST_F(CliExportOutcome, SignalsTakeTheWorkFilesWithThem) {
     EXPECT_EQ(Export(home, target).exitCode, 0);
 }
 
+// An export that the file-size limit ends, as a shell runs it (the limit's
+// signal at its default action), takes every work file with it, wherever it
+// was writing: the copy of the fixed test procedures in the home's
+// UserData/Temp (larger than the first limit), or the tester file's work
+// file beside the target (the template's copy fits under the second limit,
+// the rows of 300 devices do not). Nothing is left in UserData/Temp but the
+// import's working copy and a whole procedure copy, nothing beside the
+// target; the next export works as ever.
+TEST_F(CliExportOutcome, TheFileSizeLimitLeavesNoWorkFileInTheHomeOrBesideTheTarget) {
+    const fs::path data = testpaths::HostProgram().parent_path() / "Data";
+    const std::string procedures = Bytes(data / "Pruefablauf_fest.DB");
+    ASSERT_GT(procedures.size(), 50000u);
+    const std::uintmax_t limits[] = {50000, fs::file_size(data / "TemplateDataBase.db") + 16384};
+    int n = 0;
+    for (const std::uintmax_t limit : limits) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        const fs::path home = MakeHome("home-" + std::to_string(n), "D", 300);
+        const fs::path folder = dir_.path() / ("limited-" + std::to_string(n++));
+        fs::create_directories(folder);
+        const HostRun r = testsupport::RunHostUnderFileSizeLimit(
+            limit, {"--home", home.string(), "export", (folder / "tester.db").string()});
+        EXPECT_EQ(r.exitCode, 128 + SIGXFSZ) << r.out << r.err;
+        EXPECT_EQ(NamesIn(folder), std::set<std::string>{});
+        const fs::path temp = home / "UserData" / "Temp";
+        for (const std::string& name : NamesIn(temp)) {
+            EXPECT_TRUE(name == "QX_Quavistar480_RCD_OXL_DB.DB" || name == "Pruefablauf_fest.DB") << name;
+            if (name == "Pruefablauf_fest.DB") {
+                EXPECT_TRUE(Bytes(temp / name) == procedures) << "cut short";
+            }
+        }
+        const HostRun again = Export(home, folder / "tester.db");
+        EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
+        EXPECT_TRUE(Bytes(temp / "Pruefablauf_fest.DB") == procedures);
+    }
+}
+
 // A signal that comes the moment the export makes its work file, or that
 // file's journal, takes the file with it: the test watches the target's
 // folder and sends SIGTERM as soon as the name appears, try after try, so
