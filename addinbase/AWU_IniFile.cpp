@@ -83,7 +83,7 @@ void AIniFile::FileWrite(const std::u16string& section, const std::u16string& ke
         gathered_.push_back(*write);
         return;
     }
-    if (!plat::ProfileWriteStrings(fileName_, {*write})) Raise(plat::ProfileWriteFailure());
+    if (!plat::ProfileWriteStrings(fileName_, {*write}, readOnly_)) Raise(plat::ProfileWriteFailure());
     NoteWritten({*write});
 }
 
@@ -91,7 +91,7 @@ bool AIniFile::WriteGathered() {
     std::vector<plat::ProfileValue> values = std::move(gathered_);
     gathered_.clear();
     if (values.empty()) return true;
-    if (!plat::ProfileWriteStrings(fileName_, values)) return false;
+    if (!plat::ProfileWriteStrings(fileName_, values, readOnly_)) return false;
     NoteWritten(values);
     return true;
 }
@@ -267,19 +267,24 @@ std::u16string CIniFile::GetUsedPortText() const {
 }
 
 bool CIniFile::Save() {
-    // A read-only file is made writable for a save that has something to
-    // write, and gets its mode back when the save fails (a file of mode 000
-    // stays 000, not 0200).
-    bool madeWritable = false;
+    // A read-only file is saved all the same: the file that replaces it is
+    // writable, while the read-only file itself is never made writable, so
+    // that a save with nothing to write or one that fails (on any path, a
+    // kill included) leaves its mode as it was.
+    struct CReadOnlyWritten {
+        CIniFile& ini;
+        explicit CReadOnlyWritten(CIniFile& i) : ini(i) { ini.SetReadOnlyWrites(plat::ProfileReadOnly::WrittenWritable); }
+        ~CReadOnlyWritten() { ini.SetReadOnlyWrites(plat::ProfileReadOnly::Refused); }
+    };
     try {
-        if (modified_ && plat::ProfileFileIsReadOnly(FileName()).value_or(false))
-            madeWritable = plat::ProfileSetReadOnly(FileName(), false);
-        WriteAll();
+        {
+            const CReadOnlyWritten during(*this);
+            WriteAll();
+        }
         std::lock_guard g(ShownLock());
         Shown().erase(FileName());  // a later failure is news again
         return true;
     } catch (const vcl::Exception& e) {
-        if (madeWritable) plat::ProfileSetReadOnly(FileName(), true);
         section_ = u"NONE";
         ReportSaveFailure(e.Message());
         return false;

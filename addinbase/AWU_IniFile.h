@@ -48,6 +48,10 @@ protected:
     // Why the last write of this object failed (the line after "Unable to
     // write to <file>"); empty when none did.
     const std::u16string& WriteFailure() const { return failure_; }
+    // What the writes do with a read-only file (see plat::ProfileReadOnly):
+    // refuse it, as the component library's class does (the default), or
+    // write it all the same, as a save of the settings does.
+    void SetReadOnlyWrites(plat::ProfileReadOnly readOnly) { readOnly_ = readOnly; }
 
     // Gathers the FileWrite calls made while it lives, so that they change
     // the file once (one rewrite, not one for each key). Commit writes them
@@ -91,6 +95,7 @@ private:
     bool WriteGathered();
 
     std::u16string fileName_;
+    plat::ProfileReadOnly readOnly_ = plat::ProfileReadOnly::Refused;
     bool gathering_ = false;
     std::vector<plat::ProfileValue> gathered_;
     mutable std::map<CKeyName, CSeen> seen_;
@@ -105,8 +110,12 @@ public:
     virtual ~CIniFile() = default;
 
     void Load() { ReadAll(); }
-    // Makes a read-only file writable, runs the write pass, and shows a
-    // failure (text 600007304) instead of raising it. True when written.
+    // Runs the write pass, a read-only file (of this user's own, or any for
+    // root) written all the same and left writable, and shows a failure
+    // (text 600007304) instead of raising it. True when written. A save
+    // that has nothing to write, or that fails, leaves the file's mode and
+    // bytes as they were; a failed one leaves the object modified, its
+    // values to be written by the next save.
     // A failure is noted for the program's runner (plat::ProfilesNotSaved)
     // and shown once until ShowSaveFailuresAgain: a command saves its
     // settings from several places, and one that cannot be written would

@@ -52,6 +52,10 @@ std::filesystem::path ImportWorkingCopy(const std::filesystem::path& home) {
     return home / "UserData" / "Temp" / "QX_Quavistar480_RCD_OXL_DB.DB";
 }
 
+std::filesystem::path SettingsFilePath(const std::filesystem::path& home) {
+    return home / "UserData" / "Ini" / "QX_Quavistar480_RCD_OXL.ini";
+}
+
 namespace {
 
 // The header of an SQLite database file: its first 100 bytes, which begin

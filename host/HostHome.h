@@ -20,6 +20,8 @@ std::filesystem::path HostDatabasePath(const std::filesystem::path& home);
 // The copy of a tester file that the add-in's import makes in the home and
 // reads (the longest name of a database file that SQLite opens there).
 std::filesystem::path ImportWorkingCopy(const std::filesystem::path& home);
+// The add-in's settings file in the home.
+std::filesystem::path SettingsFilePath(const std::filesystem::path& home);
 
 // The mark that init sets in a new host database (SQLite's application id,
 // "AHDB"): a file with another one is another program's.

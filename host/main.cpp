@@ -194,6 +194,13 @@ host::HostOptions MakeOptions(const Globals& g) {
     return options;
 }
 
+// The new file that a settings writer killed outright left beside the
+// add-in's settings file goes with every command on the home, as the add-in's
+// reads of the file take it away, also with one that does not load the add-in.
+void RemoveSettingsLeftOvers(const host::HostOptions& options) {
+    plat::ProfileRemoveLeftOvers(plat::ToUtf16(host::SettingsFilePath(options.home).string()));
+}
+
 // Every command but init: an existing home, then the host's installation,
 // the boxes and the dialog script. False, with the reason printed, when the
 // home cannot be used.
@@ -203,6 +210,7 @@ bool PrepareHome(const host::HostOptions& options, const Globals& g) {
         return false;
     }
     host::UseHomeAsInstallation(options.home, ExecutableFolder().parent_path() / "ProgramData");
+    RemoveSettingsLeftOvers(options);
     PrintBoxes();
     LoadDialogScript(g);
     return true;
@@ -292,6 +300,7 @@ int Dump(const Globals& g, int32_t classNo) {
         std::cerr << "addin-host: there is no class " << classNo << " (addin-host dump --classes lists them)\n";
         return kFailed;
     }
+    RemoveSettingsLeftOvers(options);
     host::HostStore store(host::Schema::Default(), host::HostDatabasePath(options.home).string());
     store.Dump(classNo, std::cout);
     return kOk;

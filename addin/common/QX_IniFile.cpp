@@ -69,8 +69,12 @@ void CIniFile::WriteKeys(const std::set<std::u16string>& keys) {
     if (want(kKindTypeOrTypeKind)) WriteInteger(kKindTypeOrTypeKind, kindTypeOrTypeKind_);
 }
 
-void CIniFile::WriteSpecific() {
-    WriteKeys(changed_);
+void CIniFile::WriteSpecific() { WriteKeys(changed_); }
+
+void CIniFile::WriteAll() {
+    // The changed keys stay changed until the pass that writes them stands:
+    // one that fails raises, and the next save writes them again.
+    AWU::CIniFile::WriteAll();
     changed_.clear();
 }
 

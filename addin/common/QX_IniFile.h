@@ -30,6 +30,8 @@ public:
     void ReadSpecific() override;
     // Writes the keys of SPECIFIC that this object changed.
     void WriteSpecific() override;
+    // The write pass; the keys it wrote are changed no more once it stands.
+    void WriteAll() override;
     // Offers every key of SPECIFIC (the export run at its end): the values
     // this object changed are written, the keys the file lacks added.
     void WriteAllSpecific();

@@ -17,6 +17,7 @@
 #include <unordered_set>
 
 #include "files/files.h"
+#include "files/workfiles.h"
 #include "lasterror/lasterror.h"
 #include "text/utf.h"
 #include "vcl/sysutils.h"
@@ -143,8 +144,14 @@ bool Read(const std::string& path, IniText& t, std::string* why = nullptr, const
     return true;
 }
 
+void RemoveKilledWritersLeftOvers(const std::string& named);
+
 // The file as the reads see it: one that cannot be read counts as missing.
+// What a killed writer left beside it goes first (see
+// RemoveKilledWritersLeftOvers), so that every command that reads the
+// settings clears it.
 IniText Load(const std::string& path) {
+    RemoveKilledWritersLeftOvers(path);
     IniText t;
     if (!Read(path, t)) return IniText{};
     return t;
@@ -216,16 +223,27 @@ std::string ParentOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// Whether a file of this mode allows no writing by its bits (checked by the
+// bits, not by access(), so that it holds for root too).
+bool ReadOnlyBits(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
+// Whether a read-only file of this status is written all the same by a
+// write that asks for it: only where this process could make it writable
+// itself (its owner, or root).
+bool MayMakeWritable(const struct stat& st, ProfileReadOnly readOnly) {
+    return readOnly == ProfileReadOnly::WrittenWritable && (::geteuid() == 0 || ::geteuid() == st.st_uid);
+}
+
 // Whether the file (`path`, no symbolic link; `shown` its name in messages)
-// may be written: a regular file with a write bit in its mode (checked by
-// the bits, so that it holds for root too), or nothing in a folder that is
-// there. Anything else under the name (a FIFO, a device, a socket, a folder)
-// is never opened nor replaced. Sets the failure when not.
-bool CheckWritable(const std::string& path, const std::string& shown) {
+// may be written: a regular file with a write bit in its mode (or, asked so,
+// a read-only one that this process may make writable), or nothing in a
+// folder that is there. Anything else under the name (a FIFO, a device, a
+// socket, a folder) is never opened nor replaced. Sets the failure when not.
+bool CheckWritable(const std::string& path, const std::string& shown, ProfileReadOnly readOnly) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) return Fail(ERROR_ACCESS_DENIED, NotRegular(shown, st.st_mode));
-        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        if (ReadOnlyBits(st.st_mode) && !MayMakeWritable(st, readOnly)) {
             char mode[8];
             std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
             return Fail(ERROR_ACCESS_DENIED, shown + " is read-only (mode " + mode + ")");
@@ -242,10 +260,8 @@ bool CheckWritable(const std::string& path, const std::string& shown) {
 
 // The file that a write changes: a symbolic link is followed to the file it
 // names (present or not), so that the link stays a link and its file is
-// replaced in that file's own folder. Nothing, with the failure set, for a
-// loop of links.
-std::optional<std::string> LinkTarget(std::string path) {
-    const std::string named = path;
+// replaced in that file's own folder. Nothing for a loop of links.
+std::optional<std::string> FollowLinks(std::string path) {
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
@@ -254,8 +270,14 @@ std::optional<std::string> LinkTarget(std::string path) {
         if (ec) return path;
         path = to.is_absolute() ? to.string() : (std::filesystem::path(ParentOf(path)) / to).string();
     }
-    Fail(ERROR_ACCESS_DENIED, named + " is a loop of symbolic links: " + ErrnoText(ELOOP));
     return std::nullopt;
+}
+
+// As FollowLinks, with the failure set for a loop of links.
+std::optional<std::string> LinkTarget(const std::string& path) {
+    std::optional<std::string> target = FollowLinks(path);
+    if (!target) Fail(ERROR_ACCESS_DENIED, path + " is a loop of symbolic links: " + ErrnoText(ELOOP));
+    return target;
 }
 
 std::string NameOf(const std::string& path) {
@@ -323,7 +345,9 @@ private:
 
 // Removes the new files that a writer killed before its rename left beside
 // the file. Called under the write lock: no other writer of the file is at
-// work, so every such file is a left-over.
+// work (a writer makes its new file only under the lock, and it is gone,
+// renamed or removed, before the writer lets the lock go), so every such
+// file is a left-over.
 void RemoveLeftOvers(const std::string& path) {
     const std::string folder = ParentOf(path), prefix = WorkPrefix(path);
     DIR* dir = ::opendir(folder.c_str());
@@ -335,30 +359,59 @@ void RemoveLeftOvers(const std::string& path) {
     ::closedir(dir);
 }
 
+// What a reader does about the new files of killed writers (`named`: the
+// file as the reader names it, a link followed as a write follows it): when
+// no writer is at work on the file now (its write lock, taken without
+// waiting, is free), they are removed; a new file that a living writer holds
+// is never touched, as that writer holds the lock. A lock file that is
+// missing (no writer ever made one) or no regular file is neither made nor
+// opened, and the reader goes on.
+void RemoveKilledWritersLeftOvers(const std::string& named) {
+    const std::optional<std::string> path = FollowLinks(named);
+    if (!path) return;
+    const std::string name = *path + ".lock";
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    OpenedFile lock = OpenRegularFile(name, O_RDONLY, false);
+    if (lock.kind != FileKind::Regular || ::flock(lock.handle.Get(), LOCK_EX | LOCK_NB) != 0) return;
+    RemoveLeftOvers(*path);
+}
+
 // Puts `content` in place of the file whole: a new file beside it, written,
 // synced and given the old file's mode (and owner, where that may be given),
 // renamed over the file, the folder synced so that the rename lasts too. Any
 // reader at any moment sees the old file or the new one; on failure the
 // file stays as it was and the failure is set (`shown`: the file's name in it).
+// The new file is one of the run's work files (workfiles.h): a terminating
+// signal that ends the run before the rename takes it away. `mode`: the
+// mode the new file gets when it replaces a file (`old`).
 bool ReplaceWhole(const std::string& path, const std::string& shown, const std::string& content,
-                  const struct stat* old) {
+                  const struct stat* old, mode_t mode) {
     static std::atomic<unsigned> counter{0};
     const std::string folder = ParentOf(path);
     std::string work;
-    int fd = -1;
-    while (fd < 0) {
-        work = folder + "/" + WorkPrefix(path) + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        // Made as the file would be (0666 less the umask) when it is new.
-        fd = ::open(work.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0 && errno != EEXIST) return FailFrom(errno, "no new file can be made in the folder " + folder);
+    FileHandle file;
+    WorkFileOnSignal onSignal;
+    {
+        // A signal between the making of the new file and its registration
+        // would leave it behind.
+        const SignalsHeldBack untilRegistered;
+        while (!file) {
+            work = folder + "/" + WorkPrefix(path) + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+            // Made as the file would be (0666 less the umask) when it is new.
+            file = FileHandle(::open(work.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+            if (!file && errno != EEXIST) return FailFrom(errno, "no new file can be made in the folder " + folder);
+        }
+        onSignal = WorkFileOnSignal(work, file.Get());
     }
+    const int fd = file.Get();
     // Each step says what failed: the writing (a full disk, the file-size
     // limit), the new file's mode or owner, the sync, the rename.
     const char* step = "writing";
     int failure = WriteAll(fd, content);
     if (!failure && old) {
         step = "giving its mode to";
-        if (::fchmod(fd, old->st_mode & 07777) != 0) failure = errno;
+        if (::fchmod(fd, mode & 07777) != 0) failure = errno;
         // Another user's file stays theirs where this process may give it
         // (root); else it becomes this user's, as any file saved anew does.
         if (!failure && (old->st_uid != ::geteuid() || old->st_gid != ::getegid()) &&
@@ -371,18 +424,16 @@ bool ReplaceWhole(const std::string& path, const std::string& shown, const std::
         step = "syncing";
         failure = errno;
     }
-    if (::close(fd) != 0 && !failure) {
-        step = "closing";
-        failure = errno;
-    }
     if (!failure && ::rename(work.c_str(), path.c_str()) != 0) {
         step = "renaming into place";
         failure = errno;
     }
-    if (failure) {
-        ::unlink(work.c_str());
-        return FailFrom(failure, std::string(step) + " the new " + shown + " failed");
-    }
+    if (failure) ::unlink(work.c_str());
+    // Held open until here, so that a signal's handler knows the new file as
+    // this run's own until its name is gone.
+    onSignal.Release();
+    (void)file.Close();  // the contents were synced before the rename: a close cannot lose them
+    if (failure) return FailFrom(failure, std::string(step) + " the new " + shown + " failed");
     if (const int failed = SyncFolder(folder)) return FailFrom(failed, "syncing the folder " + folder + " failed");
     return true;
 }
@@ -390,14 +441,15 @@ bool ReplaceWhole(const std::string& path, const std::string& shown, const std::
 // Makes one change to the file as it is on disk at this moment, under the
 // write lock: reads it, lets `change` edit it, and replaces it whole when its
 // text changed. False with the last error set when it cannot be written.
-bool Change(const std::u16string& file, const std::function<void(IniText&)>& change) {
+bool Change(const std::u16string& file, const std::function<void(IniText&)>& change,
+            ProfileReadOnly readOnly = ProfileReadOnly::Refused) {
     tFailure.clear();
     const std::string named = ProfileFilePath(file);
     const std::optional<std::string> path = LinkTarget(named);
     if (!path) return false;
     // The file as messages name it: the name given, and where a link leads.
     const std::string shown = *path == named ? named : named + " (a symbolic link to " + *path + ")";
-    if (!CheckWritable(*path, shown)) return false;
+    if (!CheckWritable(*path, shown, readOnly)) return false;
     {
         // A change that the file holds already is done without the lock
         // (the file was read whole, old or new).
@@ -414,7 +466,7 @@ bool Change(const std::u16string& file, const std::function<void(IniText&)>& cha
     CWriteLock lock(*path);
     if (!lock.Held()) return false;
     // Checked again under the lock: another process may have changed it.
-    if (!CheckWritable(*path, shown)) return false;
+    if (!CheckWritable(*path, shown, readOnly)) return false;
     IniText t;
     if (std::string why; !Read(*path, t, &why, shown)) {
         SetLastErrorFrom(errno);  // a file that cannot be read is never overwritten
@@ -430,8 +482,13 @@ bool Change(const std::u16string& file, const std::function<void(IniText&)>& cha
     }
     struct stat old {};
     const bool hasOld = t.exists && ::stat(path->c_str(), &old) == 0;
+    // A read-only file written all the same is replaced by a writable one;
+    // its own mode is never changed, so that a write that fails leaves it
+    // as it was.
+    mode_t mode = old.st_mode;
+    if (hasOld && ReadOnlyBits(mode) && MayMakeWritable(old, readOnly)) mode |= S_IWUSR;
     RemoveLeftOvers(*path);
-    if (!ReplaceWhole(*path, shown, after, hasOld ? &old : nullptr)) return false;
+    if (!ReplaceWhole(*path, shown, after, hasOld ? &old : nullptr, mode)) return false;
     SetLastError(ERROR_SUCCESS);
     return true;
 }
@@ -584,7 +641,8 @@ bool ProfileWriteString(const std::u16string& file, std::u16string_view section,
     return ProfileWriteStrings(file, {{std::u16string(section), std::u16string(key), std::u16string(value)}});
 }
 
-bool ProfileWriteStrings(const std::u16string& file, const std::vector<ProfileValue>& values) {
+bool ProfileWriteStrings(const std::u16string& file, const std::vector<ProfileValue>& values,
+                         ProfileReadOnly readOnly) {
     for (const ProfileValue& v : values) {
         if (ProfileTrim(v.section).empty() || ProfileTrim(v.key).empty())
             return Fail(ERROR_INVALID_PARAMETER, "an empty section or key name cannot be written");
@@ -597,7 +655,7 @@ bool ProfileWriteStrings(const std::u16string& file, const std::vector<ProfileVa
                 if (auto range = FindSection(t, v.section); range && FindKey(t, *range, v.key)) continue;
             Put(t, v.section, v.key, v.value);
         }
-    });
+    }, readOnly);
 }
 
 bool ProfileDeleteKey(const std::u16string& file, std::u16string_view section, std::u16string_view key) {
@@ -614,6 +672,8 @@ bool ProfileDeleteSection(const std::u16string& file, std::u16string_view sectio
             t.lines.erase(t.lines.begin() + range->first, t.lines.begin() + range->second);
     });
 }
+
+void ProfileRemoveLeftOvers(const std::u16string& file) { RemoveKilledWritersLeftOvers(ProfileFilePath(file)); }
 
 bool ProfileFlush(const std::u16string&) { return true; }
 

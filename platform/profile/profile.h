@@ -15,7 +15,8 @@
 //   of its section, or appends the section at the end of the file. A new file
 //   is created when its folder exists. A missing folder, or a file whose mode
 //   bits allow no writing (checked by the bits, not by access(), so that it
-//   holds for root too), make the write fail with the last error set.
+//   holds for root too; see ProfileReadOnly for a write that asks to write
+//   it all the same), make the write fail with the last error set.
 // - Each write changes the file as it is on disk at that moment (read,
 //   changed, written) under a lock that every process writing it takes (an
 //   advisory lock on "<file>.lock" beside it, made when missing, never
@@ -26,6 +27,11 @@
 //   changes no byte leaves the file untouched. A folder in which no file can
 //   be made makes the write fail, as a file that cannot be read does (it is
 //   never overwritten).
+// - The new file is a work file of the run (see files/workfiles.h): a
+//   terminating signal that ends the run takes it away. One that a writer
+//   killed outright (SIGKILL) left is removed by the next write of the file
+//   and by the next read of it when no writer is at work on it then (the
+//   lock is free): a new file that a living writer holds is never removed.
 // - A file that is a symbolic link stays one: the file it names is the one
 //   replaced, in that file's own folder (and locked there); a link to
 //   nothing makes the file it names.
@@ -86,6 +92,13 @@ std::u16string ProfileWriteRefusal(std::u16string_view section, std::u16string_v
 // ProfileWriteRefusal refuses).
 bool ProfileWriteString(const std::u16string& file, std::u16string_view section, std::u16string_view key,
                         std::u16string_view value);
+// What a write does with a file whose mode bits allow no writing: refuse it
+// (the profile functions' way), or write it all the same where this process
+// could make it writable (its owner, or root), as a settings object's save
+// does: the file that replaces it gets the owner's write bit, while the read-
+// only file itself is never changed, so that a write that fails or has
+// nothing to write leaves its mode and bytes as they were.
+enum class ProfileReadOnly { Refused, WrittenWritable };
 // One key to write, with its section and value. `onlyIfMissing`: written
 // only where the file does not hold the key yet (a default that fills the
 // file, never undoing a value another writer put there).
@@ -98,7 +111,8 @@ struct ProfileValue {
 // Writes the keys in order, as ProfileWriteString one after the other would,
 // in one change of the file (one read and one rewrite under the lock). False
 // with the last error set, and nothing written, when any of them cannot be.
-bool ProfileWriteStrings(const std::u16string& file, const std::vector<ProfileValue>& values);
+bool ProfileWriteStrings(const std::u16string& file, const std::vector<ProfileValue>& values,
+                         ProfileReadOnly readOnly = ProfileReadOnly::Refused);
 // Why the calling thread's last failed write failed, in words that name the
 // file: "<file> is not a regular file: it is a FIFO (named pipe)", "writing
 // the new <file> failed: No space left on device", ... Empty when the last
@@ -109,6 +123,11 @@ std::u16string ProfileWriteFailure();
 bool ProfileDeleteKey(const std::u16string& file, std::u16string_view section, std::u16string_view key);
 // Removes the section with all its lines.
 bool ProfileDeleteSection(const std::u16string& file, std::u16string_view section);
+// Removes the new files that writers of the file killed outright (SIGKILL)
+// left beside it, when no writer is at work on it now; every read of the
+// file does so first. For a program that reads no value of it, such as a
+// command that does not load the add-in.
+void ProfileRemoveLeftOvers(const std::u16string& file);
 // Writes cached changes: there is no cache, so this only answers true.
 bool ProfileFlush(const std::u16string& file);
 

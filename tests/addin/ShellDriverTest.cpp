@@ -1,8 +1,10 @@
 // The driver: failures of the runs mapped to numbered messages, the
 // database-runtime probe and installer offer, the date arithmetic; the
 // tester and module objects; the settings file.
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "QX_IniFile.h"
 #include "QX_STester.h"
@@ -12,6 +14,7 @@
 #include "dataset/dataset.h"
 #include "lasterror/lasterror.h"
 #include "launcher/launcher.h"
+#include "text/utf.h"
 
 namespace {
 
@@ -221,6 +224,27 @@ TEST_F(ShellTest, TwoSettingsObjectsKeepEachOthersChanges) {
     std::string text = Settings();
     EXPECT_NE(text.find("Last export file path=/daten/tester.db"), std::string::npos) << text;
     EXPECT_NE(text.find("Create Test=1"), std::string::npos) << text;
+}
+
+// A save of the settings that fails (here: the lock a folder) keeps the keys
+// it could not write changed: the next save of the object (its own when it
+// goes, at the latest) writes them, so that no save counts as written what
+// it left out.
+TEST_F(ShellTest, TheKeysOfAFailedSaveAreWrittenByTheNextSave) {
+    { CIniFile made; }  // the settings file as a first run leaves it
+    const std::filesystem::path lock = plat::ToUtf8(AddIn().GetIniFileName()) + ".lock";
+    std::filesystem::remove(lock);
+    ASSERT_TRUE(std::filesystem::create_directory(lock));
+    {
+        CIniFile s;
+        ASSERT_FALSE(s.CreateTest());
+        s.SetCreateTest(true);
+        EXPECT_FALSE(s.Save());
+        EXPECT_TRUE(s.IsModified());
+        EXPECT_EQ(Settings().find("Create Test=1"), std::string::npos);
+        std::filesystem::remove(lock);
+    }
+    EXPECT_NE(Settings().find("Create Test=1"), std::string::npos) << Settings();
 }
 
 // The keys of section SPECIFIC as the file holds them, in order.

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "AWU_IniFile.h"
 #include "awu_fixture.h"
 #include "profile/profile.h"
+#include "text/utf.h"
 
 namespace {
 
@@ -157,6 +161,36 @@ TEST_F(Settings, ReadOnlyFileIsMadeWritableBeforeSaving) {
     EXPECT_TRUE(ini.Save());
     EXPECT_TRUE(boxes_.empty());
     EXPECT_NE(Get("ro.ini").find("Version=2"), std::string::npos);
+    EXPECT_EQ(plat::ProfileFileIsReadOnly(WPath("ro.ini")), false);
+}
+
+// A save of a read-only file that fails (the lock a folder) leaves its mode
+// and bytes as they were, and so does every save after it that fails too:
+// the object stays modified, and no later save counts as a success what it
+// did not write. Once the cause is gone the change is saved.
+TEST_F(Settings, AFailedSaveOfAReadOnlyFileLeavesItAsItWasAndIsTriedAgain) {
+    InstallShippedIds();
+    const std::string text = "[STANDARD]\nVersion=1\n";
+    Put("ro.ini", text);
+    ASSERT_TRUE(plat::ProfileSetReadOnly(WPath("ro.ini"), true));
+    const std::string path = plat::ToUtf8(WPath("ro.ini"));
+    ASSERT_TRUE(std::filesystem::create_directory(path + ".lock"));
+    AWU::CIniFile ini(true, WPath("ro.ini"));
+    ini.Load();
+    ini.SetVersion(u"2");
+    for (int save = 0; save < 2; ++save) {
+        SCOPED_TRACE("save " + std::to_string(save));
+        EXPECT_FALSE(ini.Save());
+        EXPECT_TRUE(ini.IsModified());
+        EXPECT_EQ(plat::ProfileFileIsReadOnly(WPath("ro.ini")), true);
+        EXPECT_EQ(Get("ro.ini"), text);
+    }
+    EXPECT_EQ(boxes_.size(), 1u);  // shown once
+    std::filesystem::remove(path + ".lock");
+    EXPECT_TRUE(ini.Save());
+    EXPECT_FALSE(ini.IsModified());
+    EXPECT_EQ(Get("ro.ini").rfind("[STANDARD]\nVersion=2\n", 0), 0u) << Get("ro.ini");
+    EXPECT_EQ(plat::ProfileFileIsReadOnly(WPath("ro.ini")), false);
 }
 
 TEST_F(Settings, FailedSaveShowsTheFileAndReasonInOnePass) {

@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "FolderWatch.h"
 #include "HostRunner.h"
 #include "SampledHome.h"
 #include "HostSchema.h"
@@ -119,24 +120,13 @@ pid_t HostWithArgument(const std::string& argument) {
 // (a work file itself when it is empty); false when none came within a
 // minute (the run failed before it made one).
 bool WaitForWorkName(int watch, const std::string& suffix) {
-    alignas(inotify_event) char buffer[4096];
-    for (;;) {
-        pollfd p{watch, POLLIN, 0};
-        if (::poll(&p, 1, 60000) <= 0) return false;
-        const ssize_t n = ::read(watch, buffer, sizeof buffer);
-        if (n <= 0) return false;
-        for (ssize_t at = 0; at < n;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            const std::string name = event->len ? event->name : "";
-            if (name.rfind(kWorkPrefix, 0) != 0) continue;
-            const bool workFile = name.size() == std::strlen(kWorkPrefix) + 6;
-            if (suffix.empty() ? workFile
-                               : name.size() > suffix.size() &&
-                                     name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-                return true;
-        }
-    }
+    return testsupport::WaitForCreatedName(watch, [&](const std::string& name) {
+        if (name.rfind(kWorkPrefix, 0) != 0) return false;
+        const bool workFile = name.size() == std::strlen(kWorkPrefix) + 6;
+        return suffix.empty() ? workFile
+                              : name.size() > suffix.size() &&
+                                    name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    });
 }
 
 class CliExportOutcome : public ::testing::Test {

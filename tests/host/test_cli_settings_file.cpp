@@ -3,9 +3,12 @@
 // change is made under a lock every process takes, to the file as it is
 // then), and a command killed at any moment leaves the old file or the new
 // one, never a part of either.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -15,16 +18,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "FolderWatch.h"
 #include "HostRunner.h"
 #include "SampledHome.h"
 #include "test_paths.h"
@@ -482,6 +488,243 @@ TEST(CliSettingsFile, ASaveThatFailsSaysWhy) {
         fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write);
         EXPECT_EQ(testpaths::FileBytes(ini), before);
     }
+}
+
+// A read-only settings file whose save fails keeps its mode and its bytes,
+// whoever runs the command: as root with the lock a folder (no save can take
+// it), and as "nobody" in a folder that only root may write. The options
+// dialog flips a switch that the file holds, so that the save has a key to
+// write; the command exits 1 with the cause, and no second save of the
+// settings (the object's own when it goes) makes the file writable. Once the
+// cause is gone the same change is saved, and the file is left writable as a
+// save of the settings leaves it.
+TEST(CliSettingsFile, AFailedSaveLeavesAReadOnlySettingsFileAsItWas) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the commands as another user and as root";
+    constexpr uid_t kNobody = 65534;
+    constexpr std::chrono::seconds kLimit{60};
+    Sampled s;
+    fs::permissions(s.tmp.path(), fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    const std::string key = "[SPECIFIC] Record the next test-date also if test is negative";
+    const auto options = [&](bool on) {
+        return s.Script(on ? "on.txt" : "off.txt", std::string("modal TDLG_AddIn_Options: check fCB_NextDate ") +
+                                                       (on ? "on" : "off") + "; click fBtn_OK\n");
+    };
+    const fs::path on = options(true), off = options(false);
+    fs::permissions(on, fs::perms::others_read, fs::perm_options::add);
+    fs::permissions(off, fs::perms::others_read, fs::perm_options::add);
+    const struct Case {
+        bool asNobody;
+        unsigned mode;
+    } cases[] = {{false, 0444}, {false, 0400}, {false, 0000}, {true, 0444}, {true, 0400}, {true, 0555}};
+    int n = 0;
+    for (const Case& c : cases) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", c.mode);
+        SCOPED_TRACE(std::string(c.asNobody ? "nobody, " : "root, ") + mode);
+        const fs::path home = s.FreshHome("ro-" + std::to_string(++n));
+        const fs::path ini = SettingsOf(home);
+        const fs::path folder = ini.parent_path();
+        const fs::path lock = ini.string() + ".lock";
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"run", "205"}, {"--script", on.string(), "run", "205"}}) {
+            std::vector<std::string> all{"--home", home.string()};
+            all.insert(all.end(), args.begin(), args.end());
+            ASSERT_EQ(RunHostWithin(kLimit, all).exitCode, 0);
+        }
+        ASSERT_EQ(ValueOf(testpaths::FileBytes(ini), key), "1");
+        std::optional<uid_t> user;
+        std::string cause;
+        if (c.asNobody) {
+            user = kNobody;
+            for (const auto& entry : fs::recursive_directory_iterator(home))
+                ASSERT_EQ(::lchown(entry.path().c_str(), kNobody, kNobody), 0);
+            ASSERT_EQ(::chown(home.c_str(), kNobody, kNobody), 0);
+            ASSERT_EQ(::chown(folder.c_str(), 0, 0), 0);
+            ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+            cause = "no new file can be made in the folder " + folder.string() + ": Permission denied";
+        } else {
+            fs::remove(lock);
+            fs::create_directory(lock);
+            cause = "the lock file " + lock.string() + " is not a regular file: it is a folder";
+        }
+        ASSERT_EQ(::chmod(ini.c_str(), c.mode), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(ini.c_str(), &before), 0);
+        const std::string bytes = testpaths::FileBytes(ini);
+
+        const HostRun r =
+            RunHostWithin(kLimit, {"--home", home.string(), "--script", off.string(), "run", "205"}, user);
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_TRUE(testsupport::HasLine(r.err, "addin-host: the add-in's settings were not saved: " + ini.string() +
+                                                    " could not be written (" + cause + ")"))
+            << r.err;
+        struct stat after {};
+        ASSERT_EQ(::stat(ini.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+        EXPECT_EQ(testpaths::FileBytes(ini), bytes);
+        EXPECT_EQ(NamesIn(folder), (std::set<std::string>{ini.filename().string(), lock.filename().string()}));
+
+        // The cause gone, the change is saved and the file made writable.
+        if (c.asNobody) {
+            ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+        } else {
+            fs::remove(lock);
+        }
+        const HostRun saved =
+            RunHostWithin(kLimit, {"--home", home.string(), "--script", off.string(), "run", "205"}, user);
+        EXPECT_EQ(saved.exitCode, 0) << saved.out << saved.err;
+        ASSERT_EQ(::stat(ini.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, c.mode | 0200);
+        EXPECT_EQ(ValueOf(testpaths::FileBytes(ini), key), "0");
+    }
+}
+
+// The hidden new file that replaces the settings file, for a test to watch for.
+constexpr const char* kSettingsWorkPrefix = ".QX_Quavistar480_RCD_OXL.ini.new-";
+
+std::set<std::string> SettingsWorkFiles(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const std::string& name : NamesIn(folder))
+        if (name.rfind(kSettingsWorkPrefix, 0) == 0) names.insert(name);
+    return names;
+}
+
+// Reads creation events from the inotify descriptor until the settings'
+// new file appears; false when none came within a minute.
+bool WaitForSettingsWorkFile(int watch) {
+    return testsupport::WaitForCreatedName(
+        watch, [](const std::string& name) { return name.rfind(kSettingsWorkPrefix, 0) == 0; });
+}
+
+// SIGTERM, SIGINT and SIGHUP, each sent to an export into an existing file
+// the moment the new settings file appears (the test watches the folder):
+// the signal takes the new file with it, whenever it comes in the writing,
+// and the settings file is whole, the old one or the new one. A run that the
+// signal ended exits with 128 + its number; one whose export stood already
+// finishes as the success it is.
+TEST(CliSettingsFile, ASignalTheMomentTheSettingsWorkFileAppearsTakesItWithIt) {
+    Sampled s;
+    const fs::path ini = SettingsOf(s.home);
+    const fs::path folder = ini.parent_path();
+    const fs::path target = s.tmp.path() / "existing.db";
+    ASSERT_EQ(RunHostWithin(std::chrono::seconds(60), {"--home", s.home.string(), "export", target.string()}).exitCode, 0);
+    // The settings as an export into a new file leaves them: each export
+    // into an existing file changes its choice of the two.
+    const std::string old = testpaths::FileBytes(ini);
+    const std::vector<std::string> args{"--home", s.home.string(), "export", target.string(), "--existing"};
+    ASSERT_EQ(RunHostWithin(std::chrono::seconds(60), args).exitCode, 0);
+    const std::string saved = testpaths::FileBytes(ini);
+    ASSERT_NE(saved, old);
+
+    constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+    constexpr int kTries = 15;
+    int left = 0, ended = 0;
+    for (int t = 0; t < kTries; ++t) {
+        const int signal = kSignals[t % 3];
+        SCOPED_TRACE("try " + std::to_string(t) + ", signal " + std::to_string(signal));
+        PutBytes(ini, old);
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
+        testsupport::StartedProgram run(testpaths::HostProgram().string(), args);
+        const bool seen = WaitForSettingsWorkFile(watch);
+        if (seen) ::kill(run.Pid(), signal);
+        const HostRun r = run.FinishWithin(std::chrono::seconds(60));
+        ::close(watch);
+        ASSERT_TRUE(seen) << r.out << r.err;
+        ASSERT_FALSE(r.timedOut);
+        if (!SettingsWorkFiles(folder).empty()) ++left;
+        if (r.exitCode == 128 + signal) ++ended;
+        else EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        const std::string now = testpaths::FileBytes(ini);
+        EXPECT_TRUE(now == old || now == saved) << now;
+    }
+    EXPECT_EQ(left, 0) << "of " << kTries << " signals left the new settings file behind";
+    EXPECT_GT(ended, 0) << "no signal ended a run";
+}
+
+// A settings writer killed outright (SIGKILL) while its new file stands
+// leaves that file; the next command on the home takes it away, a command
+// that only reads the settings (run 201, menu) and one that does not load
+// the add-in (dump) alike, and keeps the settings file as it is. A new file
+// that a living writer holds (its lock taken, as a writer holds it for as
+// long as its new file stands) is kept.
+TEST(CliSettingsFile, AKilledWritersWorkFileGoesWithTheNextCommand) {
+    Sampled s;
+    constexpr std::chrono::seconds kLimit{60};
+    const fs::path ini = SettingsOf(s.home);
+    const fs::path folder = ini.parent_path();
+    const auto run = [&](const std::vector<std::string>& args) {
+        std::vector<std::string> all{"--home", s.home.string()};
+        all.insert(all.end(), args.begin(), args.end());
+        const HostRun r = RunHostWithin(kLimit, all);
+        EXPECT_FALSE(r.timedOut);
+        return r;
+    };
+    const std::string key = "[SPECIFIC] Record the next test-date also if test is negative";
+    const fs::path on = s.Script("on.txt", "modal TDLG_AddIn_Options: check fCB_NextDate on; click fBtn_OK\n");
+    const fs::path off = s.Script("off.txt", "modal TDLG_AddIn_Options: check fCB_NextDate off; click fBtn_OK\n");
+    ASSERT_EQ(run({"--script", on.string(), "run", "205"}).exitCode, 0);
+
+    // The options dialog, flipping the switch, killed the moment its save's
+    // new file appears, until a kill leaves one (it may come after the rename).
+    const auto killedWriter = [&] {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            const bool isOn = ValueOf(testpaths::FileBytes(ini), key) == "1";
+            const int watch = ::inotify_init1(IN_CLOEXEC);
+            if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_CREATE) < 0) return false;
+            testsupport::StartedProgram writer(
+                testpaths::HostProgram().string(),
+                {"--home", s.home.string(), "--script", (isOn ? off : on).string(), "run", "205"});
+            if (WaitForSettingsWorkFile(watch)) ::kill(writer.Pid(), SIGKILL);
+            writer.FinishWithin(kLimit);
+            ::close(watch);
+            if (!SettingsWorkFiles(folder).empty()) return true;
+        }
+        return false;
+    };
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+    } commands[] = {
+        {"run 201", {"run", "201"}},
+        {"menu", {"menu"}},
+        {"dump 10", {"dump", "10"}},
+    };
+    const std::string planted = std::string(kSettingsWorkPrefix) + "999999999-0";
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.what);
+        for (const bool killed : {false, true}) {
+            SCOPED_TRACE(killed ? "a writer killed" : "a left-over put there");
+            if (killed) {
+                ASSERT_TRUE(killedWriter()) << "no kill left the new settings file";
+            } else {
+                PutBytes(folder / planted, "[STANDARD]\r\nVersion=");
+            }
+            ASSERT_FALSE(SettingsWorkFiles(folder).empty());
+            const std::string before = testpaths::FileBytes(ini);
+            const HostRun r = run(c.args);
+            EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+            EXPECT_EQ(SettingsWorkFiles(folder), std::set<std::string>{});
+            EXPECT_EQ(testpaths::FileBytes(ini), before);
+        }
+    }
+
+    // A writer at work: its lock held (here by the test), its new file stays.
+    PutBytes(folder / planted, "[STANDARD]\r\nVersion=");
+    const int lock = ::open((ini.string() + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    for (const auto& c : commands) {
+        SCOPED_TRACE(std::string(c.what) + ", the lock held");
+        EXPECT_EQ(run(c.args).exitCode, 0);
+        EXPECT_EQ(SettingsWorkFiles(folder), std::set<std::string>{planted});
+    }
+    ::close(lock);
+    EXPECT_EQ(run({"run", "201"}).exitCode, 0);
+    EXPECT_EQ(SettingsWorkFiles(folder), std::set<std::string>{});
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -274,6 +276,73 @@ TEST_F(ProfileTest, AFailedWriteLeavesTheFileAsItWas) {
     ASSERT_TRUE(plat::ProfileWriteString(f, u"S", u"k", u"new"));
     EXPECT_EQ(Get("f.ini"), "[S]\r\nk=new\r\n");
     EXPECT_EQ(NamesIn(dir_), (std::vector<std::string>{"f.ini", "f.ini.lock"}));
+}
+
+// A read-only file is written only by a write that asks for it, and then
+// only replaced: the new file is writable (the owner's write bit added),
+// while the read-only file itself keeps its mode and bytes when such a write
+// has nothing to write or fails (here: the lock a folder).
+TEST_F(ProfileTest, AReadOnlyFileWrittenAllTheSameKeepsItsModeUnlessReplaced) {
+    std::vector<unsigned> modes{0444, 0400, 0555};
+    if (::geteuid() == 0) modes.push_back(0);  // only root reads a file of mode 000
+    for (const unsigned mode : modes) {
+        SCOPED_TRACE(mode);
+        const std::string name = "ro" + std::to_string(mode) + ".ini";
+        const fs::path path = dir_ / name, lock = dir_ / (name + ".lock");
+        Put(name.c_str(), "[S]\nk=old\n");
+        const auto f = File(name.c_str());
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        struct stat before {}, after {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        const auto check = [&](unsigned expected, bool replaced) {
+            ASSERT_EQ(::stat(path.c_str(), &after), 0);
+            EXPECT_EQ(after.st_mode & 07777, expected);
+            EXPECT_EQ(after.st_ino != before.st_ino, replaced);
+        };
+
+        EXPECT_FALSE(plat::ProfileWriteString(f, u"S", u"k", u"new"));
+        check(mode, false);
+        EXPECT_TRUE(plat::ProfileWriteStrings(f, {{u"S", u"k", u"old"}}, plat::ProfileReadOnly::WrittenWritable));
+        check(mode, false);
+        fs::create_directory(lock);
+        EXPECT_FALSE(plat::ProfileWriteStrings(f, {{u"S", u"k", u"new"}}, plat::ProfileReadOnly::WrittenWritable));
+        EXPECT_NE(plat::ToUtf8(plat::ProfileWriteFailure()).find("it is a folder"), std::string::npos);
+        check(mode, false);
+        fs::remove(lock);
+        ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+        EXPECT_EQ(Get(name.c_str()), "[S]\nk=old\n");
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+
+        EXPECT_TRUE(plat::ProfileWriteStrings(f, {{u"S", u"k", u"new"}}, plat::ProfileReadOnly::WrittenWritable));
+        check(mode | 0200, true);
+        EXPECT_EQ(plat::ProfileGetString(f, u"S", u"k"), u"new");
+    }
+}
+
+// The new file of a writer killed before its rename goes with the next read
+// of the file when no writer is at work on it (its lock free); while a
+// writer holds the lock, its new file is never touched.
+TEST_F(ProfileTest, AReadTakesAwayAKilledWritersNewFileNeverOneAWriterHolds) {
+    Put("k.ini", "[S]\nk=1\n");
+    const auto f = File("k.ini");
+    ASSERT_TRUE(plat::ProfileWriteString(f, u"S", u"k", u"2"));  // the lock file, as any writer leaves it
+    const std::vector<std::string> alone{"k.ini", "k.ini.lock"};
+    const std::string left = ".k.ini.new-999999999-0";
+    Put(left.c_str(), "[S]\nk=ha");
+    const int lock = ::open((dir_ / "k.ini.lock").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    EXPECT_EQ(plat::ProfileGetString(f, u"S", u"k"), u"2");
+    EXPECT_EQ(plat::ProfileSectionNames(f), std::vector<std::u16string>{u"S"});
+    plat::ProfileRemoveLeftOvers(f);
+    EXPECT_EQ(NamesIn(dir_), (std::vector<std::string>{left, "k.ini", "k.ini.lock"}));
+    ::close(lock);
+    EXPECT_EQ(plat::ProfileGetString(f, u"S", u"k"), u"2");
+    EXPECT_EQ(NamesIn(dir_), alone);
+    Put(left.c_str(), "[S]\nk=ha");
+    plat::ProfileRemoveLeftOvers(f);
+    EXPECT_EQ(NamesIn(dir_), alone);
+    EXPECT_EQ(Get("k.ini"), "[S]\nk=2\n");
 }
 
 // The rewrite puts a new file in place and keeps the old one's mode; a
