@@ -11,6 +11,7 @@
 #include "BTL_AFC_AAuto_FormCreator.h"
 #include "BTL_Paths.h"
 #include "BTL_TextUtil.h"
+#include "files/files.h"
 #include "icons/icons.h"
 #include "msgbox/msgbox.h"
 #include "profile/profile.h"
@@ -216,6 +217,8 @@ bool AAddIn::OpenLogStream() {
     try {
         log_ = std::make_unique<CFileLogStream>(1, GetUserLogFileName());
     } catch (const vcl::Exception& e) {
+        // The command goes on without a log; whoever runs it learns that.
+        plat::NoteFileNotWritten("the add-in's log", plat::ToUtf8(e.Message()));
         plat::ApplicationMessageBox(e.Message(), u"Warnung", plat::MB_OK | plat::MB_ICONWARNING, plat::IDOK);
         return false;
     }

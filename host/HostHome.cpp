@@ -498,28 +498,26 @@ ImportLock::ImportLock(const std::filesystem::path& home, Holder holder) : file_
     std::filesystem::create_directories(home);
     // The lock file is the home's own: a symbolic link in its place is not
     // followed (the lock's record would be written into the file it names),
-    // and the open does not wait on a pipe or make a terminal the process's.
+    // nor is another name of a file (a hard link), and the open does not
+    // wait on a pipe or make a terminal the process's.
     const std::string unchanged = "; nothing was changed (remove it: the next run creates the lock file anew)";
-    fd_ = plat::FileHandle(::open(file_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0644));
-    const std::string notRegular = "the import lock " + file_.string() +
-                                   " is not a regular file (a folder, a pipe, a device or a socket)" + unchanged;
-    if (!fd_) {
-        if (errno == ELOOP)
+    plat::OpenedFile opened = plat::OpenHomeFileForWriting(file_, O_RDWR | O_CREAT, 0644);
+    if (opened.kind == plat::FileKind::Other) {
+        if (opened.mode == S_IFLNK)
             throw std::runtime_error("the import lock " + file_.string() +
                                      " is a symbolic link, not the home's own lock file" + unchanged);
-        if (errno == EISDIR) throw std::runtime_error(notRegular);
-        throw std::runtime_error("cannot open the import lock " + file_.string() + ": " + std::strerror(errno));
+        if (opened.links > 1)
+            throw std::runtime_error("the import lock " + file_.string() + " " + plat::kAnotherNameText +
+                                     ", which the lock's record would change" + unchanged);
+        throw std::runtime_error("the import lock " + file_.string() +
+                                 " is not a regular file (a folder, a pipe, a device or a socket)" + unchanged);
     }
+    if (opened.kind != plat::FileKind::Regular)
+        throw std::runtime_error("cannot open the import lock " + file_.string() + ": " + std::strerror(opened.error));
+    fd_ = std::move(opened.handle);
     struct stat st {};
     if (::fstat(fd_.Get(), &st) != 0)
         throw std::runtime_error("cannot open the import lock " + file_.string() + ": " + std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) throw std::runtime_error(notRegular);
-    // Another name of the same file (a hard link) would see the record
-    // written into it.
-    if (st.st_nlink > 1)
-        throw std::runtime_error("the import lock " + file_.string() +
-                                 " is a file with another name as well (a hard link), which the lock's record would "
-                                 "change" + unchanged);
     taken_ = ::flock(fd_.Get(), LOCK_EX | LOCK_NB) == 0;
     if (!taken_) return;
     std::string pid, kind;

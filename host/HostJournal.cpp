@@ -145,13 +145,7 @@ private:
 std::string CopyFile(const std::filesystem::path& from, const std::filesystem::path& to) {
     plat::OpenedFile source = plat::OpenRegularFile(from, O_RDONLY, false);
     if (source.kind != plat::FileKind::Regular) return source.Why(from);
-    plat::FileHandle target(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!target) return to.string() + ": " + std::strerror(errno);
-    bool failedRead = false;
-    if (const int error = plat::CopyContents(source.handle.Get(), target.Get(), failedRead))
-        return (failedRead ? from : to).string() + ": " + std::strerror(error);
-    if (const int error = target.Close()) return to.string() + ": " + std::strerror(error);
-    return {};
+    return plat::CopyIntoNewFile(source.handle.Get(), from, to, 0600);
 }
 
 // Opens the copy as a command does (SQLite plays a journal beside it back)
@@ -241,15 +235,21 @@ std::string JournalRefusal(const std::filesystem::path& db, const unsigned char*
     // removes when the last connection closes.
     for (const auto& [suffix, what] : {std::pair{"-wal", "write-ahead log"}, std::pair{"-shm", "log's index"}}) {
         const std::filesystem::path companion = Resolved(db).string() + suffix;
-        if (const std::string kind = plat::NotRegularKind(companion, false); !kind.empty())
-            return std::string("its ") + what + " " + companion.string() + " is " + kind +
-                   ", not a file of its own, which SQLite would open and remove; host.db and it were left as they "
-                   "are. If no command is running on this home, move it away and run the command again";
+        const std::string kind = plat::NotRegularKind(companion, false);
+        if (!kind.empty() || plat::HasAnotherName(companion))
+            return std::string("its ") + what + " " + companion.string() + " " +
+                   (kind.empty() ? plat::kAnotherNameText + std::string(", which SQLite would write into")
+                                 : "is " + kind + ", not a file of its own, which SQLite would open and remove") +
+                   "; host.db and it were left as they are. If no command is running on this home, move it away "
+                   "and run the command again";
     }
     const std::filesystem::path journal = JournalOf(db);
     const std::string named = "its rollback journal " + journal.string();
     // Looked at before it is opened: a pipe or a device is never opened.
     std::string kind = plat::NotRegularKind(journal, false);
+    // Another name of the journal (a hard link) would see SQLite's writes.
+    if (kind.empty() && plat::HasAnotherName(journal))
+        return named + " " + plat::kAnotherNameText + ", which SQLite would write into and remove" + kKept + kMoveAway;
     plat::OpenedFile opened;
     if (kind.empty()) {
         opened = plat::OpenRegularFile(journal, O_RDONLY, false);

@@ -27,13 +27,15 @@ void RemoveTrialLeftovers(const std::filesystem::path& db);
 
 // Why the journal beside `db` cannot be this database's, judged before any
 // SQLite connection opens `db` (so are the write-ahead log and its index:
-// what stands under their names must be a file, not a link, a pipe, a
-// device, a socket or a folder): "" when there is none (also an empty one or
+// what stands under their names must be a file of its own, not a link, a
+// pipe, a device, a socket, a folder or a file with another name as well):
+// "" when there is none (also an empty one or
 // one that begins with a zero byte, which SQLite takes for none), or when it
 // may be. `header`: the first 100 bytes of `db`, or null when there is no
 // `db` (then any journal that SQLite would play back is refused: it would be
 // played into the database that is made). Refused: anything but a regular
-// file (a folder, a pipe, a device, a socket, a symbolic link), a file that
+// file (a folder, a pipe, a device, a socket, a symbolic link), a file with
+// another name as well (a hard link, which SQLite would write into), a file that
 // does not begin as SQLite's journals do, a journal beside a database
 // without the host's mark, a journal that holds a first page without the
 // host's mark, and, beside a database in write-ahead-log mode, one that

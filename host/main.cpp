@@ -437,8 +437,9 @@ export entry (206) its file dialog and what else the run shows. Example:
 
 const char* const kFooter = R"(Exit codes: 0 success; 3 import or export committed, but rows, results or
 devices were left out (a line on the error stream says which and how many), or
-the add-in's settings could not be saved (a line names the file; 1 when the
-command changed nothing else), or host.db could not take back the pages of its
+the add-in's settings could not be saved or its log not written (a line names
+the file; 1 when the command changed nothing else; the log is never written
+through a link), or host.db could not take back the pages of its
 write-ahead log as the command closed it (the file-size limit, a full disk: a
 line says why, nothing is lost; 1 when the command changed nothing else), or
 init wrote every file of the home but SQLite could not open the new host
@@ -560,6 +561,16 @@ int CheckHostDatabaseClosed(int rc) {
                   << "): nothing is lost, the log keeps them, every command reads them from it, and the first "
                      "one that can write them copies them back\n";
     return logs.empty() ? rc : SideWriteFailed(rc);
+}
+
+// The other side files that were not written (the add-in's log, which it
+// does not write through a link): said on standard error, and the exit code
+// says it as for the settings.
+int CheckFilesWritten(int rc) {
+    const std::vector<plat::FileNotWritten> failures = plat::FilesNotWritten();
+    for (const plat::FileNotWritten& f : failures)
+        std::cerr << "addin-host: " << f.what << " was not written (" << f.why << "); it was left as it is\n";
+    return failures.empty() ? rc : SideWriteFailed(rc);
 }
 
 int RunCommandLine(int argc, char** argv) {
@@ -753,7 +764,8 @@ int main(int argc, char** argv) {
     std::streambuf* const standard = std::cout.rdbuf(&gOutput);
     // On a terminal every line shows at once, as it is printed.
     if (Terminal(STDOUT_FILENO)) std::cout << std::unitbuf;
-    const int rc = CheckedExit(CheckHostDatabaseClosed(CheckSettingsSaved(RunCommandLine(argc, argv))));
+    const int rc =
+        CheckedExit(CheckFilesWritten(CheckHostDatabaseClosed(CheckSettingsSaved(RunCommandLine(argc, argv)))));
     std::cout.rdbuf(standard);  // the buffer above ends before the stream does
     return rc;
 }

@@ -61,17 +61,21 @@ CTestProcedureList& readFixedTestProcedures(CTestProcedureList& procedures, cons
         procedures.clear();
         return procedures;
     }
-    if (!std::filesystem::exists(working, ec)) {
+    // Only a file of its own is the copy of an earlier export; a link (or
+    // another name of a file) in its place is replaced by a new copy.
+    const plat::FileKind kind = plat::LookAtFile(working, false);
+    if (kind != plat::FileKind::Regular || plat::HasAnotherName(working)) {
         std::filesystem::create_directories(tempFolder, ec);
         // Written whole under a name of its own and renamed (see
         // plat::WriteFileWhole), so that an interrupted copy never becomes the
-        // working copy that every later export reuses: a signal that ends the
+        // working copy that every later export reuses, and a link in its
+        // place is replaced, never written through: a signal that ends the
         // run takes that name with it, and what a killed run left goes here.
         plat::RemoveLeftOverTemporaries(working);
         plat::OpenedFile source = plat::OpenRegularFile(delivered, O_RDONLY, true);
         std::string content;
         int error = source.kind == plat::FileKind::Regular ? plat::ReadAllFrom(source.handle.Get(), content) : EIO;
-        if (!error) error = plat::WriteFileWhole(working, content, false);
+        if (!error) error = plat::WriteFileWhole(working, content, kind != plat::FileKind::Missing);
         // EEXIST: another export made the same copy meanwhile.
         if (error && error != EEXIST) {
             procedures.clear();

@@ -49,12 +49,8 @@ bool CopyOneFile(const std::filesystem::path& from, const std::filesystem::path&
     if (in.kind == plat::FileKind::Other) FailCopy(copyName, from.string() + " ist keine gewöhnliche Datei");
     if (in.kind != plat::FileKind::Regular)
         FailCopy(copyName, from.string() + ": " + std::strerror(in.error ? in.error : ENOENT));
-    plat::FileHandle out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!out) FailCopy(copyName, to.string() + ": " + std::strerror(errno));
-    bool failedRead = false;
-    if (const int error = plat::CopyContents(in.handle.Get(), out.Get(), failedRead))
-        FailCopy(copyName, (failedRead ? from : to).string() + ": " + std::strerror(error));
-    if (const int error = out.Close()) FailCopy(copyName, to.string() + ": " + std::strerror(error));
+    if (const std::string why = plat::CopyIntoNewFile(in.handle.Get(), from, to, 0600); !why.empty())
+        FailCopy(copyName, why);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace plat {
@@ -35,16 +36,20 @@ int FileHandle::Close() {
 }
 
 std::string OpenedFile::Why(const std::filesystem::path& name) const {
+    return kind == FileKind::Regular ? std::string() : name.string() + ": " + Reason();
+}
+
+std::string OpenedFile::Reason() const {
     switch (kind) {
         case FileKind::Regular: return {};
-        case FileKind::Missing: return name.string() + ": does not exist";
+        case FileKind::Missing: return "does not exist";
         case FileKind::Other:
-            if (const std::string what = FileTypeText(mode); !what.empty())
-                return name.string() + ": is not a regular file: it is " + what;
-            return name.string() + ": is not a regular file (a folder, a pipe, a device, a socket or a link)";
+            if (S_ISREG(mode) && links > 1) return kAnotherNameText;
+            if (const std::string what = FileTypeText(mode); !what.empty()) return "is not a regular file: it is " + what;
+            return "is not a regular file (a folder, a pipe, a device, a socket or a link)";
         case FileKind::Unusable: break;
     }
-    return name.string() + ": " + std::strerror(error);
+    return std::strerror(error);
 }
 
 std::string FileTypeText(unsigned mode) {
@@ -60,9 +65,12 @@ std::string FileTypeText(unsigned mode) {
     }
 }
 
-OpenedFile OpenRegularFile(const std::filesystem::path& file, int flags, bool followLink) {
+namespace {
+
+// OpenRegularFile with the mode of a file that O_CREAT makes.
+OpenedFile OpenJudged(const std::filesystem::path& file, int flags, bool followLink, unsigned mode) {
     OpenedFile opened;
-    const int fd = ::open(file.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW));
+    const int fd = ::open(file.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW), mode);
     if (fd < 0) {
         opened.error = errno;
         struct stat st {};
@@ -96,8 +104,37 @@ OpenedFile OpenRegularFile(const std::filesystem::path& file, int flags, bool fo
     const int fl = ::fcntl(fd, F_GETFL);
     if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     opened.kind = FileKind::Regular;
+    opened.links = static_cast<unsigned long>(st.st_nlink);
     opened.handle = std::move(handle);
     return opened;
+}
+
+}  // namespace
+
+OpenedFile OpenRegularFile(const std::filesystem::path& file, int flags, bool followLink) {
+    return OpenJudged(file, flags, followLink, 0);
+}
+
+OpenedFile OpenHomeFileForWriting(const std::filesystem::path& file, int flags, unsigned mode) {
+    OpenedFile opened = OpenJudged(file, flags & ~O_TRUNC, false, mode);
+    if (opened.kind != FileKind::Regular) return opened;
+    if (opened.links > 1) {
+        // Another name of the file (a hard link), which a write would change too.
+        opened.kind = FileKind::Other;
+        opened.handle = FileHandle();
+        return opened;
+    }
+    if ((flags & O_TRUNC) && ::ftruncate(opened.handle.Get(), 0) != 0) {
+        opened.error = errno;
+        opened.kind = FileKind::Unusable;
+        opened.handle = FileHandle();
+    }
+    return opened;
+}
+
+bool HasAnotherName(const std::filesystem::path& file) {
+    struct stat st {};
+    return ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
 }
 
 FileKind LookAtFile(const std::filesystem::path& file, bool followLink, std::string* why) {
@@ -163,6 +200,17 @@ int CopyContents(int from, int to, bool& failedRead) {
     }
 }
 
+std::string CopyIntoNewFile(int from, const std::filesystem::path& fromName, const std::filesystem::path& to,
+                            unsigned mode) {
+    OpenedFile target = OpenHomeFileForWriting(to, O_WRONLY | O_CREAT | O_EXCL, mode);
+    if (target.kind != FileKind::Regular) return target.Why(to);
+    bool failedRead = false;
+    if (const int error = CopyContents(from, target.handle.Get(), failedRead))
+        return (failedRead ? fromName : to).string() + ": " + std::strerror(error);
+    if (const int error = target.handle.Close()) return to.string() + ": " + std::strerror(error);
+    return {};
+}
+
 int SyncFolder(const std::filesystem::path& folder) {
     FileHandle dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir) return errno;
@@ -198,11 +246,13 @@ FileHandle CreateBeside(const std::filesystem::path& file, unsigned mode, std::f
     static std::atomic<unsigned long long> counter{0};
     for (int tries = 0;; ++tries) {
         temporary = file.string() + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + "~";
-        FileHandle out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-        if (!out) {
-            if (errno != EEXIST || tries > 100) return out;
+        OpenedFile made = OpenHomeFileForWriting(temporary, O_WRONLY | O_CREAT | O_EXCL, mode);
+        if (made.kind != FileKind::Regular) {
+            errno = made.error ? made.error : EEXIST;
+            if (errno != EEXIST || tries > 100) return FileHandle();
             continue;
         }
+        FileHandle out = std::move(made.handle);
         // Locked, then checked to be still under its name: another process's
         // RemoveLeftOverTemporaries may have taken it for a left-over between
         // the two (it then removes it, and a new name is tried).
@@ -287,6 +337,21 @@ int WriteFileWhole(const std::filesystem::path& file, std::string_view content, 
     (void)out.Close();  // the contents were synced before the rename: a close cannot lose them
     if (!error) error = SyncFolder(folder);
     return error;
+}
+
+namespace {
+std::mutex gNotWrittenLock;
+std::vector<FileNotWritten> gNotWritten;
+}  // namespace
+
+void NoteFileNotWritten(const std::string& what, const std::string& why) {
+    const std::lock_guard hold(gNotWrittenLock);
+    gNotWritten.push_back({what, why});
+}
+
+std::vector<FileNotWritten> FilesNotWritten() {
+    const std::lock_guard hold(gNotWrittenLock);
+    return gNotWritten;
 }
 
 bool IdentityOf(const std::filesystem::path& file, bool followLink, FileIdentity& identity) {

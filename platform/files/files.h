@@ -10,13 +10,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 
 enum class FileKind {
     Missing,   // nothing under the name (or a name too long to exist)
     Regular,   // a regular file
-    Other,     // a folder, a pipe, a device, a socket (or, not following links, a symbolic link)
+    Other,     // a folder, a pipe, a device, a socket (or, not following links, a symbolic link;
+               // opened for writing in place, a file with another name as well)
     Unusable,  // there, but it cannot be opened (no permission, a loop of links, ...)
 };
 
@@ -50,10 +52,18 @@ struct OpenedFile {
     FileHandle handle;  // open (close-on-exec, blocking reads again) only for a regular file
     int error = 0;      // errno of a failed open
     unsigned mode = 0;  // the file type bits (st_mode) of what stood there, where it was seen
+    unsigned long links = 0;  // the names of the regular file that was opened (st_nlink)
     // "<name>: <why>" for anything but a regular file; for Other it says
-    // what stands there ("is not a regular file: it is a FIFO (named pipe)").
+    // what stands there ("is not a regular file: it is a FIFO (named pipe)",
+    // or, for a file with another name, kAnotherNameText).
     std::string Why(const std::filesystem::path& name) const;
+    // The same without the name.
+    std::string Reason() const;
 };
+
+// What a regular file with more than one name (a hard link) is said to be:
+// a write into it in place would change the file under its other names too.
+inline constexpr const char* kAnotherNameText = "is a file with another name as well (a hard link)";
 
 // What a file type (the type bits of st_mode) is, in words: "a folder",
 // "a FIFO (named pipe)", "a character device", "a block device", "a socket",
@@ -64,6 +74,25 @@ std::string FileTypeText(unsigned mode);
 // `followLink` false a final symbolic link is not followed and counts as
 // Other. Only a regular file stays open.
 OpenedFile OpenRegularFile(const std::filesystem::path& file, int flags, bool followLink);
+
+// Opens a file of the home for writing: the one way in which the host and
+// the add-in open a file of theirs to write into it. A final symbolic link
+// is not followed, the open does not wait (a pipe, a device), and only a
+// regular file with no other name stays open; anything else (a symbolic
+// link, a folder, a pipe, a device, a socket, a file with another name as
+// well, see kAnotherNameText) is Other and left as it is: O_TRUNC in
+// `flags` cuts the file only once it was judged. `flags`: O_WRONLY or
+// O_RDWR, with O_CREAT (a new file gets `mode`, less the umask), O_EXCL,
+// O_TRUNC or O_APPEND as wanted. A file replaced whole is written into a
+// new file made with O_EXCL (see CreateBeside), whose rename replaces the
+// name, a symbolic link or another name of a file included, and nothing
+// behind it.
+OpenedFile OpenHomeFileForWriting(const std::filesystem::path& file, int flags, unsigned mode = 0644);
+
+// Whether what stands under the name, a final symbolic link not followed, is
+// a regular file with another name as well (a hard link): told without
+// opening it.
+bool HasAnotherName(const std::filesystem::path& file);
 
 // What stands under the name, judged as OpenRegularFile judges it (a file
 // without read permission is judged by its kind all the same).
@@ -83,6 +112,13 @@ std::string ErrnoText(int error);
 // Copies everything readable from `from` to `to` (both open); 0 or the errno
 // of the failed read or write, `failedRead` telling which.
 int CopyContents(int from, int to, bool& failedRead);
+
+// Copies everything of the open file `from` (named `fromName`) into the new
+// file `to`, made by OpenHomeFileForWriting with O_EXCL and `mode`, and
+// closes it: "" or why not ("<name>: <why>", naming the file that failed).
+// What was made of `to` stays when the copy fails.
+std::string CopyIntoNewFile(int from, const std::filesystem::path& fromName, const std::filesystem::path& to,
+                            unsigned mode);
 
 // Writes `content` as `file`, whole: into a new file beside it (made with
 // `mode`, less the umask), synced, then renamed into place, and the folder
@@ -119,6 +155,17 @@ int ReadAllFrom(int fd, std::string& content);
 // Writes all of `data` to `fd`, going on after an interruption or a short
 // write; 0 or the errno of the write that failed.
 int WriteAll(int fd, std::string_view data);
+
+// The files beside a command's work that a program could not write (the
+// add-in's log), each with what it is and why, in order: whoever notes a
+// failed write notes it here, so that whoever runs the program (the stand-in
+// host) can say so and end with an exit code that does.
+struct FileNotWritten {
+    std::string what;  // "the add-in's log"
+    std::string why;   // the failure, naming the file
+};
+void NoteFileNotWritten(const std::string& what, const std::string& why);
+std::vector<FileNotWritten> FilesNotWritten();
 
 // Device and inode of a file: two names of one file have the same.
 struct FileIdentity {

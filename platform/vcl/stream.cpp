@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "files/files.h"
+
 namespace vcl {
 
 int64_t TStream::GetSize() {
@@ -49,12 +51,24 @@ TFileStream::TFileStream(const std::string& utf8Path, uint32_t mode) {
                        : (mode & 3) == fmOpenWrite ? O_WRONLY
                        : (mode & 3) == fmOpenReadWrite ? O_RDWR
                                                        : O_RDONLY;
+    if (access != O_RDONLY) {
+        // Written in place: a link is not followed and another name of the
+        // file is not written through (see plat::OpenHomeFileForWriting).
+        plat::OpenedFile opened = plat::OpenHomeFileForWriting(utf8Path, access, 0666);
+        if (opened.kind != plat::FileKind::Regular) {
+            const std::string reason =
+                opened.kind == plat::FileKind::Other ? "it " + opened.Reason() : std::strerror(opened.error);
+            if (create) throw EFCreateError("Cannot create file \"" + utf8Path + "\": " + reason);
+            throw EFOpenError("Cannot open file \"" + utf8Path + "\": " + reason);
+        }
+        fd_ = opened.handle.Release();
+        return;
+    }
     do {
         fd_ = ::open(utf8Path.c_str(), access | O_CLOEXEC, 0666);
     } while (fd_ < 0 && errno == EINTR);
     if (fd_ < 0) {
         const std::string reason = std::strerror(errno);
-        if (create) throw EFCreateError("Cannot create file \"" + utf8Path + "\". " + reason);
         throw EFOpenError("Cannot open file \"" + utf8Path + "\". " + reason);
     }
 }

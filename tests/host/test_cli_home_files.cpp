@@ -3,7 +3,9 @@
 // an import lock that is not the home's own file, and paths longer than
 // SQLite opens a database under. Each is refused with a message that names
 // it, and every file stays as it was. A journal that a killed write left is
-// played back as SQLite does.
+// played back as SQLite does. No file of the home is written through a
+// link: the add-in's log, written in place, is refused where a link or a
+// pipe stands, and the working copies, replaced whole, replace such a name.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
@@ -339,6 +341,46 @@ TEST(CliHostDatabase, AJournalThatIsNoFileIsNamedByEveryCommandWithoutWaitingOnI
                   std::string::npos)
             << r.err;
         EXPECT_TRUE(HomeState(fresh) == before) << "the home changed";
+    }
+}
+
+// A journal, write-ahead log or log's index with another name as well (a
+// hard link to a file outside the home) would have SQLite write into that
+// file: every command, init too, refuses it before SQLite opens host.db,
+// names it and says that it has another name, and the file outside, the
+// home and the export's target stay as they were.
+TEST(CliHostDatabase, ACompanionWithAnotherNameIsRefusedByEveryCommand) {
+    Sampled s;
+    const fs::path outside = s.tmp.path() / "outside.bin", target = s.tmp.path() / "out.db";
+    std::string bytes;
+    for (int i = 0; i < 200; ++i) bytes += "a file of the user's, line " + std::to_string(i) + "\n";
+    const struct {
+        const char* suffix;
+        const char* what;
+    } cases[] = {{"-journal", "rollback journal"}, {"-wal", "write-ahead log"}, {"-shm", "log's index"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.suffix);
+        const fs::path companion = s.home / ("host.db" + std::string(c.suffix));
+        ASSERT_FALSE(fs::exists(companion));
+        std::ofstream(outside, std::ios::binary | std::ios::trunc) << bytes;
+        fs::create_hard_link(outside, companion);
+        const std::vector<std::string> before = HomeState(s.home);
+        for (const std::vector<std::string>& args : EveryCommand(s, target)) {
+            SCOPED_TRACE(args[0]);
+            const HostRun r = Bounded(s.home, args);
+            EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+            EXPECT_NE(r.err.find(std::string("its ") + c.what + " " + companion.string() +
+                                 " is a file with another name as well (a hard link), which SQLite would write into"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_NE(r.err.find("If no command is running on this home, move"), std::string::npos) << r.err;
+            EXPECT_EQ(testpaths::FileBytes(outside), bytes);
+            EXPECT_EQ(fs::hard_link_count(outside), 2u);
+            EXPECT_TRUE(HomeState(s.home) == before) << "the home changed";
+            EXPECT_FALSE(fs::exists(target));
+        }
+        fs::remove(companion);
+        EXPECT_EQ(Lines(s.Run({"dump", "10"}).out), 5u);
     }
 }
 
@@ -681,6 +723,128 @@ TEST(CliHostDatabase, TheCopiesOfAKilledPlaybackTrialAreRemovedByTheNextCommand)
     EXPECT_FALSE(fs::exists(s.home / (left + "-journal")));
     EXPECT_TRUE(fs::exists(s.home / running));
     EXPECT_TRUE(fs::exists(s.home / (running + "-journal")));
+}
+
+// A file outside the home that a link in the home leads to.
+struct Outside {
+    fs::path file;
+    std::string bytes;
+    explicit Outside(const fs::path& at) : file(at) {
+        for (int i = 0; i < 100; ++i) bytes += "the user's own notes, line " + std::to_string(i) + "\n";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    }
+};
+
+// What stands in place of a file of the home, made by `make` at `name`.
+struct LinkCase {
+    const char* what;
+    std::function<void(const fs::path& name, const fs::path& outside)> make;
+};
+
+const std::vector<LinkCase>& LinkCases() {
+    static const std::vector<LinkCase> cases = {
+        {"a symbolic link to a file outside the home",
+         [](const fs::path& name, const fs::path& outside) { fs::create_symlink(outside, name); }},
+        {"a hard link to a file outside the home",
+         [](const fs::path& name, const fs::path& outside) { fs::create_hard_link(outside, name); }},
+        {"a symbolic link to a name outside the home where nothing is",
+         [](const fs::path& name, const fs::path& outside) { fs::create_symlink(outside.string() + ".new", name); }},
+    };
+    return cases;
+}
+
+// The log in place of which a symbolic link, a hard link, a link that
+// leads nowhere or a pipe stands: an import does its work and exits 3, a
+// command that changes nothing else (menu) exits 1; each says on standard
+// error that the log was not written and why, and leaves it as it is.
+TEST(CliAddInLog, ALogThatIsALinkOrAPipeIsNamedLeftAsItIsAndTheExitCodeSaysSo) {
+    Sampled s;
+    Outside outside(s.tmp.path() / "notes.txt");
+    std::vector<LinkCase> cases = LinkCases();
+    cases.push_back({"a pipe", [](const fs::path& name, const fs::path&) { ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0); }});
+    const char* const reasons[] = {"is not a regular file: it is a symbolic link",
+                                   "is a file with another name as well (a hard link)",
+                                   "is not a regular file: it is a symbolic link", "is not a regular file: it is a FIFO"};
+    int n = 0;
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path home = s.FreshHome("home" + std::to_string(n));
+        const fs::path log = home / "UserData/Log/QX_Quavistar480_RCD_OXL.log";
+        fs::create_directories(log.parent_path());
+        fs::remove(log);
+        c.make(log, outside.file);
+        const std::string entry = Entry(log);
+        const struct {
+            std::vector<std::string> args;
+            int exitCode;
+        } runs[] = {{{"import", s.sample.string(), "--tester-name", "A. Neumann"}, 3}, {{"menu"}, 1}};
+        for (const auto& run : runs) {
+            SCOPED_TRACE(run.args[0]);
+            const HostRun r = Bounded(home, run.args);
+            EXPECT_EQ(r.exitCode, run.exitCode) << r.out << r.err;
+            EXPECT_NE(r.err.find("addin-host: the add-in's log was not written (Cannot create file \"" + log.string() +
+                                 "\": it " + reasons[n]),
+                      std::string::npos)
+                << r.err;
+            EXPECT_NE(r.err.find("; it was left as it is"), std::string::npos) << r.err;
+            EXPECT_EQ(Entry(log), entry);
+            EXPECT_EQ(testpaths::FileBytes(outside.file), outside.bytes);
+            EXPECT_FALSE(fs::exists(outside.file.string() + ".new"));
+        }
+        // The import's work stands: the sample's five devices.
+        const HostRun dump = s.Run({"dump", "10"}, home);
+        EXPECT_EQ(Lines(dump.out), 5u) << dump.out << dump.err;
+        ++n;
+    }
+}
+
+// The import's working copy and the export's copy of the fixed procedures
+// are made anew: a symbolic or hard link in their place is replaced by the
+// new file, and the file it led to stays as it was. The passing name that an
+// earlier build copied the procedures under is no longer written at all.
+TEST(CliWorkingCopies, ALinkInPlaceOfAWorkingCopyIsReplacedAndWhatItLeadsToKept) {
+    Sampled s;
+    Outside outside(s.tmp.path() / "notes.txt");
+    const fs::path temp = s.home / "UserData/Temp";
+    const fs::path target = s.tmp.path() / "out.db";
+    const std::vector<std::string> import{"import", s.sample.string(), "--tester-name", "A. Neumann"},
+        exportTo{"export", target.string()};
+    const struct {
+        const char* what;
+        fs::path name;
+        std::vector<std::string> args;
+        bool replaced;  // else left as it is
+    } files[] = {
+        {"the import's working copy", temp / "QX_Quavistar480_RCD_OXL_DB.DB", import, true},
+        {"its write-ahead log", temp / "QX_Quavistar480_RCD_OXL_DB.DB-wal", import, true},
+        {"its rollback journal", temp / "QX_Quavistar480_RCD_OXL_DB.DB-journal", import, true},
+        {"the copy of the fixed procedures", temp / "Pruefablauf_fest.DB", exportTo, true},
+        {"the passing name of an earlier build's copy", temp / "Pruefablauf_fest.DB.part", exportTo, false},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.what);
+        for (const LinkCase& c : LinkCases()) {
+            SCOPED_TRACE(c.what);
+            fs::remove(f.name);
+            fs::remove(temp / "Pruefablauf_fest.DB");  // copied anew by the export
+            fs::remove(target);
+            c.make(f.name, outside.file);
+            const std::string entry = Entry(f.name);
+            const HostRun r = Bounded(s.home, f.args);
+            EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+            EXPECT_EQ(testpaths::FileBytes(outside.file), outside.bytes);
+            EXPECT_FALSE(fs::exists(outside.file.string() + ".new"));
+            if (!f.replaced) {
+                EXPECT_EQ(Entry(f.name), entry);
+                continue;
+            }
+            // Whatever stands there now is the run's own file, or nothing.
+            EXPECT_EQ(fs::hard_link_count(outside.file), 1u);
+            const fs::file_status now = fs::symlink_status(f.name);
+            EXPECT_TRUE(!fs::exists(now) || (fs::is_regular_file(now) && fs::hard_link_count(f.name) == 1u))
+                << Entry(f.name);
+        }
+    }
 }
 
 }  // namespace

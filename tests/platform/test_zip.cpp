@@ -66,6 +66,29 @@ TEST(ZipWriter, TheArchiveTakesItsPlaceWhenFinished) {
     EXPECT_EQ(files, 2u);
 }
 
+// A symbolic or hard link under the archive's name is replaced by the
+// archive: the file it leads to keeps its bytes.
+TEST(ZipWriter, ALinkUnderTheArchivesNameIsReplacedNotWrittenThrough) {
+    testpaths::TempDir dir;
+    const auto archive = dir.path() / "support.msf", elsewhere = dir.path() / "elsewhere.txt";
+    Write(dir.path() / "a.ini", "[A]\nk=v\n");
+    for (const bool hard : {false, true}) {
+        SCOPED_TRACE(hard ? "a hard link" : "a symbolic link");
+        std::filesystem::remove(archive);
+        Write(elsewhere, "the user's own file");
+        if (hard) std::filesystem::create_hard_link(elsewhere, archive);
+        else std::filesystem::create_symlink(elsewhere, archive);
+        {
+            plat::ZipWriter zip(archive);
+            zip.AddFile(dir.path() / "a.ini", "a.ini");
+        }
+        EXPECT_EQ(testpaths::FileBytes(elsewhere), "the user's own file");
+        EXPECT_EQ(std::filesystem::hard_link_count(elsewhere), 1u);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(archive)));
+        EXPECT_EQ(ReadArchive(archive).size(), 1u);
+    }
+}
+
 TEST(ZipWriter, FailuresAreReported) {
     testpaths::TempDir dir;
     EXPECT_THROW(plat::ZipWriter(dir.path() / "no/such/folder/a.zip"), vcl::Exception);
