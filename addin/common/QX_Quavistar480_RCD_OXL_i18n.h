@@ -1,4 +1,4 @@
-// The add-in's numbered texts: text number N (0..300) is the text of the N-th
+// The add-in's numbered texts: text number N (0..301) is the text of the N-th
 // key of a fixed key table in the add-in's text-id file
 // "Data/AddIn_QX_Quavistar_480_RCD_OXL_German.ids" (section "IDS", keys
 // written with nine digits).
@@ -15,7 +15,7 @@ namespace QX_Quavistar480_RCD_OXL {
 // Name of the text-id file, relative to the add-in's folder.
 inline constexpr const char16_t* gTextFileName = u"Data/AddIn_QX_Quavistar_480_RCD_OXL_German.ids";
 
-inline constexpr int gTextCount = 301;
+inline constexpr int gTextCount = 302;
 
 namespace detail {
 constexpr std::array<int32_t, gTextCount + 1> MakeTextIds() {
@@ -25,18 +25,19 @@ constexpr std::array<int32_t, gTextCount + 1> MakeTextIds() {
     for (int32_t k = 200000000; k <= 200000053; ++k) ids[n++] = k;  // 4..57
     for (int32_t k = 210000000; k <= 210000131; ++k) ids[n++] = k;  // 58..189
     for (int32_t k = 210000133; k <= 210000186; ++k) ids[n++] = k;  // 190..243 (210000132 is not used)
-    for (int32_t k = 300000000; k <= 300000056; ++k) ids[n++] = k;  // 244..300
+    for (int32_t k = 300000000; k <= 300000057; ++k) ids[n++] = k;  // 244..301
     ids[n] = -1;
     return ids;
 }
 }  // namespace detail
 
-// The key table in its stored form: 301 ids followed by -1.
+// The key table in its stored form: 302 ids followed by -1.
 inline constexpr std::array<int32_t, gTextCount + 1> gTextIds = detail::MakeTextIds();
 static_assert(gTextIds[0] == 100000001 && gTextIds[190] == 210000133 && gTextIds[300] == 300000056 &&
-              gTextIds[301] == -1);
+              gTextIds[301] == 300000057 &&
+              gTextIds[302] == -1);
 
-// The id of text number N. A number outside 0..300 has no text: throws
+// The id of text number N. A number outside 0..301 has no text: throws
 // vcl::Exception instead of reading outside the table.
 int32_t TextId(int number);
 
@@ -58,8 +59,8 @@ Ci18n_IDSFile& AddInTexts();
 // time before the add-in object exists.
 inline constexpr const char16_t* gAddInTitle = u"Quavistar QX480 OXL";
 
-// Text number N (0..300); the texts are loaded on the first lookup. A missing
-// key or file gives the library's missing-key text. A number outside 0..300
+// Text number N (0..301); the texts are loaded on the first lookup. A missing
+// key or file gives the library's missing-key text. A number outside 0..301
 // throws vcl::Exception.
 std::u16string getText(int number);
 // getText with every "%TESTDEVICE%" replaced by the add-in's title.

@@ -283,26 +283,22 @@ void CDataImporter::PlanSharedStamp(int64_t deviceId, int64_t stamp, const std::
 }
 
 void CDataImporter::LogResultsLeftOut() {
-    // Said without a colour: the user chose to leave them out, so the run's
-    // verdict stays as it was.
+    GetImportDialog()->state().mRowsLeftOut += mLeftOutUnnamed + static_cast<int64_t>(mLeftOutSame.size());
+    // Said without a colour: the user chose to leave them out (the run's
+    // closing line still says that not all rows were taken).
     if (mLeftOutUnnamed > 0)
         GetImportDialog()->writeLog(Decimal(mLeftOutUnnamed) + (mLeftOutUnnamed == 1
                                                                     ? u" Ergebnis ohne Prüfername wurde nicht übernommen."
                                                                     : u" Ergebnisse ohne Prüfername wurden nicht übernommen."),
                                     ELogColour::WindowText);
     if (mLeftOutSame.empty()) return;
-    std::vector<int64_t> indexes = mLeftOutSame;
-    std::sort(indexes.begin(), indexes.end());
-    std::u16string list;
-    for (size_t i = 0; i < indexes.size() && i < 10; ++i) list += (i ? u", " : u"") + Decimal(indexes[i]);
-    if (indexes.size() > 10) list += u", ...";
-    LogRed(Decimal(static_cast<int64_t>(indexes.size())) +
-           (indexes.size() == 1
+    LogRed(Decimal(static_cast<int64_t>(mLeftOutSame.size())) +
+           (mLeftOutSame.size() == 1
                 ? u" Ergebnis wurde nicht übernommen: Es gleicht einem anderen Ergebnis der Datei in Arbeitsmittel, "
                   u"Prüfzeit und allen Werten"
                 : u" Ergebnisse wurden nicht übernommen: Sie gleichen anderen Ergebnissen der Datei in Arbeitsmittel, "
                   u"Prüfzeit und allen Werten") +
-           u" (Ergebnisse_Index " + list + u").");
+           RowNumberList(u"Ergebnisse_Index", mLeftOutSame) + u".");
 }
 
 void CDataImporter::SaveResult(int index) {
@@ -312,6 +308,7 @@ void CDataImporter::SaveResult(int index) {
         const int64_t deviceId = result.Ergebnisse_Geraete_Index;
         if (deviceId <= 0) {
             // A report belongs to a host device; without one nothing is written.
+            ++dialog->state().mRowsLeftOut;
             LogRed(u"Für die Prüfung vom Arbeitsmittel [" + result.mDeviceIdent +
                    u"] gibt es kein Gerät in der Datenbank; sie wird nicht gespeichert.");
             return;

@@ -351,6 +351,7 @@ void TDLG_Import::runImport() {
     // Every run starts from a clean log state and count.
     mState.mRedLine = false;
     mState.mCount = 0;
+    mState.mRowsLeftOut = 0;
     setSystemMenu(false);
     if (fBitBtn_Abort->Caption() == gText_Schliessen) fBitBtn_Abort->SetCaption(gText_Abbrechen);
     fBitBtn_Abort->Refresh();
@@ -450,7 +451,11 @@ void TDLG_Import::importIntoHost() {
         mImporter->Commit();
         mImporter->RefreshHostCaches();
         fBitBtn_Abort->SetCaption(gText_Schliessen);
-        if (mState.mRedLine)
+        // The closing line is the plain success only when every row of the
+        // file was taken and nothing was said in red.
+        if (mState.mRowsLeftOut > 0)
+            writeLog(getText(301), ELogColour::Red);
+        else if (mState.mRedLine)
             writeLog(getText(299), ELogColour::Red);
         else
             writeLog(getText(271), ELogColour::Green);

@@ -123,6 +123,20 @@ std::u16string CountLine(std::size_t count, const std::u16string& table) {
            u" wurde aus der Tabelle " + table + u" ausgelesen.";
 }
 
+std::u16string RowNumberList(const std::u16string& column, std::vector<int64_t> rows) {
+    std::sort(rows.begin(), rows.end());
+    std::u16string list = u" (" + column + u" ";
+    for (std::size_t i = 0; i < rows.size() && i < 10; ++i)
+        list += (i ? u", " : u"") + plat::ToUtf16(std::to_string(rows[i]));
+    if (rows.size() > 10) list += u", ...";
+    return list + u")";
+}
+
+std::u16string LeftOutLine(std::size_t count, std::size_t of, const std::u16string& rows, const std::u16string& why) {
+    return plat::ToUtf16(std::to_string(count) + " von " + std::to_string(of) + " ") + rows +
+           (count == 1 ? u" wurde" : u" wurden") + u" nicht übernommen: " + why + u".";
+}
+
 // Per read customer name: what the customer rule needs to know of the
 // customers with that trimmed name.
 struct CTesterDbReader::CustomerNameEntry {
@@ -155,6 +169,7 @@ void CTesterDbReader::clearContainers() {
     mCustomerNames.clear();
     mAcceptedDeviceKeys.clear();
     mAcceptedDeviceIndices.clear();
+    mFileDeviceIndices.clear();
     mVisualByDevice.clear();
     mVisualByResult.clear();
     fStringsTablesList.clear();
@@ -403,15 +418,19 @@ void CTesterDbReader::readDevices() {
 #undef QX_FIELD
     t.SetRowKey(t.FieldByName(gColumns_Geraete[0]));
 
+    std::size_t rowsRead = 0, rejected = 0;
     for (; !t.Eof(); t.Next()) {
         mDialog.setWaitCursor(true);
         mDialog.stepProgress(mState.mCount);
         if (mDialog.checkAbort()) return;
 
+        ++rowsRead;
+        mFileDeviceIndices.insert(t.AsLargeInt(f_Geraete_Index));
         const std::u16string identAsStored = t.AsString(fIdent);
         if (identAsStored.size() > kMaxIdentLength) {
             logCutTexts(t);
             logRejection(mDialog.getText(298), identAsStored);
+            ++rejected;
         } else {
             ++mState.mCount;
             CDevice d;
@@ -468,10 +487,12 @@ void CTesterDbReader::readDevices() {
                                         : u"Der Datensatz kann nicht Importiert werden.Ist schon vergeben!\n"
                                           u"Kundenname [" + d.customer.Kunden_Name + u"]",
                              identAsStored);
+                ++rejected;
             } else if (!hasMatchingCustomer(d)) {
                 logRejection(u"Der Datensatz kann nicht Importiert werden.\nFolgende Ident-Nr. ist einer Kunde "
                              u"zugeordnet, die nicht in der Datenbank des Geräts exsitiert!",
                              identAsStored);
+                ++rejected;
             } else {
                 acceptDevice(d);
             }
@@ -483,6 +504,12 @@ void CTesterDbReader::readDevices() {
     if (!mVisualTestByDevice.empty())
         mDialog.writeLog(u"Die Sichtprüfungen wurden den Arbeitsmitteln zugerodent.", ELogColour::WindowText);
     if (!mDeviceList.empty()) mDialog.writeLog(CountLine(mDeviceList.size(), u"Geraete"), ELogColour::Green);
+    if (rejected > 0) {
+        mDialog.writeLog(LeftOutLine(rejected, rowsRead, u"Arbeitsmitteln",
+                                     u"Die Hinweise oben nennen Ident-Nr. und Grund"),
+                         ELogColour::Red);
+        mState.mRowsLeftOut += static_cast<int64_t>(rejected);
+    }
     mDialog.processMessages();
 }
 
@@ -521,6 +548,9 @@ void CTesterDbReader::readResults() {
     constexpr const char16_t* kCannotRound =
         u"ist auf 15 Stellen gerundet keine endliche Zahl mehr (zu nah an der größten Zahl)";
     std::size_t rowsRead = 0;
+    // The results that have no device to go with: none in the file, or one
+    // that the reading did not take.
+    std::vector<int64_t> noDevice, deviceNotTaken;
     for (; !t.Eof(); t.Next()) {
         mDialog.setWaitCursor(true);
         ++mState.mCount;
@@ -564,6 +594,9 @@ void CTesterDbReader::readResults() {
             mResultList.push_back(std::move(r));
             if (mResultList.size() == 1)
                 mDialog.writeLog(u"Die Datensätze der Tabelle Ergebnisse werden eingelesen...", ELogColour::WindowText);
+        } else {
+            (mFileDeviceIndices.count(r.Ergebnisse_Geraete_Index) ? deviceNotTaken : noDevice)
+                .push_back(r.Ergebnisse_Index);
         }
         ++rowsRead;
         mDialog.setWaitCursor(false);
@@ -571,6 +604,15 @@ void CTesterDbReader::readResults() {
     mVisualByDevice.clear();
     mVisualByResult.clear();
     if (!mResultList.empty()) mDialog.writeLog(CountLine(mResultList.size(), u"Ergebnisse"), ELogColour::Green);
+    for (const auto& [rows, why] :
+         {std::pair{&noDevice, u"Die Datei enthält kein Arbeitsmittel dazu"},
+          std::pair{&deviceNotTaken, u"Das Arbeitsmittel dazu wurde nicht eingelesen, siehe die Hinweise oben"}}) {
+        if (rows->empty()) continue;
+        mDialog.writeLog(LeftOutLine(rows->size(), rowsRead, u"Ergebnissen",
+                                     why + RowNumberList(u"Ergebnisse_Index", *rows)),
+                         ELogColour::Red);
+        mState.mRowsLeftOut += static_cast<int64_t>(rows->size());
+    }
     mDialog.processMessages();
     if (t.Active() && rowsRead == 0) throw vcl::Exception(u"Result table is empty");
 }

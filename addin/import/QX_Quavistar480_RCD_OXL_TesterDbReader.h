@@ -34,6 +34,10 @@ struct CImportRunState {
     int32_t mCount = 0;     // the record count behind the progress bar
     std::u16string mWorkingDbPath;
     std::u16string mCause;  // why the reading failed, as its red line says; the run's closing line repeats it
+    // Rows of the file that the run leaves out (devices and results the
+    // reading does not take, results the import does not store), each named
+    // in the log; the run's closing line says that not all were taken.
+    int64_t mRowsLeftOut = 0;
 };
 
 // What the reading and the import run ask of the import dialog.
@@ -72,6 +76,15 @@ void reportRunFailure(CImportDialogServices& dialog, CImportRunState& state);
 
 // The count line of the log: "<n> Datensatz|Datensätze wurde aus der Tabelle <table> ausgelesen."
 std::u16string CountLine(std::size_t count, const std::u16string& table);
+
+// The rows that a log line names by their row number: " (<column> 1, 2, 3)",
+// sorted, the first ten and ", ..." after them.
+std::u16string RowNumberList(const std::u16string& column, std::vector<int64_t> rows);
+
+// The log line of rows of a table that the run leaves out for one reason:
+// "<n> von <of> <rows> wurde|wurden nicht übernommen: <why>." (rows in the
+// dative plural, "Ergebnissen").
+std::u16string LeftOutLine(std::size_t count, std::size_t of, const std::u16string& rows, const std::u16string& why);
 
 class CTesterDbReader {
 public:
@@ -142,6 +155,10 @@ private:
     CImportRunState& mState;
     CTesterDbConnection mConnection;
     std::vector<std::unique_ptr<CTesterDbTable>> mTables;
+    // The device index of every row of the device table, taken or not: a
+    // result left out for want of its device is told by it whether the file
+    // has that device.
+    std::unordered_set<int64_t> mFileDeviceIndices;
     // The rows of the result table as counted when the tables were opened
     // (-1 before): counting walks the whole table, and the file does not
     // change while it is read.

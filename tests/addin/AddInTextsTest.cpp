@@ -119,7 +119,7 @@ TEST(AddInTexts, LookupFollowsThePathAndReplacesTheDeviceName) {
               "Quavistar QX480 OXL: Laufzeit fehlt. Jetzt f\xC3\xBC" "r Quavistar QX480 OXL installieren?");
     EXPECT_EQ(U8(getTextWithTestDevice(295)), "Ohne Platzhalter");
 
-    for (int n : {-1, 301, 1000}) {
+    for (int n : {-1, 302, 1000}) {
         EXPECT_THROW(getText(n), vcl::Exception) << n;
         EXPECT_THROW(getTextWithTestDevice(n), vcl::Exception) << n;
     }

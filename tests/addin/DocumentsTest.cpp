@@ -154,10 +154,11 @@ TEST_F(Documents, QuoteOnlyCaptionsTheAddInShows) {
         documents.insert(q.document);
         EXPECT_TRUE(shown.count(q.text)) << q.document << " quotes \"" << q.text << "\", which the add-in does not show";
     }
-    // The manual and the read-me quote captions (the hints name files and
-    // folders only).
+    // Each document quotes captions or texts (the hints the import log's
+    // closing line).
     EXPECT_TRUE(documents.count("Manual_ger.ms"));
     EXPECT_TRUE(documents.count("Readme_ger.rtf"));
+    EXPECT_TRUE(documents.count("Hints_ger.rtf"));
 }
 
 // The reader of the quotations itself: a quotation in each form the

@@ -198,7 +198,7 @@ TEST_F(ShellTest, TextsAreLookedUpByNumberAndRefuseOtherNumbers) {
     std::u16string q = getTextWithTestDevice(294);
     EXPECT_NE(q.find(u"Quavistar QX480 OXL"), std::u16string::npos);
     EXPECT_EQ(q.find(u"%TESTDEVICE%"), std::u16string::npos);
-    EXPECT_THROW(getText(301), vcl::Exception);
+    EXPECT_THROW(getText(302), vcl::Exception);
     EXPECT_THROW(getText(-1), vcl::Exception);
 }
 

@@ -56,11 +56,11 @@ const std::filesystem::path kIdsFile =
 
 }  // namespace
 
-TEST(TextIdsFile, HasExactlyTheKeysOfTextNumbersZeroTo300) {
+TEST(TextIdsFile, HasExactlyTheKeysOfTextNumbersZeroTo301) {
     const IdsFile file = ReadIds(kIdsFile);
     EXPECT_EQ(file.Sections, 1);
     EXPECT_EQ(file.Duplicates, 0);
-    ASSERT_EQ(file.Values.size(), 301u);
+    ASSERT_EQ(file.Values.size(), 302u);
     for (int n = 0; n < gTextCount; ++n) {
         char key[16];
         std::snprintf(key, sizeof key, "%09d", TextId(n));
@@ -98,9 +98,10 @@ TEST(TextIds, NumberSelectsTheKeyOfTheTable) {
     EXPECT_EQ(TextId(243), 210000186);
     EXPECT_EQ(TextId(244), 300000000);
     EXPECT_EQ(TextId(300), 300000056);
+    EXPECT_EQ(TextId(301), 300000057);
     EXPECT_EQ(gTextIds.back(), -1);
 }
 
 TEST(TextIds, NumberOutsideTheTableIsAnError) {
-    for (int n : {-1, 301, 302, 100000001}) EXPECT_THROW(TextId(n), vcl::Exception) << n;
+    for (int n : {-1, 302, 303, 100000001}) EXPECT_THROW(TextId(n), vcl::Exception) << n;
 }

@@ -241,9 +241,9 @@ TEST(CliImport, AWalFileInAReadOnlyFolderImportsWithAllItsRowsAndStaysAsItWas) {
     EXPECT_TRUE(snapshot() == before) << "the folder of the tester file changed";
 }
 
-// The reading drops a result whose device is not in the file without a log
-// line; the run still says that rows were left out (exit 3).
-TEST(CliImport, ARowLeftOutWithoutAWordStillExitsThree) {
+// The reading drops a result whose device is not in the file: the log names
+// it in red (standard error) and the run says that rows were left out (exit 3).
+TEST(CliImport, ARowLeftOutForWantOfItsDeviceIsSaidAndExitsThree) {
     testpaths::TempDir tmp;
     const fs::path file = tmp.path() / "tester.db", home = tmp.path() / "home";
     BuildTesterFile(file);
@@ -259,7 +259,10 @@ TEST(CliImport, ARowLeftOutWithoutAWordStillExitsThree) {
     }
     HostRun r = RunHost({"--home", testsupport::InitialisedHome(home), "import", file.string()});
     EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
-    EXPECT_EQ(r.out.find("ERROR:"), std::string::npos) << r.out;  // the log stays as it is
+    EXPECT_EQ(r.out.find("ERROR:"), std::string::npos) << r.out;  // red lines go to standard error
+    EXPECT_TRUE(HasLine(r.err, "ERROR: 1 von 3 Ergebnissen wurde nicht übernommen: Die Datei enthält kein "
+                               "Arbeitsmittel dazu (Ergebnisse_Index 3)."))
+        << r.err;
     EXPECT_TRUE(HasLine(r.err, "addin-host: 1 of 3 rows of table Ergebnisse not used")) << r.err;
     EXPECT_TRUE(HasLine(r.out, "import committed with warnings: some rows were not imported")) << r.out;
     EXPECT_EQ(Dump(home, 25).size(), 2u);

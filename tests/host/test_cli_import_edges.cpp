@@ -1,13 +1,14 @@
 // The import through addin-host at its edges: results that share a device
 // and a time stamp, the import's own working copy named as the file, dates
 // kept as numbers, texts that are not UTF-8, results without a tester's name
-// already held, signals around the commit, and the file-size limit where
-// the host database closes.
+// already held, the log of rows left out, signals around the commit, and the
+// file-size limit where the host database closes.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <string.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <chrono>
 #include <cmath>
@@ -131,6 +132,13 @@ std::string FirstCell(const fs::path& file, const std::string& sql) {
     }
     sqlite3_close(db);
     return cell;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t from = 0, end; (end = text.find('\n', from)) != std::string::npos; from = end + 1)
+        lines.push_back(text.substr(from, end - from));
+    return lines;
 }
 
 std::string Bytes(const fs::path& file) {
@@ -606,6 +614,107 @@ TEST(CliImport, ResultsLeftOutForWantOfANameAreCountedWithoutThoseHeld) {
                                                 "tester-name prompt was refused; --tester-name NAME gives one)"))
             << r.err;
         EXPECT_EQ(Reports(home).size(), 1u);
+    }
+}
+
+// Every row of the file that the import leaves out is named in the dialog's
+// log (a red line with the count and why, or the count of nameless results),
+// and the log's last line is then no plain success but says that not all rows
+// were taken; addin-host says the same on standard error and exits 3. A file
+// of one device with eight results (each of another day), changed by each
+// case; the prompt for a tester's name is refused.
+TEST(CliImport, TheLogNamesTheRowsLeftOutAndDoesNotEndInAPlainSuccess) {
+    const std::string success = "Der Datenimport wurde erfolgreich abgeschlossen.";
+    const std::string notAll =
+        "ERROR: Der Datenimport wurde abgeschlossen, aber nicht alle Datensätze wurden übernommen (siehe die Zeilen "
+        "oben).";
+    const struct {
+        const char* name;
+        std::string sql;
+        std::vector<std::string> redLines;   // of the log, before its last line (on standard error)
+        std::vector<std::string> textLines;  // of the log, without a colour
+        std::vector<std::string> hostLines;  // of addin-host
+        size_t reports;
+    } cases[] = {
+        {"results of no device: none, and a number no device has",
+         "UPDATE Ergebnisse SET Ergebnisse_Geraete_Index = NULL WHERE Ergebnisse_Index = 7;"
+         "UPDATE Ergebnisse SET Ergebnisse_Geraete_Index = 99 WHERE Ergebnisse_Index = 8;",
+         {"ERROR: 2 von 8 Ergebnissen wurden nicht übernommen: Die Datei enthält kein Arbeitsmittel dazu "
+          "(Ergebnisse_Index 7, 8)."},
+         {},
+         {"addin-host: 2 of 8 rows of table Ergebnisse not used"},
+         6},
+        {"one result of no device",
+         "UPDATE Ergebnisse SET Ergebnisse_Geraete_Index = 0 WHERE Ergebnisse_Index = 4;",
+         {"ERROR: 1 von 8 Ergebnissen wurde nicht übernommen: Die Datei enthält kein Arbeitsmittel dazu "
+          "(Ergebnisse_Index 4)."},
+         {},
+         {"addin-host: 1 of 8 rows of table Ergebnisse not used"},
+         7},
+        {"results of a device the reading does not take (its customer is not in the file)",
+         "INSERT INTO Geraete (Geraete_Index, Geraete_ID, Geraete_Kunden_Index) VALUES (12, 'D-2', 5);"
+         "UPDATE Ergebnisse SET Ergebnisse_Geraete_Index = 12 WHERE Ergebnisse_Index IN (5, 2);",
+         {"ERROR: Hinweis:", "ERROR: Ident-Nr. : \"D-2\"",
+          "ERROR: 1 von 2 Arbeitsmitteln wurde nicht übernommen: Die Hinweise oben nennen Ident-Nr. und Grund.",
+          "ERROR: 2 von 8 Ergebnissen wurden nicht übernommen: Das Arbeitsmittel dazu wurde nicht eingelesen, "
+          "siehe die Hinweise oben (Ergebnisse_Index 2, 5)."},
+         {},
+         {"addin-host: 2 of 8 rows of table Ergebnisse not used", "addin-host: 1 of 2 rows of table Geraete not used"},
+         6},
+        {"a result alike another but for its row number",
+         "UPDATE Ergebnisse SET Ergebnisse_Datum = '2026-03-01 10:00:00' WHERE Ergebnisse_Index = 2;",
+         {"ERROR: 1 Ergebnis wurde nicht übernommen: Es gleicht einem anderen Ergebnis der Datei in Arbeitsmittel, "
+          "Prüfzeit und allen Werten (Ergebnisse_Index 2)."},
+         {},
+         {},
+         7},
+        {"a result without a tester's name",
+         "UPDATE Ergebnisse SET Ergebnisse_Pruefername = '' WHERE Ergebnisse_Index = 3;",
+         {},
+         {"1 Ergebnis ohne Prüfername wurde nicht übernommen."},
+         {"addin-host: 1 result without a tester's name left out (the tester-name prompt was refused; "
+          "--tester-name NAME gives one)"},
+         7},
+        {"nothing left out", "", {}, {}, {}, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testpaths::TempDir tmp;
+        const fs::path file = tmp.path() / "tester.db", home = tmp.path() / "home";
+        std::vector<Row> rows;
+        for (int64_t day = 1; day <= 8; ++day) rows.push_back({day, "2026-03-0" + std::to_string(day) + " 10:00:00"});
+        BuildFile(file, rows);
+        if (!c.sql.empty()) Change(file, c.sql);
+        const HostRun r = RunHost({"--home", testsupport::InitialisedHome(home), "import", file.string()});
+        EXPECT_EQ(Reports(home).size(), c.reports);
+        const bool leftOut = c.reports < rows.size();
+        EXPECT_EQ(r.exitCode, leftOut ? 3 : 0) << r.out << r.err;
+        // The red lines of the log come in order on standard error, the
+        // others on standard output.
+        std::vector<std::string> red, host;
+        for (const std::string& line : Lines(r.err)) {
+            if (line.rfind("ERROR: ", 0) == 0) red.push_back(line);
+            if (line.rfind("addin-host: ", 0) == 0) host.push_back(line);
+        }
+        const std::vector<std::string> out = Lines(r.out);
+        const auto summary = std::find(out.begin(), out.end(), "host database " + (home / "host.db").string() + ":");
+        ASSERT_NE(summary, out.end()) << r.out;
+        ASSERT_GE(summary - out.begin(), 2) << r.out;
+        const std::string lastText = *(summary - 2);  // the last line on standard output, before a blank line
+        for (const std::string& line : c.textLines) EXPECT_TRUE(testsupport::HasLine(r.out, line)) << r.out;
+        EXPECT_EQ(host, c.hostLines) << r.err;
+        if (leftOut) {
+            // The lines that name what was left out (and the note of a device
+            // not taken) are red, and the log's last line after them.
+            std::vector<std::string> expected = c.redLines;
+            expected.push_back(notAll);
+            EXPECT_EQ(red, expected) << r.err;
+            EXPECT_NE(lastText, "OK: " + success) << r.out;
+            EXPECT_FALSE(testsupport::HasLine(r.out, "OK: " + success)) << r.out;
+        } else {
+            EXPECT_EQ(lastText, "OK: " + success) << r.out;
+            EXPECT_EQ(r.err, "");
+        }
     }
 }
 

@@ -77,6 +77,7 @@ protected:
 
 const Line kDone{"Text 271", vcl::clGreen};
 const Line kWarning{"Text 299", vcl::clRed};
+const Line kNotAll{"Text 301", vcl::clRed};
 const Line kAborted{"Text 259", vcl::clRed};
 
 }  // namespace
@@ -115,8 +116,50 @@ TEST_F(ImportDialog, RejectedDeviceStillCommitsButWarnsAndStaysOpen) {
     QX::TDLG_Import dlg(nullptr, env);
     dlg.runDialog(run);
     EXPECT_NE(std::find(run.calls.begin(), run.calls.end(), "Commit"), run.calls.end());
-    EXPECT_EQ(Log(dlg).back(), kWarning);
+    EXPECT_EQ(Log(dlg).back(), kNotAll);
     EXPECT_EQ(run.devices.size(), 1u);
+}
+
+// The run's closing line: rows left out (by the reading or by the import)
+// give the line that says so, whatever else was red; a red note without a
+// row left out gives the warning; only a run without either ends in success.
+TEST_F(ImportDialog, TheClosingLineSaysWhetherEveryRowWasTaken) {
+    const struct {
+        const char* name;
+        bool noteInRed;        // a device's description cut at a NUL character
+        bool importLeavesOut;  // the import leaves a result out
+        Line closing;
+    } cases[] = {
+        {"nothing said", false, false, kDone},
+        {"a red note", true, false, kWarning},
+        {"a result left out by the import", false, true, kNotAll},
+        {"both", true, true, kNotAll},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BuildFile(file);
+        if (c.noteInRed) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(db,
+                                   "UPDATE Geraete SET Geraete_Bezeichnung = 'Bohr' || char(0) || 'maschine' "
+                                   "WHERE Geraete_Index = 11",
+                                   nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            sqlite3_close(db);
+        }
+        env.lastFilePath = Path(file);
+        FakeRun thisRun;
+        ui::User().OnModal("TDLG_Import", {ui::Click("fBitBtn_Start"), ui::Click("fBitBtn_Abort")});
+        ui::User().OnModal("TDLG_Import_Options", {ui::Click("fBtn_OK")});
+        QX::TDLG_Import dlg(nullptr, env);
+        if (c.importLeavesOut) thisRun.importAll = [&dlg] { ++dlg.state().mRowsLeftOut; };
+        dlg.runDialog(thisRun);
+        EXPECT_NE(std::find(thisRun.calls.begin(), thisRun.calls.end(), "Commit"), thisRun.calls.end());
+        const auto log = Log(dlg);
+        EXPECT_EQ(log.back(), c.closing);
+        for (const Line& other : {kDone, kWarning, kNotAll}) EXPECT_EQ(Count(log, other), other == c.closing ? 1 : 0);
+    }
 }
 
 TEST_F(ImportDialog, AbortDuringReadingWritesNothing) {

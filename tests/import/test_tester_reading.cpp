@@ -178,6 +178,9 @@ TEST_F(TesterReading, RejectionNotes) {
         AddDevice(b, 15, "D-6", 99);
         AddDevice(b, 16, "D-7", 2);
         for (int64_t i = 10; i <= 16; ++i) AddResult(b, 100 + i, i);
+        // Results of no device of the file: a number no device has, none at all.
+        AddResult(b, 120, 99);
+        b.Insert("Ergebnisse", {{"Ergebnisse_Index", int64_t{121}}, {"Ergebnisse_Geraete_Index", nullptr}});
     }
     FakeImportDialog dlg;
     QX::CTesterDbReader reader(dlg, dlg.state);
@@ -210,15 +213,23 @@ TEST_F(TesterReading, RejectionNotes) {
         {"Ident-Nr. : \"D-6\"", kRed},
         {dashes, kText},
         {"3 Datensätze wurde aus der Tabelle Geraete ausgelesen.", kGreen},
+        {"4 von 7 Arbeitsmitteln wurden nicht übernommen: Die Hinweise oben nennen Ident-Nr. und Grund.", kRed},
         {"Die Datensätze der Tabelle Ergebnisse werden eingelesen...", kText},
         {"3 Datensätze wurde aus der Tabelle Ergebnisse ausgelesen.", kGreen},
+        {"2 von 9 Ergebnissen wurden nicht übernommen: Die Datei enthält kein Arbeitsmittel dazu "
+         "(Ergebnisse_Index 120, 121).",
+         kRed},
+        {"4 von 9 Ergebnissen wurden nicht übernommen: Das Arbeitsmittel dazu wurde nicht eingelesen, siehe die "
+         "Hinweise oben (Ergebnisse_Index 111, 113, 114, 115).",
+         kRed},
     };
     EXPECT_EQ(dlg.log, expected);
+    EXPECT_EQ(dlg.state.mRowsLeftOut, 4 + 2 + 4);
     EXPECT_EQ(Idents(reader.mDeviceList), (std::vector<std::string>{ident40, "D-5", "D-7"}));
     EXPECT_FALSE(dlg.state.mError);  // notes are no failure
     std::vector<int64_t> kept;
     for (const auto& r : reader.mResultList) kept.push_back(r.Ergebnisse_Geraete_Index);
-    EXPECT_EQ(kept, (std::vector<int64_t>{10, 12, 16}));  // results of rejected devices dropped silently
+    EXPECT_EQ(kept, (std::vector<int64_t>{10, 12, 16}));
 }
 
 // The lookups that replace the scans over the lists must accept exactly the
@@ -511,7 +522,8 @@ TEST_F(TesterReading, EachRunStartsEmpty) {
     EXPECT_EQ(Idents(reader.mDeviceList), (std::vector<std::string>{"D-2"}));
     EXPECT_EQ(reader.mCustomerByIndex.count(1), 0u);
     EXPECT_TRUE(reader.mVisualTestByDevice.empty());
-    EXPECT_EQ(dlg.RedLines().size(), 2u);  // the customer note of D-1
+    EXPECT_EQ(dlg.RedLines().size(), 3u);  // the customer note of D-1 and the count of devices left out
+    EXPECT_EQ(dlg.state.mRowsLeftOut, 1);
 }
 
 TEST_F(TesterReading, VisualChecksBelongToTheirResult) {
