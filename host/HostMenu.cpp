@@ -152,12 +152,33 @@ void PrintRunMessages(size_t from, std::ostream& out, std::ostream& err) {
     for (size_t i = from; i < messages.size(); ++i) PrintRunMessage(messages[i], out, err);
 }
 
-void SaySignalAfterResult(std::ostream& err, const std::string& moment, const std::string& result) {
-    const int signal = plat::SignalAfterResult();
-    if (!signal) return;
-    err << "addin-host: signal " << signal << " (" << ::strsignal(signal) << ") came after " << moment << ": "
-        << result << " stands, and the run finished as it would have\n";
+namespace {
+
+// What the command's result was, for a signal said only at the very end.
+struct SignalLine {
+    std::string moment = "the command's result stood";
+    std::string result = "what the command did";
+    bool said = false;
+};
+SignalLine gSignalLine;
+
+void SaySignal(std::ostream& err, int signal) {
+    err << "addin-host: signal " << signal << " (" << ::strsignal(signal) << ") came after " << gSignalLine.moment
+        << ": " << gSignalLine.result << " stands, and the run finished as it would have\n";
     err.flush();
+    gSignalLine.said = true;
+}
+
+}  // namespace
+
+void SaySignalAfterResult(std::ostream& err, const std::string& moment, const std::string& result) {
+    gSignalLine.moment = moment;
+    gSignalLine.result = result;
+    if (const int signal = plat::SignalAfterResult(); signal && !gSignalLine.said) SaySignal(err, signal);
+}
+
+void SayFinalSignalAfterResult(std::ostream& err) {
+    if (const int signal = plat::FinalSignalAfterResult(); signal && !gSignalLine.said) SaySignal(err, signal);
 }
 
 namespace {

@@ -89,6 +89,12 @@ void PrintRunMessages(size_t from, std::ostream& out, std::ostream& err);
 // `result` stands, the run finished as it would have. Nothing when none came.
 void SaySignalAfterResult(std::ostream& err, const std::string& moment, const std::string& result);
 
+// The same line at the very end of the program, for a signal that came after
+// the command's own line would have said it (while the host database closed,
+// or later): from here to the end the terminating signals are held back, so
+// that none comes unsaid. Said once.
+void SayFinalSignalAfterResult(std::ostream& err);
+
 // Runs a command that is neither the import nor the export on an
 // initialised add-in and prints what the person sees: the dialogs shown, the
 // messages, the launched documents and, when the command wrote the add-in's

@@ -313,6 +313,7 @@ struct ImportArgs {
     int refuseSave = 0;
     std::pair<int, std::string> holdSave{0, ""};
     std::string holdCommitted;
+    std::string holdReported;
 };
 
 int Import(const Globals& g, const ImportArgs& a) {
@@ -353,6 +354,13 @@ int Import(const Globals& g, const ImportArgs& a) {
         if (!a.holdCommitted.empty()) h.Records().Store().OnCommitted(HoldWhenCommitted(a.holdCommitted));
     });
     gChanged = rc != host::kImportFailed;
+    if (!a.holdReported.empty()) {
+        try {
+            HoldUntilRemoved(a.holdReported);
+        } catch (const host::StoreError&) {
+            // As for the hold after the commit: the caller, waiting in vain, says so.
+        }
+    }
     return rc;
 }
 
@@ -624,6 +632,9 @@ int RunCommandLine(int argc, char** argv) {
     import->add_option("--hold-committed", importArgs.holdCommitted,
                        "once the import is committed create FILE and wait for its removal")
         ->group("");
+    import->add_option("--hold-reported", importArgs.holdReported,
+                       "once the import has ended and said so create FILE and wait for its removal")
+        ->group("");
 
     auto* exportCommand = command(
         "export", "export the host's inventory devices into a tester file",
@@ -764,8 +775,11 @@ int main(int argc, char** argv) {
     std::streambuf* const standard = std::cout.rdbuf(&gOutput);
     // On a terminal every line shows at once, as it is printed.
     if (Terminal(STDOUT_FILENO)) std::cout << std::unitbuf;
-    const int rc =
-        CheckedExit(CheckFilesWritten(CheckHostDatabaseClosed(CheckSettingsSaved(RunCommandLine(argc, argv)))));
+    int rc = CheckFilesWritten(CheckHostDatabaseClosed(CheckSettingsSaved(RunCommandLine(argc, argv))));
+    // A signal that came once the command's result stood, after the command
+    // said its last word on it (as the host database closed, say).
+    host::SayFinalSignalAfterResult(std::cerr);
+    rc = CheckedExit(rc);
     std::cout.rdbuf(standard);  // the buffer above ends before the stream does
     return rc;
 }

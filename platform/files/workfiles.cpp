@@ -145,6 +145,20 @@ FileSizeLimitFailsWrites::~FileSizeLimitFailsWrites() {
 
 int SignalAfterResult() noexcept { return gNoted.load(std::memory_order_acquire); }
 
+int FinalSignalAfterResult() noexcept {
+    if (gPhase.load(std::memory_order_acquire) != kStands) return 0;
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : kSignals) sigaddset(&held, signal);
+    ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
+    if (const int noted = gNoted.load(std::memory_order_acquire)) return noted;
+    sigset_t pending;
+    if (::sigpending(&pending) == 0)
+        for (int signal : kSignals)
+            if (sigismember(&pending, signal) == 1) return signal;
+    return 0;
+}
+
 void RemoveWorkFilesOnSignals() {
     static std::once_flag installed;
     std::call_once(installed, [] {

@@ -91,6 +91,13 @@ private:
 // step was open), or 0.
 int SignalAfterResult() noexcept;
 
+// At the very end of a run whose result stood: holds back the terminating
+// signals until the process ends and answers the first that came once the
+// result stood, one still pending included (that one never acts: the run
+// ends as it would have). 0 when none came, and when no result stood (a
+// signal then acts as ever).
+int FinalSignalAfterResult() noexcept;
+
 // Installs the handler for SIGTERM, SIGINT, SIGHUP and SIGXFSZ (the file-size
 // limit); a signal that the program was started with ignored stays ignored.
 // Installing it again changes nothing.

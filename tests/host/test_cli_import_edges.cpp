@@ -727,7 +727,9 @@ TEST(CliImport, TheLogNamesTheRowsLeftOutAndDoesNotEndInAPlainSuccess) {
 // comes before the commit (the test holds the host database's write lock, so
 // that the run cannot get there, and sends it after the run's reading) ends
 // the run with 128 + its number and the host database as it was; the next
-// import works as ever.
+// import works as ever. A signal that comes after the import said its last
+// line (the run held once the host database is closed) is said all the same,
+// as the program ends.
 TEST(CliImportSignals, ASignalAfterTheCommitLetsTheRunFinishOneBeforeRollsBack) {
     const std::string second = "2026-03-02 10:00:00", later = "2026-03-03 10:00:00";
     const std::string read = "OK: 2 Datensätze wurde aus der Tabelle Ergebnisse ausgelesen.";
@@ -738,12 +740,17 @@ TEST(CliImportSignals, ASignalAfterTheCommitLetsTheRunFinishOneBeforeRollsBack) 
         bool beforeCommit;  // the write lock held, the signal sent after the reading's line
         int exitCode;
         size_t reports;
+        const char* hold = "--hold-committed";  // where the run waits for the signal (but before the commit)
     } cases[] = {
         {"SIGTERM after the commit", SIGTERM, {{1, second}, {2, later, 0, 0.2}}, false, 0, 2},
         {"SIGINT after the commit", SIGINT, {{1, second}, {2, later, 0, 0.2}}, false, 0, 2},
         {"SIGHUP after the commit, a row left out", SIGHUP, {{1, second}, {2, second}}, false, 3, 1},
         {"SIGTERM before the commit", SIGTERM, {{1, second}, {2, later, 0, 0.2}}, true, 128 + SIGTERM, 0},
         {"SIGHUP before the commit", SIGHUP, {{1, second}, {2, later, 0, 0.2}}, true, 128 + SIGHUP, 0},
+        {"SIGTERM after the import's last line", SIGTERM, {{1, second}, {2, later, 0, 0.2}}, false, 0, 2,
+         "--hold-reported"},
+        {"SIGHUP after the import's last line, a row left out", SIGHUP, {{1, second}, {2, second}}, false, 3, 1,
+         "--hold-reported"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -757,7 +764,7 @@ TEST(CliImportSignals, ASignalAfterTheCommitLetsTheRunFinishOneBeforeRollsBack) 
             ASSERT_EQ(sqlite3_open((home / "host.db").c_str(), &writer), SQLITE_OK);
             ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
         } else {
-            args.insert(args.end(), {"--hold-committed", held.string()});
+            args.insert(args.end(), {c.hold, held.string()});
         }
         testsupport::StartedProgram run(testpaths::HostProgram().string(), args);
         bool seen = false;
