@@ -197,7 +197,10 @@ host::HostOptions MakeOptions(const Globals& g) {
 // The new file that a settings writer killed outright left beside the
 // add-in's settings file goes with every command on the home, as the add-in's
 // reads of the file take it away, also with one that does not load the add-in.
+// No settings write leads out of the home: a settings file that is a link
+// to a file elsewhere is read, but not written through (the save says so).
 void RemoveSettingsLeftOvers(const host::HostOptions& options) {
+    plat::ProfileKeepWithin(plat::ToUtf16(options.home.string()));
     plat::ProfileRemoveLeftOvers(plat::ToUtf16(host::SettingsFilePath(options.home).string()));
 }
 

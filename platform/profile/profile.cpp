@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -35,6 +36,16 @@ std::mutex& Lock() {
 std::u16string& FolderOverride() {
     static std::u16string folder;
     return folder;
+}
+
+std::string& KeptWithin() {
+    static std::string folder;
+    return folder;
+}
+
+std::string KeptWithinName() {
+    const std::lock_guard<std::mutex> guard(Lock());
+    return KeptWithin();
 }
 
 constexpr auto Fold = FoldCase;
@@ -273,11 +284,40 @@ std::optional<std::string> FollowLinks(std::string path) {
     return std::nullopt;
 }
 
+// The folder, its links resolved as far as it exists.
+std::filesystem::path Resolved(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
+    return ec ? std::filesystem::path(path).lexically_normal() : resolved;
+}
+
+bool Beneath(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    const auto [end, rest] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return end == folder.end();
+}
+
+// Whether the link `named`, which leads to `target`, takes a write out of
+// the folder that writes are kept within.
+bool LeadsOut(const std::string& named, const std::string& target) {
+    const std::string folder = KeptWithinName();
+    if (folder.empty() || named == target) return false;
+    const std::filesystem::path root = Resolved(folder);
+    return Beneath(Resolved(ParentOf(named)), root) && !Beneath(Resolved(target), root);
+}
+
 // As FollowLinks, with the failure set for a loop of links.
 std::optional<std::string> LinkTarget(const std::string& path) {
     std::optional<std::string> target = FollowLinks(path);
     if (!target) Fail(ERROR_ACCESS_DENIED, path + " is a loop of symbolic links: " + ErrnoText(ELOOP));
     return target;
+}
+
+// A write of `named` (whose links lead to `path`) that stays within the
+// folder that writes are kept within; else false with the failure set.
+bool KeptWithinFolder(const std::string& named, const std::string& path) {
+    if (!LeadsOut(named, path)) return true;
+    return Fail(ERROR_ACCESS_DENIED, named + " is a symbolic link to " + path + ", which lies outside " +
+                                         KeptWithinName() + ": nothing is written through it");
 }
 
 std::string NameOf(const std::string& path) {
@@ -368,7 +408,7 @@ void RemoveLeftOvers(const std::string& path) {
 // opened, and the reader goes on.
 void RemoveKilledWritersLeftOvers(const std::string& named) {
     const std::optional<std::string> path = FollowLinks(named);
-    if (!path) return;
+    if (!path || LeadsOut(named, *path)) return;
     const std::string name = *path + ".lock";
     struct stat st {};
     if (::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
@@ -449,7 +489,7 @@ bool Change(const std::u16string& file, const std::function<void(IniText&)>& cha
     if (!path) return false;
     // The file as messages name it: the name given, and where a link leads.
     const std::string shown = *path == named ? named : named + " (a symbolic link to " + *path + ")";
-    if (!CheckWritable(*path, shown, readOnly)) return false;
+    if (!CheckWritable(*path, shown, readOnly) || !KeptWithinFolder(named, *path)) return false;
     {
         // A change that the file holds already is done without the lock
         // (the file was read whole, old or new).
@@ -533,6 +573,11 @@ void SetProfileFolder(const std::u16string& folder) {
 }
 
 std::u16string DefaultProfileFile() { return ProfileFolder() + u"win.ini"; }
+
+void ProfileKeepWithin(const std::u16string& folder) {
+    const std::lock_guard<std::mutex> guard(Lock());
+    KeptWithin() = ToUtf8(folder);
+}
 
 std::string ProfileFilePath(const std::u16string& file) {
     std::u16string name = file;
@@ -724,7 +769,11 @@ bool ProfileSetReadOnly(const std::u16string& file, bool readOnly) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return false;
     }
-    if (!S_ISREG(st.st_mode)) {  // a device's or a folder's mode is not the settings' to change
+    // A device's or a folder's mode is not the settings' to change, nor the
+    // mode of a file that also stands under another name or outside the
+    // folder that writes are kept within.
+    const std::optional<std::string> target = FollowLinks(path);
+    if (!S_ISREG(st.st_mode) || st.st_nlink > 1 || !target || LeadsOut(path, *target)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }

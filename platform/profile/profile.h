@@ -61,6 +61,11 @@ std::u16string ProfileFolder();
 void SetProfileFolder(const std::u16string& folder);
 // The file that stands in for the Windows profile (win.ini) when no file is named.
 std::u16string DefaultProfileFile();
+// The folder out of which no write leads (empty, the default: none): a file
+// beneath it that is a symbolic link to a file outside it is read, but never
+// written through or replaced; a write fails, saying where the link leads,
+// and no reader removes anything beside the file it names.
+void ProfileKeepWithin(const std::u16string& folder);
 
 // The file's path as the file system sees it (UTF-8, "/" separators,
 // names without folder placed in the profile folder).

@@ -233,13 +233,13 @@ TEST(CliSettingsFile, AnExportKilledAtAnyMomentLeavesTheOldOrTheNewSettingsFile)
     EXPECT_EQ(testpaths::FileBytes(ini), after);
 }
 
-// A settings file that is a symbolic link (to a file in another folder)
-// stays one: the command's settings go into the file it names, which is
-// replaced in its own folder, its lock beside it there.
+// A settings file that is a symbolic link (to a file in another folder of
+// the home) stays one: the command's settings go into the file it names,
+// which is replaced in its own folder, its lock beside it there.
 TEST(CliSettingsFile, ALinkedSettingsFileStaysALink) {
     Sampled s;
     const fs::path ini = SettingsOf(s.home);
-    const fs::path shared = s.tmp.path() / "shared";
+    const fs::path shared = s.home / "shared";
     fs::create_directories(shared);
     const fs::path real = shared / "settings.ini";
     fs::rename(ini, real);
@@ -258,6 +258,71 @@ TEST(CliSettingsFile, ALinkedSettingsFileStaysALink) {
     for (const auto& entry : fs::directory_iterator(shared)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"settings.ini", "settings.ini.lock"}));
+}
+
+// A settings file that is a symbolic link to a file outside the home is
+// read, but nothing is written through it: a command that changes a setting
+// says that the settings were not saved and why (3 when its work stands, 1
+// when it changed nothing else), and the file outside, the link and the
+// folder the link leads to stay as they were; a reader removes nothing there,
+// not even what looks like a killed writer's new file. Relative and absolute
+// links, and one that leads nowhere: no file is made outside, so every
+// command finds the settings missing, shows the first-use dialog and cannot
+// note that it did (1, and the export does not run).
+TEST(CliSettingsFile, ALinkOutOfTheHomeIsNeverWrittenThrough) {
+    const struct {
+        const char* what;
+        bool relative;
+        bool dangling;
+    } cases[] = {{"an absolute link", false, false}, {"a relative link", true, false}, {"a link to nothing", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sampled s;
+        const fs::path ini = SettingsOf(s.home);
+        const fs::path outside = s.tmp.path() / "outside";
+        fs::create_directories(outside);
+        const fs::path real = outside / "settings.ini";
+        if (c.dangling) {
+            fs::remove(ini);
+        } else {
+            fs::rename(ini, real);
+        }
+        fs::remove(ini.string() + ".lock");
+        const fs::path killed = outside / ".settings.ini.new-999999-0";
+        PutBytes(killed, "left by someone else");
+        PutBytes(outside / "settings.ini.lock", "");
+        fs::create_symlink(c.relative ? fs::relative(real, ini.parent_path()) : real, ini);
+        const fs::path linkTo = fs::read_symlink(ini);
+        const std::string before = c.dangling ? "" : testpaths::FileBytes(real);
+
+        const HostRun read = s.Run({"run", "201"});
+        EXPECT_EQ(read.exitCode, c.dangling ? 1 : 0) << read.out << read.err;
+        const fs::path script =
+            s.Script("options.txt", "modal TDLG_AddIn_Options: check fCB_NextDate on; click fBtn_OK\n");
+        const HostRun options = s.Run({"--script", script.string(), "run", "205"});
+        const HostRun exported = s.Run({"export", (s.tmp.path() / "out.db").string()});
+        for (const HostRun* r : {&options, &exported}) {
+            EXPECT_NE(r->err.find(ini.string() + " is a symbolic link to "), std::string::npos) << r->err;
+            EXPECT_NE(r->err.find("nothing is written through it"), std::string::npos) << r->err;
+        }
+        EXPECT_EQ(options.exitCode, 1) << options.out << options.err;
+        EXPECT_EQ(exported.exitCode, c.dangling ? 1 : 3) << exported.out << exported.err;
+
+        EXPECT_TRUE(fs::is_symlink(ini));
+        EXPECT_EQ(fs::read_symlink(ini), linkTo);
+        EXPECT_EQ(fs::exists(real), !c.dangling);
+        if (!c.dangling) {
+            EXPECT_EQ(testpaths::FileBytes(real), before);
+        }
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(outside)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected{".settings.ini.new-999999-0", "settings.ini.lock"};
+        if (!c.dangling) expected.push_back("settings.ini");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected);
+        EXPECT_EQ(testpaths::FileBytes(killed), "left by someone else");
+    }
 }
 
 // What stands under a name, so that a replaced or changed entry shows: its
